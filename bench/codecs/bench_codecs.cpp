@@ -2,12 +2,12 @@
 // unscramble and parse a typical server line on the way in.
 #include <benchmark/benchmark.h>
 
-#include "hall/foundation/publicfunc.h"
-#include "hall/foundation/roompacket.h"
+#include "protocol/publicfunc.h"
+#include "protocol/roompacket.h"
 
 namespace {
 
-using namespace velmora::hall;
+using namespace velmora::protocol;
 
 const QString kKey = QStringLiteral("Qm7vTz2K");
 

@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::bench {
 
@@ -49,7 +49,7 @@ bool LoadClient::connectTo(quint16 port) {
     m_writeWatched = true;
     ::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_fd, &ev);
     // The login line waits in the output until the connection is up.
-    m_out = hall::BuildLoginLine(static_cast<int>(m_userId % 10), m_sessionToken, m_userId).toLatin1() + '\n';
+    m_out = protocol::BuildLoginLine(static_cast<int>(m_userId % 10), m_sessionToken, m_userId).toLatin1() + '\n';
     return true;
 }
 
@@ -63,7 +63,7 @@ void LoadClient::fail() {
 }
 
 void LoadClient::request(qint32 command, const QString& body) {
-    write(hall::BuildRequestLine(m_fsocket, ++m_seq, command, body, m_key).toLatin1() + '\n');
+    write(protocol::BuildRequestLine(m_fsocket, ++m_seq, command, body, m_key).toLatin1() + '\n');
 }
 
 void LoadClient::write(const QByteArray& bytes) {
@@ -102,7 +102,7 @@ void LoadClient::sendRelay(int frameBytes) {
     frame[0] = 3;
     const qint64 now = monotonicNs();
     for (int i = 0; i < 8; ++i) frame[1 + i] = static_cast<char>((now >> (8 * i)) & 0xFF);
-    request(20, QStringLiteral("msg=") + hall::HexEncodeBytes(frame));
+    request(20, QStringLiteral("msg=") + protocol::HexEncodeBytes(frame));
 }
 
 void LoadClient::onEvents(quint32 events) {
@@ -132,15 +132,15 @@ void LoadClient::onEvents(quint32 events) {
         const QString line = QString::fromLatin1(m_in.constData() + start, lf - start);
         start = lf + 1;
         ++m_stats.lines;
-        if (auto p = hall::TryParseRoomPacket(hall::UnscrambleText(line, m_key))) handle(*p);
+        if (auto p = protocol::TryParseRoomPacket(protocol::UnscrambleText(line, m_key))) handle(*p);
     }
     m_in.remove(0, start);
 }
 
-void LoadClient::handle(const hall::STRU_DATA& p) {
-    const qint64 name = p.datatype == 1 ? hall::BodyInt(p.data, QStringLiteral("cmdname")) : p.command;
+void LoadClient::handle(const protocol::STRU_DATA& p) {
+    const qint64 name = p.datatype == 1 ? protocol::BodyInt(p.data, QStringLiteral("cmdname")) : p.command;
     if (name == 20) {
-        const QByteArray frame = hall::HexDecodeText(hall::BodyValue(p.data, QStringLiteral("msg")));
+        const QByteArray frame = protocol::HexDecodeText(protocol::BodyValue(p.data, QStringLiteral("msg")));
         if (frame.size() < 9) return;
         qint64 sent = 0;
         for (int i = 0; i < 8; ++i) sent |= qint64(static_cast<quint8>(frame[1 + i])) << (8 * i);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "hall/foundation/roompacket.h"
+#include "protocol/roompacket.h"
 
 namespace velmora::bench {
 
@@ -37,7 +37,7 @@ public:
     void onEvents(quint32 events);
 
 private:
-    void handle(const hall::STRU_DATA& p);
+    void handle(const protocol::STRU_DATA& p);
     void request(qint32 command, const QString& body);
     void write(const QByteArray& bytes);
     void flush();

@@ -1,7 +1,7 @@
 // Session bootstraps, logins and keep-alives per second: the hall's HttpRequest against the
 // stand-in web service on loopback, the service on its own thread with the default password
 // hashing (PBKDF2-HMAC-SHA256, 100 000 iterations).
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "hall/foundation/web/httprequest.h"
 #include "server/web/webservice.h"
 
@@ -77,8 +77,8 @@ void BM_Login(benchmark::State& state) {
         return state.SkipWithError("service did not start");
     const QString token = newToken();
     const QString form = QStringLiteral("username=") +
-                         hall::UrlEncodeText(hall::Base64EncodeText(QStringLiteral("alice"))) +
-                         QStringLiteral("&password=") + hall::Md5Hex(QStringLiteral("velmora")) +
+                         protocol::UrlEncodeText(protocol::Base64EncodeText(QStringLiteral("alice"))) +
+                         QStringLiteral("&password=") + protocol::Md5Hex(QStringLiteral("velmora")) +
                          QStringLiteral("&token=") + token + QStringLiteral("&logintype=username");
     for (auto _ : state) {
         const QString reply = hall::HttpRequest(stand().base + QStringLiteral("/user/login.php"),

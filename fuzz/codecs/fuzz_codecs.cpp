@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hall/foundation/publicfunc.h"
-#include "hall/foundation/roompacket.h"
+#include "protocol/publicfunc.h"
+#include "protocol/roompacket.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ QString asText(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace velmora::hall;
+    using namespace velmora::protocol;
     if (size > 64 * 1024) return 0;
 #if FUZZ_TARGET == 1
     const auto packet = TryParseRoomPacket(asText(data, size));

@@ -1,9 +1,11 @@
 #include "hall/account/accountwizard.h"
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "platform/codepage/codepage.h"
 
 namespace velmora::hall {
+
+using namespace velmora::protocol;
 
 const QStringList& SecurityQuestions() {
     static const QStringList kQuestions = {

@@ -1,9 +1,11 @@
 #include "hall/account/registerwizard.h"
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "hall/foundation/web/reentryguard.h"
 
 namespace velmora::hall {
+
+using namespace velmora::protocol;
 namespace {
 
 constexpr int kShortPassword = 8;

@@ -2,9 +2,11 @@
 
 #include <QXmlStreamReader>
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::hall {
+
+using namespace velmora::protocol;
 
 qint32 XmlListEntry::integer(const QString& key) const {
     bool ok = false;

@@ -1,16 +1,23 @@
 #include "hall/room/gameclientcore.h"
 
 #include "hall/foundation/debuglog.h"
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::hall {
+
+using namespace velmora::protocol;
 namespace {
 HallContext& ctx() { return HallContext::instance(); }
 }  // namespace
 
 GameClientCore::GameClientCore(RoomTransport& transport, RoomClock& clock, RoomTimers& timers,
-                               RoomHost& host)
-    : m_transport(transport), m_clock(clock), m_timers(timers), m_host(host) {}
+                               RoomView& view, RoomServices& services, PluginHost& plugins)
+    : m_transport(transport),
+      m_clock(clock),
+      m_timers(timers),
+      m_view(view),
+      m_services(services),
+      m_plugins(plugins) {}
 
 void GameClientCore::startTimer(RoomTimer t, int ms) {
     m_running.insert(static_cast<int>(t), true);
@@ -22,11 +29,11 @@ void GameClientCore::stopTimer(RoomTimer t) {
     m_timers.stop(t);
 }
 
-void GameClientCore::setSplash(const QString& text) { m_host.setSplashText(text); }
+void GameClientCore::setSplash(const QString& text) { m_view.setSplashText(text); }
 
 void GameClientCore::showSplash(bool visible) {
     m_splashVisible = visible;
-    m_host.setSplashVisible(visible);
+    m_view.setSplashVisible(visible);
 }
 
 bool GameClientCore::proxyMode() const { return ctx().Net.ProxyOn; }
@@ -35,33 +42,34 @@ QByteArray GameClientCore::lineEnd() const { return proxyMode() ? QByteArray("\r
 
 void GameClientCore::LoadDesktop(const STRU_GAMEROOM& room) {
     m_room = room;
-    m_host.setCaptions(room.parent.title + QStringLiteral(" - ") + room.title,
+    m_view.setCaptions(room.parent.title + QStringLiteral(" - ") + room.title,
                        QStringLiteral("  ") + room.parent.parent.title + QStringLiteral("->") +
                            room.parent.title + QStringLiteral("->") + room.title);
-    if (m_host.pluginOpen()) m_host.closePlugin();
-    for (RoomTimer t : {RoomTimer::Housekeeping, RoomTimer::Countdown, RoomTimer::Loading}) stopTimer(t);
-    m_host.clearMemberList();
+    if (m_plugins.pluginOpen()) m_plugins.closePlugin();
+    for (RoomTimer t : kAllTimers) stopTimer(t);
+    m_view.clearMemberList();
     m_members.clearPlaces();
+    m_pendingArrivals.clear();
 
     const QString settingPath = PlayerSettingPath(ctx().DocumentsPath, ctx().CurrentUser.UserID);
     m_setting = ReadGameSetting(settingPath);
-    m_host.writeLastRoom(room.id);
+    m_services.writeLastRoom(room.id);
 
     bGameStarted = false;
-    m_host.prepareRoomView();
+    m_view.prepareRoomView();
     setSplash(QStringLiteral("正在连接服务器，请稍候....."));
     showSplash(true);
     m_quit = false;
     m_reconnectTime = 0;
     m_firstConn = true;
-    m_host.setRoomEnabled(false);
+    m_view.setRoomEnabled(false);
 
-    if (m_transport.isOpen() && m_host_ == room.serverip && m_port == room.serverport) {
+    if (m_transport.isOpen() && m_serverHost == room.serverip && m_port == room.serverport) {
         // Same server: change rooms on the open connection. That connection has succeeded, so
         // a later failure is a drop to recover from, not a first connection that failed.
         m_firstConn = false;
         m_newRoom = true;
-        SendData(QStringLiteral("11|roomid=") + QString::number(room.id));
+        SendData(buildEnterRoom(room.id));
         m_members.self().User.UserID = ctx().CurrentUser.UserID;
         m_members.self().status = kStatusIdle;
         return;
@@ -73,21 +81,37 @@ void GameClientCore::ConnectToServer() {
     const bool proxy = proxyMode();
     if (m_transport.isOpen()) m_transport.close();
     m_lines.clear();
-    m_host_ = m_room.serverip;
+    // A room change on the old connection that was never answered ends with it.
+    m_newRoom = false;
+    m_serverHost = m_room.serverip;
     m_port = static_cast<quint16>(m_room.serverport);
     // The drop flag stays set until the connection is up, so that the end of a drop is reported
     // on every kind of connection.
-    if (!m_transport.open(m_host_, m_port, ctx().Net)) {
-        m_host.showMessage(proxy ? QStringLiteral("不能连接到服务器，请检查网络是否连接，代理服务器是否有效！")
+    if (!m_transport.open(m_serverHost, m_port, ctx().Net)) {
+        m_view.showMessage(proxy ? QStringLiteral("不能连接到服务器，请检查网络是否连接，代理服务器是否有效！")
                                  : QStringLiteral("不能连接到服务器，请检查网络！"));
         closeRoom();
         return;
     }
+    // A host that never answers would otherwise hold the connection for the system's minutes.
+    m_connecting = true;
+    startTimer(RoomTimer::Connect, kConnectTimeoutMs);
     m_members.self().User.UserID = ctx().CurrentUser.UserID;
     m_members.self().status = kStatusIdle;
 }
 
+void GameClientCore::onConnectTimer() {
+    stopTimer(RoomTimer::Connect);
+    if (!m_connecting) return;
+    m_connecting = false;
+    qWarning("room server %s:%u did not answer within %d ms", qPrintable(m_serverHost), m_port, kConnectTimeoutMs);
+    m_transport.close();
+    onSocketError(QStringLiteral("connect timed out"));
+}
+
 void GameClientCore::onConnected() {
+    m_connecting = false;
+    stopTimer(RoomTimer::Connect);
     m_socket = 0;
     m_seq = 1;
     if (m_noBodytime == 0) m_noBodytime = 5;
@@ -106,19 +130,20 @@ void GameClientCore::onConnected() {
     m_lines.clear();
     if (m_drop) {
         m_drop = false;
-        m_host.reportDrop(QStringLiteral("drop=1&userid=") + QString::number(ctx().CurrentUser.UserID));
+        m_services.reportDrop(QStringLiteral("drop=1&userid=") + QString::number(ctx().CurrentUser.UserID));
     }
 }
 
-void GameClientCore::SendData(const QString& text) {
-    if (m_quit || text.isEmpty() || timerRunning(RoomTimer::Countdown)) return;
+void GameClientCore::SendData(qint32 command, const QString& body) {
+    if (m_quit || timerRunning(RoomTimer::Countdown)) return;
     if (!m_transport.isOpen()) {
         ReConnect(QStringLiteral("SendData_socknotconnected"));
         return;
     }
     ++m_seq;
-    const QString line = ScrambleText(QStringLiteral("0|") + QString::number(m_socket) + QLatin1Char('_') +
-                                      QString::number(m_seq) + QLatin1Char('|') + text);
+    const STRU_DATA request{static_cast<qint32>(PacketKind::Request), m_socket, m_seq, command, body};
+    const QString line = BuildPacketLine(request, ctx().EncodeKey);
+    if (ctx().DebugLogOn) WriteDebugLog(FormatPacket(request) + QStringLiteral("\r\n") + line, DebugLog::Encoded);
     m_lastSendTime = m_clock.monotonicMs();
     QString error;
     if (!m_transport.writeLine(line.toLatin1() + lineEnd(), &error)) {
@@ -144,7 +169,10 @@ void GameClientCore::onData(const QByteArray& data) {
 }
 
 void GameClientCore::handleLine(const QByteArray& line) {
-    const auto packet = TryParseRoomPacket(UnscrambleText(QString::fromLatin1(line)));
+    const QString wire = QString::fromLatin1(line);
+    const QString text = UnscrambleText(wire, ctx().EncodeKey);
+    if (ctx().DebugLogOn) WriteDebugLog(wire + QStringLiteral("\r\n") + text, DebugLog::Decoded);
+    const auto packet = TryParseRoomPacket(text);
     if (!packet) {
         ++m_droppedLines;
         return;
@@ -153,10 +181,12 @@ void GameClientCore::handleLine(const QByteArray& line) {
 }
 
 void GameClientCore::onSocketError(const QString& error) {
+    m_connecting = false;
+    stopTimer(RoomTimer::Connect);
     if (m_quit) return;
     if (m_firstConn) {
-        qWarning("room server %s:%u unreachable: %s", qPrintable(m_host_), m_port, qPrintable(error));
-        m_host.showMessage(QStringLiteral("不能连接到游戏服务器，请稍后重试.."));
+        qWarning("room server %s:%u unreachable: %s", qPrintable(m_serverHost), m_port, qPrintable(error));
+        m_view.showMessage(QStringLiteral("不能连接到游戏服务器，请稍后重试.."));
         closeRoom();
         return;
     }
@@ -180,14 +210,14 @@ void GameClientCore::onHousekeepingTimer() {
     ++m_connectSeconds;
     if (m_lastSendTime > 0) {
         const qint64 idleSeconds = (m_clock.monotonicMs() - m_lastSendTime) / 1000;
-        if (idleSeconds > m_noBodytime && m_socket > 0) SendData(QStringLiteral("50|"));
+        if (idleSeconds > m_noBodytime && m_socket > 0) SendData(buildKeepAlive());
         if (m_noBodytime < 15) ++m_noBodytime;
     }
     if (m_connectSeconds % 50 == 0) {
-        m_host.writeLastRoomTime();
-        m_host.fetchShouts();
+        m_services.writeLastRoomTime();
+        m_services.fetchShouts();
     }
-    if (m_connectSeconds % 2 == 0) m_host.refreshMemberStatus();
+    if (m_connectSeconds % 2 == 0) m_view.refreshMemberStatus();
 }
 
 void GameClientCore::ReConnect(const QString& reason, int wait) {
@@ -197,20 +227,20 @@ void GameClientCore::ReConnect(const QString& reason, int wait) {
     if (!timerRunning(RoomTimer::Countdown)) {
         m_waitConnectTime = wait;
         if (!m_splashVisible) {
-            m_host.reloadTablesPage();
-            m_host.clearMemberList();
+            m_view.reloadTablesPage();
+            m_view.clearMemberList();
             m_members.clearPlaces();
             if (m_connectTimes > 1)
-                m_host.appendChat(m_clock.localNow().toString(QStringLiteral("hh:mm:ss: ")) +
+                m_view.appendChat(m_clock.localNow().toString(QStringLiteral("hh:mm:ss: ")) +
                                   QStringLiteral("<font color=\"red\">掉线了...</font><br />"));
         }
         startTimer(RoomTimer::Countdown, kCountdownMs);
         stopTimer(RoomTimer::Housekeeping);
-        if (m_members.self().status > kStatusWatching && m_host.pluginOpen()) {
+        if (m_members.self().status > kStatusWatching && m_plugins.pluginOpen()) {
             if (m_members.self().status == kStatusPlaying)
-                m_host.tellPlugin(kPluginMsgOnlineState, 1, ctx().CurrentUser.UserID);
+                m_plugins.tellPlugin(kPluginMsgOnlineState, 1, ctx().CurrentUser.UserID);
             else
-                m_host.closePlugin();
+                m_plugins.closePlugin();
         }
         if (!m_firstConn) {
             setSplash(QStringLiteral("掉线了，正在重新连接服务器"));
@@ -219,7 +249,7 @@ void GameClientCore::ReConnect(const QString& reason, int wait) {
     }
     if (!m_drop) {
         m_drop = true;
-        m_host.reportDrop(QStringLiteral("drop=0&userid=") + QString::number(ctx().CurrentUser.UserID) +
+        m_services.reportDrop(QStringLiteral("drop=0&userid=") + QString::number(ctx().CurrentUser.UserID) +
                           QStringLiteral("&modefunc=") + reason);
     }
 }
@@ -239,8 +269,8 @@ void GameClientCore::onCountdownTimer() {
 }
 
 void GameClientCore::requestExit() {
-    if (m_host.pluginOpen()) {
-        m_host.showMessage(QStringLiteral("请您先退出游戏再退出房间！"));
+    if (m_plugins.pluginOpen()) {
+        m_view.showMessage(QStringLiteral("请您先退出游戏再退出房间！"));
         return;
     }
     stopTimer(RoomTimer::Housekeeping);
@@ -251,7 +281,7 @@ void GameClientCore::requestExit() {
     // While the reconnect countdown runs nothing can be sent, so no reply 12 would ever close
     // the room: it closes at once, as when not connected.
     if (m_transport.isOpen() && !timerRunning(RoomTimer::Countdown)) {
-        SendData(QStringLiteral("12|roomid=") + QString::number(m_room.id));
+        SendData(buildLeaveRoom(m_room.id));
         m_quit = true;
         return;
     }
@@ -259,20 +289,23 @@ void GameClientCore::requestExit() {
 }
 
 void GameClientCore::closeRoom() {
-    m_host.writeLastRoom(0);
+    m_services.writeLastRoom(0);
     const qint32 roomId = m_room.id;
     m_room.id = 0;
     m_quit = true;
+    m_newRoom = false;
+    m_connecting = false;
+    m_pendingArrivals.clear();
     m_transport.close();
-    for (RoomTimer t : {RoomTimer::Housekeeping, RoomTimer::Countdown, RoomTimer::Loading}) stopTimer(t);
-    m_host.clearMemberList();
+    for (RoomTimer t : kAllTimers) stopTimer(t);
+    m_view.clearMemberList();
     if (m_room.onlinecount > 0) {
         --m_room.onlinecount;
-        m_host.roomOnlineChanged(roomId, m_room.onlinecount);
+        m_services.roomOnlineChanged(roomId, m_room.onlinecount);
     }
-    m_host.deletePlayerPictures();
+    m_services.deletePlayerPictures();
     m_members.clearAll();
-    m_host.hideRoomWindow();
+    m_view.hideRoomWindow();
 }
 
 }  // namespace velmora::hall

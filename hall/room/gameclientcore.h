@@ -11,13 +11,16 @@
 #include <functional>
 
 #include "hall/foundation/localsettings.h"
-#include "hall/foundation/roompacket.h"
+#include "protocol/roommessages.h"
+#include "protocol/roompacket.h"
 #include "hall/gametree/gamerecords.h"
 #include "hall/room/lineassembler.h"
 #include "hall/room/roomports.h"
 #include "hall/room/roomuser.h"
 
 namespace velmora::hall {
+
+using protocol::STRU_DATA;
 
 class GameClientCore {
 public:
@@ -26,13 +29,20 @@ public:
     static constexpr int kHousekeepingMs = 1000;
     static constexpr int kCountdownMs = 1000;
     static constexpr int kLoadingMs = 1500;
+    // How long a connection attempt may take before it counts as failed.
+    static constexpr int kConnectTimeoutMs = 30000;
+    static constexpr RoomTimer kAllTimers[] = {RoomTimer::Housekeeping, RoomTimer::Countdown, RoomTimer::Loading,
+                                               RoomTimer::Connect};
 
-    GameClientCore(RoomTransport& transport, RoomClock& clock, RoomTimers& timers, RoomHost& host);
+    GameClientCore(RoomTransport& transport, RoomClock& clock, RoomTimers& timers, RoomView& view,
+                   RoomServices& services, PluginHost& plugins);
 
     // --- entering, sending, leaving
     void LoadDesktop(const STRU_GAMEROOM& room);
     void ConnectToServer();
-    void SendData(const QString& text);
+    // Sends "command|body" on the connection, scrambled with the session key.
+    void SendData(qint32 command, const QString& body);
+    void SendData(const protocol::RoomRequest& request) { SendData(request.command, request.body); }
     void ReConnect(const QString& reason, int wait = 0);
     // The exit button.
     void requestExit();
@@ -50,6 +60,11 @@ public:
     void onHousekeepingTimer();
     void onCountdownTimer();
     void onLoadingTimer();
+    void onConnectTimer();
+
+    // Member profiles were applied to these entries (the view calls this after a profile
+    // reply): arrival lines that waited for a name are written now.
+    void profilesApplied(const QList<int>& indexes);
 
     // --- the dispatcher
     void OverCommand(const STRU_DATA& packet);
@@ -101,18 +116,21 @@ private:
     void onBroadcast80(const STRU_DATA& p);
     void onBroadcast81(const STRU_DATA& p);
     void onBroadcastOnline(const STRU_DATA& p, bool offline);
-    QString leaveTableRequest() const;
+    void writeArrivalLine(const STRU_ROOMUSER& member);
+    protocol::RoomRequest leaveTableRequest() const;
 
     RoomTransport& m_transport;
     RoomClock& m_clock;
     RoomTimers& m_timers;
-    RoomHost& m_host;
+    RoomView& m_view;
+    RoomServices& m_services;
+    PluginHost& m_plugins;
 
     STRU_GAMEROOM m_room;
     STRU_GAMESETTING m_setting;
     RoomMembers m_members;
     LineAssembler m_lines;
-    QString m_host_;
+    QString m_serverHost;
     quint16 m_port = 0;
     qint32 m_socket = 0;
     qint32 m_seq = 1;
@@ -124,6 +142,9 @@ private:
     bool m_drop = false;
     bool m_quit = false;
     bool m_newRoom = false;
+    bool m_connecting = false;
+    // Members whose arrival line waits for their profile (the name is not known yet).
+    QList<qint64> m_pendingArrivals;
     int m_connectTimes = 0;
     int m_waitConnectTime = 0;
     int m_reconnectTime = 0;

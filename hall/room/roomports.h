@@ -1,6 +1,6 @@
 #pragma once
-// What the room client's core needs from outside: the connection, the clock, and the window
-// with the rest of the hall (pages, member list, chat, web requests, timers, the plug-in).
+// What the room client's core needs from outside: the connection, the clock, the timers, the
+// window, the hall's services and the game plug-in, each behind a small interface.
 // The Qt layer implements them over QTcpSocket, QTimer and the forms; tests with fakes.
 
 #include <QByteArray>
@@ -33,7 +33,7 @@ public:
     virtual int randomKeyIndex() = 0;
 };
 
-enum class RoomTimer { Housekeeping, Countdown, Loading };
+enum class RoomTimer { Housekeeping, Countdown, Loading, Connect };
 
 // Plug-in messages the room client sends on its own (see the plug-in host).
 inline constexpr int kPluginMsgGameOver = 3;     // with code 50
@@ -48,11 +48,11 @@ public:
     virtual void stop(RoomTimer timer) = 0;
 };
 
-class RoomHost {
+// The room window as the core sees it: captions, splash, pages and lists. Calls return at once;
+// a message box is shown from the event loop, never inside the caller.
+class RoomView {
 public:
-    virtual ~RoomHost() = default;
-
-    // Window.
+    virtual ~RoomView() = default;
     virtual void setCaptions(const QString& windowCaption, const QString& titleBar) = 0;
     virtual void setSplashText(const QString& text) = 0;
     virtual void setSplashVisible(bool visible) = 0;
@@ -60,27 +60,32 @@ public:
     virtual void prepareRoomView() = 0;             // template, pages, member list columns, layout
     virtual void showMessage(const QString& text) = 0;
     virtual void hideRoomWindow() = 0;  // the window is hidden, never destroyed
-
-    // Pages and lists.
     virtual void reloadTablesPage() = 0;
     virtual void clearMemberList() = 0;
     virtual void refreshMemberList() = 0;
     virtual void refreshMemberStatus() = 0;
     virtual void appendChat(const QString& html) = 0;
+};
 
-    // Web requests; their failures are the host's to log, never the connection's concern.
+// What the room needs of the hall around it: web requests (their failures are the services'
+// to log, never the connection's concern), the stored last room, the tree's online counts.
+class RoomServices {
+public:
+    virtual ~RoomServices() = default;
     virtual void fetchProfile(qint64 userId, bool refreshList) = 0;
     virtual void fetchAllProfiles() = 0;
     virtual void fetchShouts() = 0;
     virtual void reportDrop(const QString& query) = 0;
-
-    // The hall around the room.
     virtual void roomOnlineChanged(qint32 roomId, qint32 onlinecount) = 0;
     virtual void writeLastRoom(qint32 roomId) = 0;
     virtual void writeLastRoomTime() = 0;
     virtual void deletePlayerPictures() = 0;
+};
 
-    // The game plug-in.
+// The game plug-in of the player's table, as the room client drives it.
+class PluginHost {
+public:
+    virtual ~PluginHost() = default;
     virtual bool pluginOpen() const = 0;
     virtual bool openPlugin() = 0;
     virtual void closePlugin() = 0;

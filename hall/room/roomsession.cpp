@@ -6,9 +6,13 @@ namespace velmora::hall {
 
 int SystemRoomClock::randomKeyIndex() { return static_cast<int>(QRandomGenerator::global()->bounded(10)); }
 
-RoomSession::RoomSession(RoomHost& host, QObject* parent)
-    : QObject(parent), m_core(std::make_unique<GameClientCore>(m_socket, m_clock, static_cast<RoomTimers&>(*this), host)) {
+RoomSession::RoomSession(RoomView& view, RoomServices& services, PluginHost& plugins, QObject* parent)
+    : QObject(parent),
+      m_core(std::make_unique<GameClientCore>(m_socket, m_clock, static_cast<RoomTimers&>(*this), view, services,
+                                              plugins)) {
     m_loading.setSingleShot(true);
+    m_connect.setSingleShot(true);
+    connect(&m_connect, &QTimer::timeout, this, [this] { m_core->onConnectTimer(); });
     connect(&m_housekeeping, &QTimer::timeout, this, [this] { m_core->onHousekeepingTimer(); });
     connect(&m_countdown, &QTimer::timeout, this, [this] { m_core->onCountdownTimer(); });
     connect(&m_loading, &QTimer::timeout, this, [this] { m_core->onLoadingTimer(); });
@@ -44,6 +48,8 @@ QTimer& RoomSession::timer(RoomTimer t) {
         return m_housekeeping;
     case RoomTimer::Countdown:
         return m_countdown;
+    case RoomTimer::Connect:
+        return m_connect;
     case RoomTimer::Loading:
         break;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The room client's core on Qt: the socket, the three timers and the system clock around a
-// GameClientCore. The window (TfrmGameClient) owns one and implements RoomHost.
+// The room client's core on Qt: the socket, the timers and the system clock around a
+// GameClientCore. The window (TfrmGameClient) owns one and is its view.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -27,7 +27,7 @@ private:
 class RoomSession : public QObject, private RoomTimers {
     Q_OBJECT
 public:
-    explicit RoomSession(RoomHost& host, QObject* parent = nullptr);
+    RoomSession(RoomView& view, RoomServices& services, PluginHost& plugins, QObject* parent = nullptr);
     ~RoomSession() override;
 
     GameClientCore& core() { return *m_core; }
@@ -44,6 +44,7 @@ private:
     QTimer m_housekeeping;
     QTimer m_countdown;
     QTimer m_loading;
+    QTimer m_connect;
     std::unique_ptr<GameClientCore> m_core;
 };
 

@@ -2,7 +2,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "server/room/roomservercore.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcRoomServer)
@@ -36,7 +36,7 @@ RoomServerCore::Member* RoomServerCore::memberOf(qint64 userId) {
 
 RoomServerCore::Member* RoomServerCore::memberInRoom(const Request& r) {
     Member* m = memberOf(r.conn->userId);
-    if (!m || m->roomId != hall::BodyInt(r.body, QStringLiteral("roomid"), 0)) {
+    if (!m || m->roomId != protocol::BodyInt(r.body, QStringLiteral("roomid"), 0)) {
         fail(r, err::kNotInRoom);
         return nullptr;
     }
@@ -72,7 +72,7 @@ void RoomServerCore::sendMemberList(ConnectionId to, const Room& room) {
 }
 
 void RoomServerCore::enterRoom(const Request& r) {
-    const qint32 roomId = static_cast<qint32>(hall::BodyInt(r.body, QStringLiteral("roomid"), 0));
+    const qint32 roomId = static_cast<qint32>(protocol::BodyInt(r.body, QStringLiteral("roomid"), 0));
     Room* room = roomFor(roomId);
     if (!room) return fail(r, err::kNoSuchRoom);
     const qint64 userId = r.conn->userId;

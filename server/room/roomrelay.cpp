@@ -1,13 +1,13 @@
 // Room and table chat, invitations, game data relay, scores and kept game data.
 #include <QSet>
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "server/room/roomservercore.h"
 
 namespace velmora::server {
 
-using hall::BodyInt;
-using hall::BodyValue;
+using protocol::BodyInt;
+using protocol::BodyValue;
 
 namespace {
 
@@ -51,7 +51,7 @@ void RoomServerCore::roomChat(const Request& r) {
     if (msg.isEmpty() || msg.size() > m_limits.maxChat) return fail(r, err::kMalformedBody);
     // Mute and kick are honoured by every hall that receives them; only members with the VIP
     // level the hall demands may send them at all.
-    const QString text = hall::UrlDecodeText(msg);
+    const QString text = protocol::UrlDecodeText(msg);
     const int vip = r.conn->profile.vipLevel;
     if ((text.startsWith(QLatin1String(".point|"), Qt::CaseInsensitive) && vip < 1) ||
         (text.startsWith(QLatin1String(".kick|"), Qt::CaseInsensitive) && vip < 2))
@@ -92,7 +92,7 @@ void RoomServerCore::invite(const Request& r) {
     if (recipient == r.conn->userId || !target || target->roomId != m->roomId || target->conn == 0)
         return fail(r, err::kBadInvitation);
     const QString msg = BodyValue(r.body, QStringLiteral("msg"));
-    const QString text = hall::UrlDecodeText(msg);
+    const QString text = protocol::UrlDecodeText(msg);
     if (text != QLatin1String("addfriend")) {
         bool ok = false;
         const int table = text.toInt(&ok);
@@ -125,7 +125,7 @@ void RoomServerCore::reportScores(const Request& r) {
     Table& table = *tableOf(room, m->table);
     if (table.adminId != r.conn->userId) return fail(r, err::kNotTableAdmin);
     const QString msg = BodyValue(r.body, QStringLiteral("msg"));
-    const QString list = hall::UrlDecodeText(msg);
+    const QString list = protocol::UrlDecodeText(msg);
     if (msg.isEmpty() || BodyInt(list, QStringLiteral("masterid"), 0) != r.conn->userId)
         return fail(r, err::kMalformedBody);
     struct Entry {
@@ -189,7 +189,7 @@ void RoomServerCore::sendSystemMessage(qint32 roomId, int number, const QString&
     const Table* table = room ? tableOf(*room, number) : nullptr;
     if (!table || text.isEmpty()) return;
     broadcastTable(*room, *table, 0, cmd::kSystemMessage,
-                   QStringLiteral("senderid=0&tableid=%1&msg=").arg(number) + hall::UrlEncodeText(text));
+                   QStringLiteral("senderid=0&tableid=%1&msg=").arg(number) + protocol::UrlEncodeText(text));
 }
 
 }  // namespace velmora::server

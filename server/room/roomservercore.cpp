@@ -4,16 +4,16 @@
 #include <chrono>
 #include <limits>
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
 Q_LOGGING_CATEGORY(lcRoomServer, "velmora.roomserver")
 
 namespace velmora::server {
 namespace {
 
-using hall::STRU_DATA;
+using protocol::STRU_DATA;
 
-std::optional<STRU_DATA> parseRequest(const QString& text) { return hall::TryParseRequestPacket(text); }
+std::optional<STRU_DATA> parseRequest(const QString& text) { return protocol::TryParseRequestPacket(text); }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ void RoomServerCore::receiveLine(ConnectionId id, const QString& wireLine) {
         handleLogin(c, wireLine);
         return;
     }
-    const auto request = parseRequest(hall::UnscrambleText(wireLine, c.key));
+    const auto request = parseRequest(protocol::UnscrambleText(wireLine, c.key));
     if (!request) return badLine(c, "malformed line");
     if (request->datatype != 0) return badLine(c, "not a request");
     if (request->fsocket != c.id) return badLine(c, "wrong connection number");
@@ -86,7 +86,7 @@ void RoomServerCore::receiveLine(ConnectionId id, const QString& wireLine) {
 }
 
 void RoomServerCore::handleLogin(Connection& c, const QString& wire) {
-    const auto login = hall::ParseLoginLine(wire);
+    const auto login = protocol::ParseLoginLine(wire);
     if (!login) {
         endConnection(c.id, true, "malformed login line");
         return;
@@ -129,7 +129,7 @@ void RoomServerCore::handleLogin(Connection& c, const QString& wire) {
     send(id, 1, 1, kResultOk, QStringLiteral("cmdname=10&dropon=0"));
 }
 
-void RoomServerCore::dispatch(Connection& c, const hall::STRU_DATA& p) {
+void RoomServerCore::dispatch(Connection& c, const protocol::STRU_DATA& p) {
     const Request r{&c, p.seq, p.command, p.data};
     if (p.data.size() > m_limits.maxBody) {
         fail(r, err::kBodyTooLong);

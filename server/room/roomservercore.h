@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "hall/foundation/roompacket.h"
+#include "protocol/roompacket.h"
 #include "server/room/roomdirectory.h"
 #include "server/room/roomprotocol.h"
 #include "server/room/sessiondirectory.h"
@@ -37,7 +37,7 @@ class PacketSink {
 public:
     virtual ~PacketSink() = default;
     // One server packet for connection `to`; `key` is that connection's session key.
-    virtual void sendPacket(ConnectionId to, const hall::STRU_DATA& packet, const QString& key) = 0;
+    virtual void sendPacket(ConnectionId to, const protocol::STRU_DATA& packet, const QString& key) = 0;
     // The core is done with the connection: send what is queued, then close. The core has
     // already forgotten the connection; a later connectionLost for it is ignored.
     virtual void closeConnection(ConnectionId id) = 0;
@@ -138,7 +138,7 @@ private:
 
     // Connections and login (roomservercore.cpp).
     void handleLogin(Connection& c, const QString& wire);
-    void dispatch(Connection& c, const hall::STRU_DATA& request);
+    void dispatch(Connection& c, const protocol::STRU_DATA& request);
     void endConnection(ConnectionId id, bool closeSocket, const char* reason);
     void badLine(Connection& c, const char* reason);
     bool takeToken(Connection& c);

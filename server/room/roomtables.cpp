@@ -1,13 +1,13 @@
 // Seating and watching, leaving a table, ready, game start and game over.
 #include <algorithm>
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "server/room/roomservercore.h"
 
 namespace velmora::server {
 
-using hall::BodyInt;
-using hall::BodyValue;
+using protocol::BodyInt;
+using protocol::BodyValue;
 
 RoomServerCore::Table* RoomServerCore::tableOf(Room& room, int number) {
     if (number < 1 || number > static_cast<int>(room.tables.size())) return nullptr;

@@ -177,13 +177,13 @@ void RoomTcpServer::readClient(ConnectionId id) {
     if (peerGone) dropClient(id, true);
 }
 
-void RoomTcpServer::sendPacket(ConnectionId to, const hall::STRU_DATA& packet,
+void RoomTcpServer::sendPacket(ConnectionId to, const protocol::STRU_DATA& packet,
                                const QString& key) {
     const auto it = m_clients.find(to);
     if (it == m_clients.end() || it->second.closing) return;
     Client& c = it->second;
     const bool wasEmpty = c.out.size() == c.outOffset;
-    c.out.append(hall::BuildPacketLine(packet, key).toLatin1());
+    c.out.append(protocol::BuildPacketLine(packet, key).toLatin1());
     c.out.append('\n');
     if (c.out.size() - c.outOffset > kMaxQueuedBytes) {
         qCWarning(lcRoomServer) << "connection" << to << "does not read; dropped";

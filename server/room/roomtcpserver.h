@@ -60,7 +60,7 @@ private:
         bool flushQueued = false;
     };
 
-    void sendPacket(ConnectionId to, const hall::STRU_DATA& packet, const QString& key) override;
+    void sendPacket(ConnectionId to, const protocol::STRU_DATA& packet, const QString& key) override;
     void closeConnection(ConnectionId id) override;
 
     void onEpoll();

@@ -7,6 +7,7 @@
 // Text values arrive Base64 (GBK) and URL-encoded; a value that is not Base64, or a password
 // that is not an MD5 hex digest, is a malformed request (400).
 #include "platform/codepage/codepage.h"
+#include "protocol/publicfunc.h"
 #include "server/web/webservice.h"
 
 namespace velmora::server {
@@ -64,7 +65,7 @@ Decoded decodeFields(const WebRequest& request, std::initializer_list<const char
                 d.error = QByteArray(name) + " is required";
             return;
         }
-        const std::optional<QString> text = DecodeBase64Gbk(*raw);
+        const std::optional<QString> text = protocol::TryBase64DecodeText(QString::fromLatin1(*raw));
         if (!text) {
             if (d.error.isEmpty())
                 d.error = QByteArray(name) + " is not valid Base64";

@@ -1,6 +1,6 @@
 #include "server/web/recoverystore.h"
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "server/web/passwordhash.h"
 
 #include <QDateTime>
@@ -104,7 +104,7 @@ std::optional<QString> RecoveryStore::issuePassword(qint64 userId, int iteration
                 password.append(QLatin1Char(kPasswordAlphabet[quint8(byte) % kAlphabetSize]));
         }
     }
-    const PasswordHash hash = HashPassword(hall::Md5Hex(password).toLatin1(), iterations);
+    const PasswordHash hash = HashPassword(protocol::Md5Hex(password).toLatin1(), iterations);
     QSqlQuery q(m_database.db());
     q.prepare(QStringLiteral("INSERT OR REPLACE INTO pending_passwords"
                              " (user_id, salt, hash, iterations, created) VALUES (?, ?, ?, ?, ?)"));

@@ -1,5 +1,5 @@
 // The session, login and profile requests of the hall.
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "server/web/webservice.h"
 
 #include <QDateTime>
@@ -57,7 +57,7 @@ WebReply WebService::login(const WebRequest& request) {
         return WebReply::error(400, "password must be 32 lowercase hex digits");
     if (*type != "userid" && *type != "username")
         return WebReply::error(400, "logintype must be userid or username");
-    const std::optional<QString> account = DecodeBase64Gbk(*name);
+    const std::optional<QString> account = protocol::TryBase64DecodeText(QString::fromLatin1(*name));
     if (!account || account->size() > 64)
         return WebReply::error(400, "username is not valid Base64");
 
@@ -167,7 +167,7 @@ WebReply WebService::userInfo(const WebRequest& request) {
             QStringLiteral("0"), QStringLiteral("0")};
         QStringList encoded;
         for (const QString& field : fields)
-            encoded.append(hall::UrlEncodeText(field));
+            encoded.append(protocol::UrlEncodeText(field));
         reply += encoded.join(QLatin1Char('|')).toLatin1() + "\r\n";
     }
     return WebReply::text(reply);

@@ -1,6 +1,6 @@
 #include "server/web/userstore.h"
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -174,7 +174,7 @@ int UserStore::seedDemo(int iterations) {
         {"carol", "Carol", "女", 4, 2500, 5, 0},
         {"dave", "Dave", "男", 3, 1000, 1, 0},
     };
-    const QByteArray digest = hall::Md5Hex(QStringLiteral("velmora")).toLatin1();
+    const QByteArray digest = protocol::Md5Hex(QStringLiteral("velmora")).toLatin1();
     int added = 0;
     qint64 id = kFirstUserId;
     for (const Demo& d : kDemo) {

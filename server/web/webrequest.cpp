@@ -49,22 +49,6 @@ QHash<QString, QByteArray> ParseForm(const QByteArray& text) {
     return fields;
 }
 
-std::optional<QString> DecodeBase64Gbk(const QByteArray& value) {
-    QByteArray compact;
-    compact.reserve(value.size());
-    for (char c : value) {
-        if (c != '\r' && c != '\n' && c != ' ' && c != '\t')
-            compact.append(c);
-    }
-    if (compact.isEmpty())
-        return QString();
-    const auto decoded =
-        QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return platform::fromGbk(*decoded);
-}
-
 QByteArray EncodeBase64Gbk(const QString& value) { return platform::toGbk(value).toBase64(); }
 
 std::optional<qint64> ParseDecimal(const QByteArray& value, qint64 min, qint64 max) {

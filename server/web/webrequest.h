@@ -40,8 +40,6 @@ struct WebReply {
 // The first piece of a name counts.
 QHash<QString, QByteArray> ParseForm(const QByteArray& text);
 
-// Strict Base64 (line breaks and blanks ignored) of GBK bytes; nothing when not valid Base64.
-std::optional<QString> DecodeBase64Gbk(const QByteArray& value);
 // Base64 of the value's GBK bytes, without line breaks.
 QByteArray EncodeBase64Gbk(const QString& value);
 

@@ -3,13 +3,13 @@
 #include <functional>
 #include <map>
 
-#include "hall/foundation/publicfunc.h"
-#include "hall/foundation/roompacket.h"
+#include "protocol/publicfunc.h"
+#include "protocol/roompacket.h"
 
 namespace velmora::tools {
 namespace {
 
-using namespace velmora::hall;
+using namespace velmora::protocol;
 
 WireResult fail(const QString& message) { return {1, {}, message}; }
 WireResult line(const QString& text) { return {0, text.toUtf8() + '\n', {}}; }

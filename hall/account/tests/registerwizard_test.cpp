@@ -1,11 +1,13 @@
 // The registration wizard's rules against a scripted service.
 #include "hall/account/registerwizard.h"
 #include "hall/account/tests/wizardfakes.h"
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
 #include <gtest/gtest.h>
 
 namespace velmora::hall::test {
+
+using namespace velmora::protocol;
 
 QString FieldOf(const QString& body, const QString& name) {
     for (const QString& piece : body.split(QLatin1Char('&'))) {

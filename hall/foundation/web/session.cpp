@@ -2,7 +2,7 @@
 
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/localsettings.h"
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "hall/foundation/web/httprequest.h"
 #include "platform/ini/inifile.h"
 
@@ -12,6 +12,8 @@
 #include <QXmlStreamReader>
 
 namespace velmora::hall {
+
+using namespace velmora::protocol;
 
 bool SessionHost::startProgram(const QString& program, const QStringList& arguments,
                                const QString& workingFolder) {

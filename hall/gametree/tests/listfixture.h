@@ -4,9 +4,11 @@
 #include <initializer_list>
 #include <utility>
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::hall::test {
+
+using namespace velmora::protocol;
 
 using Fields = std::initializer_list<std::pair<const char*, QString>>;
 

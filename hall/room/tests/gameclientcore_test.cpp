@@ -34,7 +34,7 @@ TEST_F(GameClientCoreTest, EntersARoomFromConnectToLoaded) {
     reply(10, 1);
     EXPECT_EQ(core.iSocket(), 7);
     EXPECT_EQ(transport.requests(), QStringList{QStringLiteral("11|roomid=12")});
-    EXPECT_TRUE(transport.written.last().startsWith(ScrambleText(QStringLiteral("0|7_2|")).toLatin1()));
+    EXPECT_TRUE(transport.written.last().startsWith(ScrambleText(QStringLiteral("0|7_2|"), QStringLiteral("Qm7vTz2K")).toLatin1()));
 
     reply(11, 1);
     EXPECT_TRUE(timers.isRunning(RoomTimer::Loading));
@@ -51,7 +51,7 @@ TEST_F(GameClientCoreTest, NothingIsSentDuringTheCountdownOrAfterExit) {
     const qint32 seq = core.iSeq();
     const auto written = transport.written.size();
     core.ReConnect(QStringLiteral("test"));
-    core.SendData(QStringLiteral("17|msg=hi"));
+    core.SendData(buildRoomChat(QStringLiteral("hi")));
     EXPECT_EQ(core.iSeq(), seq);
     EXPECT_EQ(transport.written.size(), written);
 
@@ -59,7 +59,7 @@ TEST_F(GameClientCoreTest, NothingIsSentDuringTheCountdownOrAfterExit) {
     other.enterRoom();
     other.core.requestExit();
     const qint32 seq2 = other.core.iSeq();
-    other.core.SendData(QStringLiteral("17|msg=hi"));
+    other.core.SendData(buildRoomChat(QStringLiteral("hi")));
     EXPECT_EQ(other.core.iSeq(), seq2);
     EXPECT_EQ(other.transport.requests().last(), QStringLiteral("12|roomid=12"));
 }
@@ -192,7 +192,7 @@ TEST_F(GameClientCoreTest, ServerThatNeverEndsALineIsDropped) {
 TEST_F(GameClientCoreTest, GarbageLinesAreDroppedOneByOne) {
     enterRoom();
     const auto before = host.log.size();
-    core.onData("%%%\nnot-a-packet\n" + BuildPacketLine(STRU_DATA{0, 1, 1, 80, QStringLiteral("x=1")}).toLatin1() + "\n");
+    core.onData("%%%\nnot-a-packet\n" + BuildPacketLine(STRU_DATA{0, 1, 1, 80, QStringLiteral("x=1")}, HallContext::instance().EncodeKey).toLatin1() + "\n");
     EXPECT_EQ(core.droppedLines(), 2);
     EXPECT_EQ(host.log.size(), before);  // datatype 0 is ignored
 }
@@ -214,4 +214,52 @@ TEST_F(GameClientCoreTest, ExitWhilePlayingIsRefused) {
     core.requestExit();
     EXPECT_EQ(host.messages, QStringList{QStringLiteral("请您先退出游戏再退出房间！")});
     EXPECT_FALSE(core.bQuit());
+}
+
+TEST_F(GameClientCoreTest, RefusedRoomChangeDoesNotSwallowTheNextExit) {
+    enterRoom(room(12));
+    core.LoadDesktop(room(13));  // same server: the change goes over the open connection
+    ASSERT_TRUE(core.bNewRoom());
+    reply(11, 0, QStringLiteral("errcode=1303"));  // room 13 is full; no reply 12 comes
+    EXPECT_TRUE(host.hidden);
+    EXPECT_FALSE(core.bNewRoom());
+
+    host.hidden = false;
+    enterRoom(room(12));
+    core.requestExit();
+    reply(12, 1);
+    EXPECT_TRUE(host.hidden);  // the first exit closes the room
+}
+
+TEST_F(GameClientCoreTest, ConnectAttemptsTimeOut) {
+    // The first connection: the room closes with the unreachable message.
+    core.LoadDesktop(room());
+    ASSERT_TRUE(timers.isRunning(RoomTimer::Connect));
+    EXPECT_EQ(timers.running[RoomTimer::Connect], GameClientCore::kConnectTimeoutMs);
+    EXPECT_EQ(GameClientCore::kConnectTimeoutMs, 30000);
+    core.onConnectTimer();
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("不能连接到游戏服务器，请稍后重试..")});
+    EXPECT_TRUE(host.hidden);
+    EXPECT_FALSE(timers.isRunning(RoomTimer::Connect));
+
+    // A reconnect after a drop: the silent host counts as another failure and the countdown
+    // starts again.
+    RoomClientFixture dropped;
+    dropped.enterRoom();
+    dropped.transport.opened = false;
+    dropped.core.onDisconnected();
+    dropped.core.onCountdownTimer();  // the first failure reconnects on the first tick
+    ASSERT_TRUE(dropped.timers.isRunning(RoomTimer::Connect));
+    const int attempts = dropped.core.iConnectTimes();
+    dropped.core.onConnectTimer();
+    EXPECT_EQ(dropped.core.iConnectTimes(), attempts + 1);
+    EXPECT_TRUE(dropped.timers.isRunning(RoomTimer::Countdown));
+    EXPECT_FALSE(dropped.host.hidden);
+
+    // A connection that comes up in time stops the clock.
+    RoomClientFixture quick;
+    quick.core.LoadDesktop(room());
+    quick.transport.opened = true;
+    quick.core.onConnected();
+    EXPECT_FALSE(quick.timers.isRunning(RoomTimer::Connect));
 }

@@ -162,14 +162,50 @@ TEST_F(OverCommandTest, Broadcast80RecordsMembers) {
     broadcast(80, QStringLiteral("playerid=10003&roomid=99&state=1"));  // another room
     EXPECT_EQ(core.members().find(10003), -1);
     broadcast(80, QStringLiteral("playerid=10003&roomid=12&state=1&tableid=0&seatindex=-1"));
-    EXPECT_GE(core.members().find(10003), 0);
+    const int carol = core.members().find(10003);
+    ASSERT_GE(carol, 0);
     EXPECT_EQ(host.profiles, QList<qint64>{10003});
+    // The arrival line names the member: it waits for the profile.
+    EXPECT_TRUE(host.chat.isEmpty());
+    core.members().at(carol).User.UserName = QStringLiteral("carol");
+    core.profilesApplied({carol});
     ASSERT_EQ(host.chat.size(), 1);
-    EXPECT_EQ(host.chat[0], QStringLiteral("<font color=\"#000099\">(10003)来到新手房。</font><br />"));
+    EXPECT_EQ(host.chat[0], QStringLiteral("<font color=\"#000099\">carol(10003)来到新手房。</font><br />"));
+    core.profilesApplied({carol});  // a later profile of the same member writes nothing more
+    EXPECT_EQ(host.chat.size(), 1);
 
     broadcast(81, QStringLiteral("playerid=10003"));
     EXPECT_EQ(core.members().find(10003), -1);
     EXPECT_EQ(host.chat.size(), 2);
+}
+
+TEST_F(OverCommandTest, ArrivalLineNeverShowsAnEarlierMembersName) {
+    STRU_GAMESETTING setting;
+    setting.showuserinout = true;
+    ASSERT_TRUE(WriteGameSetting(PlayerSettingPath(docs.path(), 10001), setting));
+    enterRoom();
+    broadcast(80, QStringLiteral("playerid=10003&roomid=12&state=1"));
+    const int entry = core.members().find(10003);
+    core.members().at(entry).User.UserName = QStringLiteral("carol");
+    core.profilesApplied({entry});
+    broadcast(81, QStringLiteral("playerid=10003"));
+    host.chat.clear();
+
+    // Dave takes carol's freed entry; his profile has not arrived yet.
+    broadcast(80, QStringLiteral("playerid=10004&roomid=12&state=1"));
+    const int dave = core.members().find(10004);
+    ASSERT_EQ(dave, entry);
+    EXPECT_TRUE(core.members().at(dave).User.UserName.isEmpty());
+    EXPECT_TRUE(host.chat.isEmpty());
+
+    // A member who leaves before the profile arrives never gets an arrival line.
+    broadcast(80, QStringLiteral("playerid=10005&roomid=12&state=1"));
+    broadcast(81, QStringLiteral("playerid=10005"));
+    core.members().at(dave).User.UserName = QStringLiteral("dave");
+    core.profilesApplied({dave, -1, 400});
+    ASSERT_EQ(host.chat.size(), 2);  // eve's departure, then dave's arrival
+    EXPECT_TRUE(host.chat[0].contains(QStringLiteral("(10005)离开了游戏")));
+    EXPECT_EQ(host.chat[1], QStringLiteral("<font color=\"#000099\">dave(10004)来到新手房。</font><br />"));
 }
 
 TEST_F(OverCommandTest, Broadcast80WithEveryEntryTakenRecordsNothing) {

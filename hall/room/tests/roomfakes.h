@@ -6,11 +6,13 @@
 #include <map>
 
 #include "hall/foundation/hallcontext.h"
-#include "hall/foundation/publicfunc.h"
-#include "hall/foundation/roompacket.h"
+#include "protocol/publicfunc.h"
+#include "protocol/roompacket.h"
 #include "hall/room/gameclientcore.h"
 
 namespace velmora::hall::test {
+
+using namespace velmora::protocol;
 
 struct FakeTransport : RoomTransport {
     bool openResult = true;
@@ -40,7 +42,7 @@ struct FakeTransport : RoomTransport {
     QStringList requests() const {
         QStringList out;
         for (const QByteArray& line : written) {
-            const QString text = UnscrambleText(QString::fromLatin1(line.trimmed()));
+            const QString text = UnscrambleText(QString::fromLatin1(line.trimmed()), HallContext::instance().EncodeKey);
             if (!text.startsWith(QStringLiteral("0|"))) continue;  // the login line
             out << text.section(QLatin1Char('|'), 2);
         }
@@ -63,7 +65,7 @@ struct FakeTimers : RoomTimers {
     bool isRunning(RoomTimer t) const { return running.count(t) > 0; }
 };
 
-struct FakeHost : RoomHost {
+struct FakeHost : RoomView, RoomServices, PluginHost {
     QStringList log;  // one entry per call that matters to the tests
     QStringList messages;
     QStringList chat;
@@ -120,7 +122,7 @@ public:
     FakeClock clock;
     FakeTimers timers;
     FakeHost host;
-    GameClientCore core{transport, clock, timers, host};
+    GameClientCore core{transport, clock, timers, host, host, host};
 
     static STRU_GAMEROOM room(qint32 id = 12, const QString& ip = QStringLiteral("127.0.0.1"), qint32 port = 18101) {
         STRU_GAMEROOM r;
@@ -146,7 +148,7 @@ public:
 
     // Server packets as the room server writes them.
     void receive(qint32 datatype, qint32 command, const QString& body, qint32 fsocket = 7) {
-        core.onData(BuildPacketLine(STRU_DATA{datatype, fsocket, 1, command, body}).toLatin1() + '\n');
+        core.onData(BuildPacketLine(STRU_DATA{datatype, fsocket, 1, command, body}, HallContext::instance().EncodeKey).toLatin1() + '\n');
     }
     void reply(qint32 cmdname, qint32 result, const QString& rest = QString()) {
         receive(1, result, QStringLiteral("cmdname=") + QString::number(cmdname) + (rest.isEmpty() ? QString() : QLatin1Char('&') + rest));

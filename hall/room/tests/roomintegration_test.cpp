@@ -94,7 +94,7 @@ TEST_F(RoomIntegrationTest, EntersSeesMembersChangesRoomAndComesBackAfterADrop) 
     bob.send(11, QStringLiteral("roomid=12"));
 
     FakeHost host;
-    RoomSession session(host);
+    RoomSession session(host, host, host);
     GameClientCore& core = session.core();
     core.LoadDesktop(room(12));
     ASSERT_TRUE(waitFor([&] { return !core.splashVisible(); })) << host.splashText.toStdString();
@@ -113,7 +113,7 @@ TEST_F(RoomIntegrationTest, EntersSeesMembersChangesRoomAndComesBackAfterADrop) 
     // Sit down at table 3, seat 2, then lose the connection.
     qint32 seated = 0;
     core.setReplyHandler(13, [&](const STRU_DATA& p) { seated = p.command; });
-    core.SendData(QStringLiteral("13|roomid=13&tableid=3&seatindex=1"));
+    core.SendData(buildSitDown(13, 3, 1));
     ASSERT_TRUE(waitFor([&] { return seated != 0; }));
     ASSERT_EQ(seated, 1);
     session.socket().close();
@@ -133,7 +133,7 @@ TEST_F(RoomIntegrationTest, EntersSeesMembersChangesRoomAndComesBackAfterADrop) 
 
 TEST_F(RoomIntegrationTest, ServerRestartIsSurvived) {
     FakeHost host;
-    RoomSession session(host);
+    RoomSession session(host, host, host);
     GameClientCore& core = session.core();
     core.LoadDesktop(room(12));
     ASSERT_TRUE(waitFor([&] { return !core.splashVisible(); }));

@@ -7,10 +7,12 @@
 #include <functional>
 #include <optional>
 
-#include "hall/foundation/publicfunc.h"
-#include "hall/foundation/roompacket.h"
+#include "protocol/publicfunc.h"
+#include "protocol/roompacket.h"
 
 namespace velmora::hall::test {
+
+using namespace velmora::protocol;
 
 // Spins the event loop until `done` or `ms` have passed; returns `done()`.
 inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {

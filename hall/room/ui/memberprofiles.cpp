@@ -3,10 +3,12 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "hall/shell/core/userprofile.h"
 
 namespace velmora::hall {
+
+using namespace velmora::protocol;
 namespace {
 
 QString field(const QStringList& fields, int index) {

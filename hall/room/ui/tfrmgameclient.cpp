@@ -21,10 +21,6 @@
 namespace velmora::hall {
 namespace {
 
-HallContext& ctx() {
-    return HallContext::instance();
-}
-
 QString defaultHttp(const QString& url, const QString& method, const QString& form, int retries,
                     int timeoutMs) {
     return HttpRequest(url, method, form, retries, timeoutMs);
@@ -53,8 +49,7 @@ int DeletePlayerPictureFiles(const QString& folder) {
 }
 
 TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidget(parent) {
-    m_session = std::make_unique<RoomSession>(static_cast<RoomHost&>(*this));
-    m_model = new RoomMemberModel(core().members(), this);
+    // The queue's hooks reach the core only when a request runs, after the session exists.
     RoomWebQueue::Hooks hooks;
     hooks.allMembers = [this] { return MembersInRoom(core().members()); };
     hooks.gameId = [this] { return core().thisroom().parent.id; };
@@ -62,8 +57,9 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
     hooks.profilesArrived = [this](const QString& reply, bool) {
         // The rows are written whatever the flag says; the flag's table-list refresh belongs
         // to the tables page and the plug-in.
-        ApplyMemberProfiles(reply, core().members());
+        const QList<int> updated = ApplyMemberProfiles(reply, core().members());
         m_model->refresh();
+        core().profilesApplied(updated);
     };
     // A profile lookup that fails is the web service's trouble, not the room connection's:
     // the rows stay as the broadcasts made them and the next lookup tries again. (Dropping a
@@ -72,8 +68,11 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
         qWarning("room: member profiles could not be fetched; the room stays connected");
         m_model->refresh();
     };
-    m_web = new RoomWebQueue(http ? std::move(http) : RoomWebQueue::Http(defaultHttp),
-                             std::move(hooks), this);
+    m_web = new RoomWebQueue(http ? std::move(http) : RoomWebQueue::Http(defaultHttp), std::move(hooks), this);
+    m_services = std::make_unique<RoomHallServices>(*m_web);
+    m_plugins.gameName = [this] { return core().thisroom().parent.GUID; };
+    m_session = std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, m_plugins);
+    m_model = new RoomMemberModel(core().members(), this);
     buildLayout();
 }
 
@@ -175,10 +174,6 @@ void TfrmGameClient::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-QString TfrmGameClient::settingPath() const {
-    return PlayerSettingPath(ctx().DocumentsPath, ctx().CurrentUser.UserID);
-}
-
 void TfrmGameClient::btnSettingClick() {
     TfrmGameSetting dialog(this);
     dialog.sGameSetting = core().thisGameSetting();
@@ -198,7 +193,7 @@ bool TfrmGameClient::bInGaming() const {
 }
 
 void TfrmGameClient::DeletePluginClient() {
-    closePlugin();
+    m_plugins.closePlugin();
 }
 
 void TfrmGameClient::btnExitClick() {
@@ -207,7 +202,15 @@ void TfrmGameClient::btnExitClick() {
 
 bool TfrmGameClient::SendRoomCommand(const QString& line) {
     if (currentRoomId() == 0 || !core().connected() || core().bQuit()) return false;
-    core().SendData(line);
+    // "command|body", as the hall's pages ask for it.
+    const qsizetype bar = line.indexOf(QLatin1Char('|'));
+    bool ok = false;
+    const qint32 command = line.left(bar).toInt(&ok);
+    if (bar <= 0 || !ok) {
+        qWarning("room: command line without a command number refused: %s", qPrintable(line.left(40)));
+        return false;
+    }
+    core().SendData(command, line.mid(bar + 1));
     return true;
 }
 
@@ -224,7 +227,7 @@ void TfrmGameClient::LoadDesktop(const STRU_GAMEROOM& room) {
     core().LoadDesktop(room);
 }
 
-// --- RoomHost: the window
+// --- RoomView
 
 void TfrmGameClient::setCaptions(const QString& windowCaption, const QString& titleBar) {
     setWindowTitle(windowCaption);
@@ -304,67 +307,5 @@ void TfrmGameClient::refreshMemberStatus() {
 void TfrmGameClient::appendChat(const QString& html) {
     webChat->append(html);
 }
-
-// --- RoomHost: web requests
-
-void TfrmGameClient::fetchProfile(qint64 userId, bool refreshList) {
-    if (userId > 0) m_web->fetchProfiles({userId}, refreshList);
-}
-
-void TfrmGameClient::fetchAllProfiles() {
-    m_web->fetchProfiles({}, true);
-}
-
-void TfrmGameClient::fetchShouts() {
-    // The shout strip is part of the chat page, which is not built yet.
-}
-
-void TfrmGameClient::reportDrop(const QString& query) {
-    m_web->reportDrop(query);
-}
-
-// --- RoomHost: the hall around the room
-
-void TfrmGameClient::roomOnlineChanged(qint32 roomId, qint32 onlinecount) {
-    if (onRoomOnline) onRoomOnline(roomId, onlinecount);
-}
-
-void TfrmGameClient::writeLastRoom(qint32 roomId) {
-    if (ctx().CurrentUser.UserID == 0) return;
-    if (!WriteLastRoom(settingPath(), roomId, QDateTime::currentDateTime()))
-        qWarning("room: cannot write the last room to %s", qPrintable(settingPath()));
-}
-
-void TfrmGameClient::writeLastRoomTime() {
-    if (ctx().CurrentUser.UserID == 0) return;
-    if (!WriteLastRoomTime(settingPath(), QDateTime::currentDateTime()))
-        qWarning("room: cannot write the last room time to %s", qPrintable(settingPath()));
-}
-
-void TfrmGameClient::deletePlayerPictures() {
-    // Without a player or a documents folder the player's folder would be a relative path.
-    if (ctx().CurrentUser.UserID == 0 || ctx().DocumentsPath.isEmpty()) return;
-    DeletePlayerPictureFiles(PlayerFolder(ctx().DocumentsPath, ctx().CurrentUser.UserID));
-}
-
-// --- RoomHost: the game plug-in (not hosted yet: no plug-in is ever open)
-
-bool TfrmGameClient::pluginOpen() const {
-    return false;
-}
-
-bool TfrmGameClient::openPlugin() {
-    qInfo("room: game plug-in %s not opened: plug-in hosting is not built yet",
-          qPrintable(core().thisroom().parent.GUID));
-    return false;
-}
-
-void TfrmGameClient::closePlugin() {
-    core().bInGaming = false;
-}
-
-void TfrmGameClient::tellPlugin(int, int, qint64) {}
-
-void TfrmGameClient::sendTableListToPlugin() {}
 
 }  // namespace velmora::hall

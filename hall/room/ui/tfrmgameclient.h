@@ -1,7 +1,8 @@
 #pragma once
 // The room window: title bar, splash, the tables panel, the right-hand panel with the member
 // list and the chat, the exit, join and settings buttons. It owns the room session (socket,
-// timers, GameClientCore), implements RoomHost for it and IRoomClient for the shell. The main
+// timers, GameClientCore) with the hall's services and the plug-in host, is the session's
+// RoomView, and the shell's IRoomClient. The main
 // window creates one and reuses it for every room; it is hidden, never destroyed, on leaving.
 //
 // Not here yet: the tables page, the chat page with its toolbar and shouts, the member list's
@@ -13,7 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include "hall/room/noplugin.h"
 #include "hall/room/roomsession.h"
+#include "hall/room/ui/roomhallservices.h"
 #include "hall/room/ui/roomwebqueue.h"
 #include "hall/shell/core/hallseams.h"
 
@@ -26,7 +29,7 @@ namespace velmora::hall {
 
 class RoomMemberModel;
 
-class TfrmGameClient : public QWidget, public RoomHost, public IRoomClient {
+class TfrmGameClient : public QWidget, public RoomView, public IRoomClient {
     Q_OBJECT
 public:
     // `http` replaces the web client (tests); empty: HttpRequest.
@@ -50,8 +53,7 @@ public:
     RoomMemberModel& memberModel() { return *m_model; }
     RoomWebQueue& web() { return *m_web; }
 
-    // The room's online count changed (entering, leaving): the game tree's SetRoomOnline.
-    std::function<void(qint32 roomId, qint32 onlinecount)> onRoomOnline;
+    RoomHallServices& services() { return *m_services; }
 
     // The settings button: TfrmGameSetting over a copy of thisGameSetting; OK keeps the copy.
     void btnSettingClick();
@@ -67,7 +69,7 @@ public:
     qint32 currentRoomId() const override;
     void LoadDesktop(const STRU_GAMEROOM& room) override;
 
-    // RoomHost
+    // RoomView
     void setCaptions(const QString& windowCaption, const QString& titleBar) override;
     void setSplashText(const QString& text) override;
     void setSplashVisible(bool visible) override;
@@ -80,19 +82,6 @@ public:
     void refreshMemberList() override;
     void refreshMemberStatus() override;
     void appendChat(const QString& html) override;
-    void fetchProfile(qint64 userId, bool refreshList) override;
-    void fetchAllProfiles() override;
-    void fetchShouts() override;
-    void reportDrop(const QString& query) override;
-    void roomOnlineChanged(qint32 roomId, qint32 onlinecount) override;
-    void writeLastRoom(qint32 roomId) override;
-    void writeLastRoomTime() override;
-    void deletePlayerPictures() override;
-    bool pluginOpen() const override;
-    bool openPlugin() override;
-    void closePlugin() override;
-    void tellPlugin(int type, int code, qint64 userId) override;
-    void sendTableListToPlugin() override;
 
 signals:
     // The room window was hidden (room left or closed): the main window hides its game tab.
@@ -107,11 +96,12 @@ private:
     void placeSplash();
     void applyColumnWidths();
     void showNextMessage();
-    QString settingPath() const;
 
+    RoomWebQueue* m_web = nullptr;
+    std::unique_ptr<RoomHallServices> m_services;
+    NoPluginHost m_plugins;
     std::unique_ptr<RoomSession> m_session;
     RoomMemberModel* m_model = nullptr;
-    RoomWebQueue* m_web = nullptr;
     QStringList m_messages;  // shown one at a time from the event loop
     bool m_showingMessage = false;
 };

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         auto* tree = new velmora::hall::GameTree(main);
         main.setGameTree(tree);
         auto* room = new velmora::hall::TfrmGameClient;  // setRoomClient puts it on the game page
-        room->onRoomOnline = [tree](qint32 roomId, qint32 count) { tree->SetRoomOnline(roomId, count); };
+        room->services().onRoomOnline = [tree](qint32 roomId, qint32 count) { tree->SetRoomOnline(roomId, count); };
         // Leaving the room hides the game tab with the window.
         QObject::connect(room, &velmora::hall::TfrmGameClient::roomWindowHidden, &main,
                          &velmora::hall::TfrmMain::hideGamePage);

@@ -1,7 +1,7 @@
 #include "hall/shell/core/loginmodel.h"
 
 #include "hall/foundation/localsettings.h"
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "platform/codepage/codepage.h"
 
 #include <QHash>
@@ -10,6 +10,8 @@
 #include <algorithm>
 
 namespace velmora::hall {
+
+using namespace velmora::protocol;
 namespace {
 
 // "user12" -> 12; -1 when the rest is not a decimal number.

@@ -1,8 +1,10 @@
 #include "hall/shell/core/pagelinks.h"
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::hall {
+
+using namespace velmora::protocol;
 namespace {
 
 bool startsWithCi(const QString& text, const QString& prefix) {

@@ -1,10 +1,12 @@
 #include "hall/shell/core/userprofile.h"
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
 #include <QRegularExpression>
 
 namespace velmora::hall {
+
+using namespace velmora::protocol;
 namespace {
 
 QString field(const QStringList& fields, int number) {

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "hall/foundation/localsettings.h"
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "hall/shell/core/loginmodel.h"
 #include "hall/shell/tests/writefailure.h"
 
 #include <QTemporaryDir>
 
 using namespace velmora::hall;
+using namespace velmora::protocol;
 using velmora::platform::RegistryStore;
 
 namespace {

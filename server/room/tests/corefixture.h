@@ -6,13 +6,13 @@
 
 #include <set>
 
-#include "hall/foundation/publicfunc.h"
-#include "hall/foundation/roompacket.h"
+#include "protocol/publicfunc.h"
+#include "protocol/roompacket.h"
 #include "server/room/roomservercore.h"
 
 namespace velmora::server::test {
 
-using hall::STRU_DATA;
+using protocol::STRU_DATA;
 
 struct FakeClock final : Clock {
     qint64 now = 1'000'000;
@@ -26,8 +26,8 @@ struct RecordingSink final : PacketSink {
         // Every packet must survive the wire: scrambled, unscrambled and parsed by the hall's
         // parser (which refuses, for instance, an empty body).
         const auto back =
-            hall::TryParseRoomPacket(hall::UnscrambleText(hall::BuildPacketLine(p, key), key));
-        EXPECT_TRUE(back.has_value()) << "unreadable packet: " << hall::FormatPacket(p).toStdString();
+            protocol::TryParseRoomPacket(protocol::UnscrambleText(protocol::BuildPacketLine(p, key), key));
+        EXPECT_TRUE(back.has_value()) << "unreadable packet: " << protocol::FormatPacket(p).toStdString();
         if (back) {
             EXPECT_EQ(*back, p);
         }
@@ -45,9 +45,9 @@ struct Client {
     qint32 seq = 1;
 };
 
-inline QString cmdname(const STRU_DATA& p) { return hall::BodyValue(p.data, QStringLiteral("cmdname")); }
+inline QString cmdname(const STRU_DATA& p) { return protocol::BodyValue(p.data, QStringLiteral("cmdname")); }
 inline qint64 value(const STRU_DATA& p, const char* name) {
-    return hall::BodyInt(p.data, QString::fromLatin1(name), -999);
+    return protocol::BodyInt(p.data, QString::fromLatin1(name), -999);
 }
 
 class CoreFixture : public ::testing::Test {
@@ -95,11 +95,11 @@ protected:
         c.token = QStringLiteral("tok%1").arg(userId);
         c.key = QStringLiteral("kEy%1zQ").arg(userId);
         c.id = core->openConnection();
-        core->receiveLine(c.id, hall::BuildLoginLine(keyIndex, c.token, userId));
+        core->receiveLine(c.id, protocol::BuildLoginLine(keyIndex, c.token, userId));
         return c;
     }
     void request(Client& c, qint32 command, const QString& body = QString()) {
-        core->receiveLine(c.id, hall::BuildRequestLine(c.id, ++c.seq, command, body, c.key));
+        core->receiveLine(c.id, protocol::BuildRequestLine(c.id, ++c.seq, command, body, c.key));
     }
     // Logged in and in `room`, with everything sent so far taken.
     Client enter(qint64 userId, qint32 room = 1) {

@@ -42,7 +42,7 @@ TEST_F(TableTest, SitRepliesThenTellsTheRoom) {
     EXPECT_EQ(toB[0].command, 82);
     EXPECT_EQ(value(toB[0], "playerid"), 1001);
     EXPECT_EQ(value(toB[0], "state"), kSeated);
-    EXPECT_EQ(hall::BodyValue(toB[0].data, QStringLiteral("msg")), QString());
+    EXPECT_EQ(protocol::BodyValue(toB[0].data, QStringLiteral("msg")), QString());
 }
 
 TEST_F(TableTest, SeatingRules) {
@@ -91,7 +91,7 @@ TEST_F(TableTest, PasswordIsAnnouncedAndClearedWithTheLastLeaver) {
     sit(owner, 2, 0, 1, QStringLiteral("&passcode=pw"));
     const auto seated = take(other);
     ASSERT_EQ(seated.size(), 1u);
-    EXPECT_EQ(hall::BodyValue(seated[0].data, QStringLiteral("msg")), "passcode");
+    EXPECT_EQ(protocol::BodyValue(seated[0].data, QStringLiteral("msg")), "passcode");
     // A newcomer learns the password flag with the member list.
     Client late = enter(1003);
     take(owner);
@@ -107,7 +107,7 @@ TEST_F(TableTest, PasswordIsAnnouncedAndClearedWithTheLastLeaver) {
     const auto toOther = take(other);
     ASSERT_EQ(toOther.size(), 1u);
     EXPECT_EQ(toOther[0].command, 83);
-    EXPECT_EQ(hall::BodyValue(toOther[0].data, QStringLiteral("msg")), "passcode");
+    EXPECT_EQ(protocol::BodyValue(toOther[0].data, QStringLiteral("msg")), "passcode");
     sit(other, 2, 0);  // free table: no password asked
     EXPECT_EQ(take(other)[0].command, kResultOk);
 }
@@ -169,13 +169,13 @@ TEST_F(TableTest, GameDataGoesToTheWholeTableSenderIncluded) {
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own[0].datatype, 1);
     EXPECT_EQ(cmdname(own[0]), "20");
-    EXPECT_EQ(hall::BodyValue(own[0].data, QStringLiteral("msg")), "03A1B2");
+    EXPECT_EQ(protocol::BodyValue(own[0].data, QStringLiteral("msg")), "03A1B2");
     for (Client* c : {&p[0], &p[2], &watcher}) {
         const auto got = take(*c);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].datatype, 2);
         EXPECT_EQ(got[0].command, 20);
-        EXPECT_EQ(hall::BodyValue(got[0].data, QStringLiteral("msg")), "03A1B2");
+        EXPECT_EQ(protocol::BodyValue(got[0].data, QStringLiteral("msg")), "03A1B2");
         EXPECT_EQ(value(got[0], "playerid"), 1002);
     }
     EXPECT_TRUE(take(idle).empty());
@@ -217,12 +217,12 @@ TEST_F(TableTest, ScoresFromTheHostAreStoredRepliedAndSentToTheTable) {
     startGame();
     const QString list = QStringLiteral("masterid=1001&playerid1=1001&point1=2&gold1=200&prop1=0&"
                                         "playerid2=1002&point2=-1&gold2=-100&playerid3=1003&point3=-1&gold3=-100");
-    const QString msg = hall::UrlEncodeText(list);
+    const QString msg = protocol::UrlEncodeText(list);
     request(p[1], 42, QStringLiteral("msg=") + msg);
     EXPECT_EQ(value(take(p[1])[0], "errcode"), err::kNotTableAdmin);
-    request(p[0], 42, QStringLiteral("msg=") + hall::UrlEncodeText(QStringLiteral("masterid=1001&playerid1=1005&point1=5")));
+    request(p[0], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral("masterid=1001&playerid1=1005&point1=5")));
     EXPECT_EQ(value(take(p[0])[0], "errcode"), err::kMalformedBody);
-    request(p[0], 42, QStringLiteral("msg=") + hall::UrlEncodeText(QStringLiteral("masterid=1001&playerid1=1002&point1=x")));
+    request(p[0], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral("masterid=1001&playerid1=1002&point1=x")));
     EXPECT_EQ(value(take(p[0])[0], "errcode"), err::kMalformedBody);
     EXPECT_TRUE(core->lastScores(1, 1).isEmpty());
 
@@ -230,12 +230,12 @@ TEST_F(TableTest, ScoresFromTheHostAreStoredRepliedAndSentToTheTable) {
     const auto own = take(p[0]);
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(cmdname(own[0]), "42");
-    EXPECT_EQ(hall::UrlDecodeText(hall::BodyValue(own[0].data, QStringLiteral("msg"))), list);
+    EXPECT_EQ(protocol::UrlDecodeText(protocol::BodyValue(own[0].data, QStringLiteral("msg"))), list);
     for (Client* c : {&p[1], &p[2], &watcher}) {
         const auto got = take(*c);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].command, 42);
-        EXPECT_EQ(hall::BodyValue(got[0].data, QStringLiteral("msg")), msg);
+        EXPECT_EQ(protocol::BodyValue(got[0].data, QStringLiteral("msg")), msg);
     }
     EXPECT_TRUE(take(idle).empty());
     EXPECT_EQ(core->lastScores(1, 1), list);
@@ -257,7 +257,7 @@ TEST_F(TableTest, KeptGameDataIsForTheHostOnly) {
     const auto got = take(p[0]);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].command, kResultOk);
-    EXPECT_EQ(hall::BodyValue(got[0].data, QStringLiteral("msg")), "0395BEEF");
+    EXPECT_EQ(protocol::BodyValue(got[0].data, QStringLiteral("msg")), "0395BEEF");
     request(p[2], 44);
     EXPECT_EQ(value(take(p[2])[0], "errcode"), err::kNotTableAdmin);
     // The host's drop and return keeps the data and the host.
@@ -265,7 +265,7 @@ TEST_F(TableTest, KeptGameDataIsForTheHostOnly) {
     Client back = connect(1001);
     EXPECT_EQ(value(take(back)[0], "adminid"), 1001);
     request(back, 44);
-    EXPECT_EQ(hall::BodyValue(take(back)[0].data, QStringLiteral("msg")), "0395BEEF");
+    EXPECT_EQ(protocol::BodyValue(take(back)[0].data, QStringLiteral("msg")), "0395BEEF");
 }
 
 TEST_F(TableTest, DropWhilePlayingKeepsTheGameAndReportsThePlayingState) {
@@ -290,10 +290,10 @@ TEST_F(TableTest, ChatAndInvitations) {
     const auto heard = take(p[0]);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(value(heard[0], "playerid"), 1005);
-    EXPECT_EQ(hall::BodyValue(heard[0].data, QStringLiteral("msg")), "hello%20all");
+    EXPECT_EQ(protocol::BodyValue(heard[0].data, QStringLiteral("msg")), "hello%20all");
     sink.sent.clear();
 
-    request(idle, 17, QStringLiteral("msg=") + hall::UrlEncodeText(QStringLiteral(".KICK|1001")));
+    request(idle, 17, QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(".KICK|1001")));
     EXPECT_EQ(value(take(idle)[0], "errcode"), err::kNotPermitted);
     request(p[0], 18, QStringLiteral("msg=gg"));
     EXPECT_EQ(commands(take(p[0])), (std::vector<qint32>{-18}));
@@ -325,7 +325,7 @@ TEST_F(TableTest, KickByAVipRemovesTheMemberWithoutHoldingItsSeat) {
     request(idle, 12, QStringLiteral("roomid=1"));  // room 1 holds five
     Client admin = enter(1012);                     // VIP level 2
     sink.sent.clear();
-    request(admin, 17, QStringLiteral("msg=") + hall::UrlEncodeText(QStringLiteral(".kick|1002")));
+    request(admin, 17, QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(".kick|1002")));
     EXPECT_EQ(commands(take(admin)), (std::vector<qint32>{-17, 83, 81}));
     EXPECT_EQ(commands(take(p[1])), (std::vector<qint32>{17}));  // the kick line reaches it first
     EXPECT_TRUE(sink.closed.count(p[1].id));

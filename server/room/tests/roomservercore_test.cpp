@@ -4,7 +4,7 @@
 namespace velmora::server::test {
 namespace {
 
-using hall::STRU_DATA;
+using protocol::STRU_DATA;
 
 class LoginTest : public CoreFixture {};
 
@@ -21,18 +21,18 @@ TEST_F(LoginTest, AcceptsTheSessionsTokenAndUser) {
 }
 
 TEST_F(LoginTest, RefusesBadLoginLines) {
-    const QString good = hall::BuildLoginLine(2, QStringLiteral("tok1001"), 1001);
+    const QString good = protocol::BuildLoginLine(2, QStringLiteral("tok1001"), 1001);
     struct Case {
         const char* what;
         QString line;
         bool repliesWithFailure;  // a failure reply is possible only when the session is known
     } cases[] = {
         {"wrong key index", QStringLiteral("5") + good.mid(1), false},
-        {"unknown token", hall::BuildLoginLine(2, QStringLiteral("nosuch"), 1001), false},
-        {"user not the session's", hall::BuildLoginLine(2, QStringLiteral("tok1001"), 1002), true},
+        {"unknown token", protocol::BuildLoginLine(2, QStringLiteral("nosuch"), 1001), false},
+        {"user not the session's", protocol::BuildLoginLine(2, QStringLiteral("tok1001"), 1002), true},
         {"no key digit", good.mid(1), false},
         {"garbage", QStringLiteral("%FF%00%%zz"), false},
-        {"a request line", hall::BuildRequestLine(0, 2, 11, QStringLiteral("roomid=1"), QStringLiteral("kEy1001zQ")), false},
+        {"a request line", protocol::BuildRequestLine(0, 2, 11, QStringLiteral("roomid=1"), QStringLiteral("kEy1001zQ")), false},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.what);
@@ -215,11 +215,11 @@ TEST_F(LineCheckTest, MalformedAndOutOfOrderLinesAreDroppedWithoutReply) {
     Client a = enter(1001);
     const QString lines[] = {
         QStringLiteral("garbage"),
-        hall::ScrambleText(QStringLiteral("0|%1_%2|11").arg(a.id).arg(a.seq + 1), a.key),  // 3 pieces, no "|" end
-        hall::BuildRequestLine(a.id, a.seq + 1, 17, QStringLiteral("msg=x"), QStringLiteral("otherKey")),
-        hall::BuildRequestLine(a.id + 1, a.seq + 1, 17, QStringLiteral("msg=x"), a.key),  // wrong fsocket
-        hall::BuildRequestLine(a.id, a.seq, 17, QStringLiteral("msg=x"), a.key),          // seq not raised
-        hall::ScrambleText(QStringLiteral("1|%1_%2|17|msg=x").arg(a.id).arg(a.seq + 1), a.key),  // not a request
+        protocol::ScrambleText(QStringLiteral("0|%1_%2|11").arg(a.id).arg(a.seq + 1), a.key),  // 3 pieces, no "|" end
+        protocol::BuildRequestLine(a.id, a.seq + 1, 17, QStringLiteral("msg=x"), QStringLiteral("otherKey")),
+        protocol::BuildRequestLine(a.id + 1, a.seq + 1, 17, QStringLiteral("msg=x"), a.key),  // wrong fsocket
+        protocol::BuildRequestLine(a.id, a.seq, 17, QStringLiteral("msg=x"), a.key),          // seq not raised
+        protocol::ScrambleText(QStringLiteral("1|%1_%2|17|msg=x").arg(a.id).arg(a.seq + 1), a.key),  // not a request
     };
     for (const QString& line : lines) core->receiveLine(a.id, line);
     EXPECT_TRUE(take(a).empty());

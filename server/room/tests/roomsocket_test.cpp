@@ -1,7 +1,7 @@
 // The real TCP shell on a loopback port: bad clients are cut off, the others are unaffected.
 #include <gtest/gtest.h>
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "testclient.h"
 
 namespace velmora::server::test {
@@ -67,7 +67,7 @@ TEST_F(RoomSocketTest, LoginEnterSitAndRelayOverTheWire) {
     const auto own = a->waitFor(20, true);
     const auto relayed = b->waitFor(20, false);
     ASSERT_TRUE(own && relayed);
-    EXPECT_EQ(hall::BodyValue(relayed->data, QStringLiteral("msg")), "0301FF");
+    EXPECT_EQ(protocol::BodyValue(relayed->data, QStringLiteral("msg")), "0301FF");
     EXPECT_EQ(relayed->fsocket, b->connectionNumber());
 }
 
@@ -81,9 +81,9 @@ TEST_F(RoomSocketTest, BadClientsAreClosedAndOthersUnaffected) {
         {"binary garbage", QByteArray("\x00\xff\x01garbage\xfe\n", 13), false},
         {"huge line without line end", QByteArray(10000, 'A'), false},
         {"huge line after login", QByteArray(5000, 'B') + "\n", true},
-        {"wrong key", "3" + hall::BuildLoginLine(2, QStringLiteral("token2"), 2).mid(1).toLatin1() + "\n", false},
+        {"wrong key", "3" + protocol::BuildLoginLine(2, QStringLiteral("token2"), 2).mid(1).toLatin1() + "\n", false},
         {"command before login",
-         hall::BuildRequestLine(0, 2, 11, QStringLiteral("roomid=7"), QStringLiteral("Key2abc")).toLatin1() + "\n", false},
+         protocol::BuildRequestLine(0, 2, 11, QStringLiteral("roomid=7"), QStringLiteral("Key2abc")).toLatin1() + "\n", false},
         {"flood of keep-alives", QByteArray(), true},
     };
     for (const auto& tc : cases) {
@@ -109,12 +109,12 @@ TEST_F(RoomSocketTest, DroppedSeatedPlayerReconnectsToItsPlace) {
     a.reset();  // the connection drops
     ASSERT_TRUE(b->waitFor(84, false).has_value());
     auto again = client(1);
-    again->sendRaw(hall::BuildLoginLine(1, QStringLiteral("token1"), 1).toLatin1() + "\n");
+    again->sendRaw(protocol::BuildLoginLine(1, QStringLiteral("token1"), 1).toLatin1() + "\n");
     const auto reply = again->waitFor(10, true);
     ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(hall::BodyInt(reply->data, QStringLiteral("dropon")), 1);
-    EXPECT_EQ(hall::BodyInt(reply->data, QStringLiteral("tableid")), 3);
-    EXPECT_EQ(hall::BodyInt(reply->data, QStringLiteral("seatindex")), 2);
+    EXPECT_EQ(protocol::BodyInt(reply->data, QStringLiteral("dropon")), 1);
+    EXPECT_EQ(protocol::BodyInt(reply->data, QStringLiteral("tableid")), 3);
+    EXPECT_EQ(protocol::BodyInt(reply->data, QStringLiteral("seatindex")), 2);
     EXPECT_TRUE(again->waitFor(80, false).has_value());
     EXPECT_TRUE(b->waitFor(85, false).has_value());
 }

@@ -3,7 +3,7 @@
 #include <QDeadlineTimer>
 #include <QTcpServer>
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::server::test {
 
@@ -44,22 +44,22 @@ void TestClient::sendRaw(const QByteArray& bytes) {
 }
 
 void TestClient::login(int keyIndex) {
-    sendRaw(hall::BuildLoginLine(keyIndex, m_token, m_userId).toLatin1() + '\n');
+    sendRaw(protocol::BuildLoginLine(keyIndex, m_token, m_userId).toLatin1() + '\n');
     if (const auto reply = waitFor(10, true)) m_fsocket = reply->fsocket;
 }
 
 void TestClient::request(qint32 command, const QString& body) {
-    sendRaw(hall::BuildRequestLine(m_fsocket, ++m_seq, command, body, m_key).toLatin1() + '\n');
+    sendRaw(protocol::BuildRequestLine(m_fsocket, ++m_seq, command, body, m_key).toLatin1() + '\n');
 }
 
-std::optional<hall::STRU_DATA> TestClient::next(int timeoutMs) {
+std::optional<protocol::STRU_DATA> TestClient::next(int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         const qsizetype lf = m_buffer.indexOf('\n');
         if (lf >= 0) {
             const QString line = QString::fromLatin1(m_buffer.left(lf));
             m_buffer.remove(0, lf + 1);
-            if (auto p = hall::TryParseRoomPacket(hall::UnscrambleText(line, m_key))) return p;
+            if (auto p = protocol::TryParseRoomPacket(protocol::UnscrambleText(line, m_key))) return p;
             continue;
         }
         if (m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0)
@@ -72,13 +72,13 @@ std::optional<hall::STRU_DATA> TestClient::next(int timeoutMs) {
     }
 }
 
-std::optional<hall::STRU_DATA> TestClient::waitFor(qint32 command, bool reply, int timeoutMs) {
+std::optional<protocol::STRU_DATA> TestClient::waitFor(qint32 command, bool reply, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         auto p = next(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
         if (!p) return std::nullopt;
         if (reply && p->datatype == 1 &&
-            hall::BodyInt(p->data, QStringLiteral("cmdname"), -1) == command)
+            protocol::BodyInt(p->data, QStringLiteral("cmdname"), -1) == command)
             return p;
         if (!reply && p->datatype == 2 && p->command == command) return p;
     }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "hall/foundation/roompacket.h"
+#include "protocol/roompacket.h"
 #include "server/room/roomtcpserver.h"
 
 namespace velmora::server::test {
@@ -45,9 +45,9 @@ public:
     void login(int keyIndex = 4);
     void request(qint32 command, const QString& body = QString());
     // The next packet, within timeoutMs; nothing on time-out or when the server closed.
-    std::optional<hall::STRU_DATA> next(int timeoutMs = 3000);
+    std::optional<protocol::STRU_DATA> next(int timeoutMs = 3000);
     // Packets until one matches (reply with that cmdname when reply, else broadcast command).
-    std::optional<hall::STRU_DATA> waitFor(qint32 command, bool reply, int timeoutMs = 3000);
+    std::optional<protocol::STRU_DATA> waitFor(qint32 command, bool reply, int timeoutMs = 3000);
     // True when the server closes the connection within timeoutMs.
     bool closedByServer(int timeoutMs = 3000);
     qint32 connectionNumber() const { return m_fsocket; }

@@ -67,8 +67,8 @@ TEST_F(WebDirectoriesTest, CoreLetsAWebSessionIntoADemoRoom) {
     RecordingSink sink;
     RoomServerCore core(rooms, sessions, clock, sink, room.serverHost, room.serverPort);
     const ConnectionId id = core.openConnection();
-    core.receiveLine(id, hall::BuildLoginLine(6, session->token, UserStore::kFirstUserId));
-    core.receiveLine(id, hall::BuildRequestLine(id, 2, 11, QStringLiteral("roomid=%1").arg(room.id),
+    core.receiveLine(id, protocol::BuildLoginLine(6, session->token, UserStore::kFirstUserId));
+    core.receiveLine(id, protocol::BuildRequestLine(id, 2, 11, QStringLiteral("roomid=%1").arg(room.id),
                                                 session->encodeKey));
     ASSERT_GE(sink.sent.size(), 2u);
     EXPECT_EQ(cmdname(sink.sent[1].second), "11");

@@ -11,7 +11,7 @@
 namespace velmora::server {
 namespace {
 
-QByteArray enc(const QString& text) { return hall::UrlEncodeText(hall::Base64EncodeText(text)).toLatin1(); }
+QByteArray enc(const QString& text) { return protocol::UrlEncodeText(protocol::Base64EncodeText(text)).toLatin1(); }
 
 struct Registration {
     QString username = QStringLiteral("erin");
@@ -24,7 +24,7 @@ struct Registration {
     QString answer = QStringLiteral("旺财");
 
     QByteArray body() const {
-        return "username=" + enc(username) + "&password=" + hall::Md5Hex(password).toLatin1() +
+        return "username=" + enc(username) + "&password=" + protocol::Md5Hex(password).toLatin1() +
                "&nickname=" + enc(nickname) + "&truename=" + enc(QStringLiteral("张三")) + "&sex=" + enc(sex) +
                "&face=" + face + "&cardid=" + enc(cardid) + "&question=" + enc(question) +
                "&answer=" + enc(answer) + "&phone=" + enc(QStringLiteral("13800000000")) + "&logintype=0";
@@ -93,7 +93,7 @@ TEST_F(AccountTest, RegistrationStoresTheAccountWithHashesOnly) {
     WebDatabase other(WebDatabase::defaultFile(m_dir.path()));
     QSqlQuery q(other.db());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM user_recovery")));
-    const QByteArray md5 = hall::Md5Hex(erin.password).toLatin1();
+    const QByteArray md5 = protocol::Md5Hex(erin.password).toLatin1();
     while (q.next()) {
         for (int i = 0; i < q.record().count(); ++i) {
             const QByteArray value = q.value(i).toByteArray();
@@ -132,7 +132,7 @@ TEST_F(AccountTest, RegistrationStoresTheAccountWithHashesOnly) {
     badFace.face = "31";
     EXPECT_EQ(call("POST", QStringLiteral("/user/register.php"), badFace.body()).status, 400);
     EXPECT_EQ(call("POST", QStringLiteral("/user/register.php"),
-                   QByteArray(badFace.body()).replace(hall::Md5Hex(badFace.password).toLatin1(), "plain")).status,
+                   QByteArray(badFace.body()).replace(protocol::Md5Hex(badFace.password).toLatin1(), "plain")).status,
               400);
     EXPECT_EQ(m_service->users().count(), 5);
 

@@ -2,7 +2,7 @@
 // The web service under test: a fresh database in a temporary folder with the demo data, a
 // controlled clock, and handle() called directly.
 #include "hall/foundation/hallcontext.h"
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "hall/foundation/web/session.h"
 #include "server/web/webservice.h"
 
@@ -24,7 +24,7 @@ inline QHash<QString, QString> xmlFields(const QByteArray& xml) {
     return fields;
 }
 
-inline QString decoded(const QString& base64) { return hall::Base64DecodeText(base64); }
+inline QString decoded(const QString& base64) { return protocol::Base64DecodeText(base64); }
 
 class WebServiceTest : public ::testing::Test {
 protected:
@@ -80,8 +80,8 @@ protected:
     }
     static QByteArray loginForm(const QString& account, const QString& password,
                                 const QString& token, const char* type) {
-        return "username=" + hall::UrlEncodeText(hall::Base64EncodeText(account)).toLatin1() +
-               "&password=" + hall::Md5Hex(password).toLatin1() + "&token=" + token.toLatin1() +
+        return "username=" + protocol::UrlEncodeText(protocol::Base64EncodeText(account)).toLatin1() +
+               "&password=" + protocol::Md5Hex(password).toLatin1() + "&token=" + token.toLatin1() +
                "&logintype=" + type;
     }
 

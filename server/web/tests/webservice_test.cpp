@@ -1,6 +1,6 @@
 // The stand-in web service: session reply, login, profile, online counts, expiry, bad requests.
 #include "hall/foundation/hallcontext.h"
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "hall/foundation/web/httprequest.h"
 #include "hall/foundation/web/session.h"
 #include "server/web/tests/webfixture.h"
@@ -171,7 +171,7 @@ TEST_F(WebServiceTest, BadRequestsGetAClearStatusAndChangeNothing) {
         QByteArray form;
         int status;
     };
-    const QByteArray md5 = hall::Md5Hex(QStringLiteral("velmora")).toLatin1();
+    const QByteArray md5 = protocol::Md5Hex(QStringLiteral("velmora")).toLatin1();
     const Case cases[] = {
         {"no password", "POST", "/user/login.php", "username=YWxpY2U%3D&token=" + token.toLatin1() + "&logintype=username", 400},
         {"bad Base64", "POST", "/user/login.php", "username=%%%%&password=" + md5 + "&token=" + token.toLatin1() + "&logintype=username", 400},
@@ -197,7 +197,7 @@ TEST_F(WebServiceTest, PasswordsAreStoredAsSaltedSlowHashes) {
     QSqlQuery q(other.db());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT salt, hash, iterations FROM users ORDER BY id")));
     QSet<QByteArray> hashes;
-    const QByteArray md5 = hall::Md5Hex(QStringLiteral("velmora")).toLatin1();
+    const QByteArray md5 = protocol::Md5Hex(QStringLiteral("velmora")).toLatin1();
     while (q.next()) {
         const QByteArray hash = q.value(1).toByteArray();
         EXPECT_EQ(q.value(0).toByteArray().size(), kSaltBytes);

@@ -2,7 +2,7 @@
 // GetSession end to end against a scripted server.
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/localsettings.h"
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 #include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/session.h"
 #include "webtestsupport.h"
@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 namespace velmora::hall {
+
+using namespace velmora::protocol;
 namespace {
 
 class FakeHost : public SessionHost {

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
 using namespace velmora::hall;
+using namespace velmora::protocol;
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <QTimer>
 
 #include "hall/foundation/localsettings.h"
-#include "hall/foundation/publicfunc.h"
-#include "hall/foundation/roompacket.h"
+#include "protocol/publicfunc.h"
+#include "protocol/roompacket.h"
 #include "hall/room/ui/roommembermodel.h"
 #include "hall/shell/ui/hallmessages.h"
 #include "hall/shell/ui/tfrmgamesetting.h"
@@ -32,6 +32,7 @@
 
 using namespace velmora;
 using namespace velmora::hall;
+using namespace velmora::protocol;
 using velmora::hall::test::RawPlayer;
 using velmora::hall::test::waitFor;
 
@@ -138,7 +139,7 @@ protected:
             nullptr, [fake](const QString& u, const QString& m, const QString& f, int r, int t) {
                 return (*fake)(u, m, f, r, t);
             });
-        window->onRoomOnline = [this](qint32 room, qint32 count) {
+        window->services().onRoomOnline = [this](qint32 room, qint32 count) {
             onlineCounts.append({room, count});
         };
         window->resize(1000, 640);

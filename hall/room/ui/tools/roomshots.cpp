@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     auto* tree = new GameTree(main);
     main.setGameTree(tree);
     auto* room = new TfrmGameClient;
-    room->onRoomOnline = [tree](qint32 id, qint32 count) { tree->SetRoomOnline(id, count); };
+    room->services().onRoomOnline = [tree](qint32 id, qint32 count) { tree->SetRoomOnline(id, count); };
     main.setRoomClient(room, room);
     bool treeLoaded = false;
     QObject::connect(tree, &GameTree::treeLoaded, [&](TreeLoad) { treeLoaded = true; });

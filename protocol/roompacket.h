@@ -11,7 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace velmora::hall {
+namespace velmora::protocol {
 
 // One received room packet.
 struct STRU_DATA {
@@ -57,9 +57,9 @@ std::optional<LoginLine> ParseLoginLine(const QString& wire);
 QString FormatPacket(const STRU_DATA& packet);
 // A scrambled request line "0|fsocket_seq|command|body" (no line end).
 QString BuildRequestLine(qint32 fsocket, qint32 seq, qint32 command, const QString& body,
-                         const QString& key = QString());
+                         const QString& key);
 // A scrambled server packet line (no line end), for the room server.
-QString BuildPacketLine(const STRU_DATA& packet, const QString& key = QString());
+QString BuildPacketLine(const STRU_DATA& packet, const QString& key);
 
 // Sequence numbers of one connection: 1 when the connection is made, raised by one before
 // every request, so the first request carries 2.
@@ -73,4 +73,4 @@ private:
     qint32 m_seq = 1;
 };
 
-}  // namespace velmora::hall
+}  // namespace velmora::protocol

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "hall/foundation/publicfunc.h"
-#include "hall/foundation/roompacket.h"
+#include "protocol/publicfunc.h"
+#include "protocol/roompacket.h"
 
-using namespace velmora::hall;
+using namespace velmora::protocol;
 
 TEST(ParseRoomPacket, AcceptsWellFormedLines) {
     struct Case {

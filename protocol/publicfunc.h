@@ -1,23 +1,23 @@
 #pragma once
-// The hall's text codecs: key scrambling of room lines, percent encoding, hexadecimal game
-// data (plain or packed), Base64, MD5 and body values. Free functions without state; the only
-// outside value they read is the session key (HallContext::EncodeKey) when called with an
-// empty key. Text is UTF-16 (QString); bytes are GBK wherever text turns into bytes.
+// The text codecs of the room protocol and the web service: key scrambling of room lines,
+// percent encoding, hexadecimal game data (plain or packed), Base64, MD5 and body values.
+// Free functions without state, shared by the hall, the stand-in servers and the tools.
+// Text is UTF-16 (QString); bytes are GBK wherever text turns into bytes.
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
-namespace velmora::hall {
+namespace velmora::protocol {
 
 // Largest result UnpackBytes accepts; a claimed or real length beyond it is refused.
 inline constexpr qsizetype kMaxUnpackedBytes = 16 * 1024 * 1024;
 
 // XOR of each UTF-16 code unit with the high nibble of the key character at the same position
 // (key repeated), then GBK bytes, then every byte that is not A-Z, a-z or 0-9 as "%XX".
-// An empty key means HallContext::EncodeKey; when that is empty too no XOR is applied.
-QString ScrambleText(const QString& text, const QString& key = QString());
-QString UnscrambleText(const QString& wire, const QString& key = QString());
+// An empty key applies no XOR (a connection that has no session key yet).
+QString ScrambleText(const QString& text, const QString& key);
+QString UnscrambleText(const QString& wire, const QString& key);
 
 // GBK bytes; "-", ".", "0"-"9", "A"-"Z", "_", "a"-"z" kept, every other byte as "%XX".
 QString UrlEncodeText(const QString& text);
@@ -58,4 +58,4 @@ QString BodyValue(const QString& body, const QString& name);
 // A decimal integer value; `fallback` when empty or not an integer.
 qint64 BodyInt(const QString& body, const QString& name, qint64 fallback = 0);
 
-}  // namespace velmora::hall
+}  // namespace velmora::protocol

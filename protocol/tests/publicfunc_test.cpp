@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "hall/foundation/hallcontext.h"
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
-using namespace velmora::hall;
+using namespace velmora::protocol;
 
 namespace {
 QByteArray bytes(std::initializer_list<int> values) {
@@ -30,14 +29,10 @@ TEST(Scramble, GoldenLinesWrittenByHand) {
     }
 }
 
-TEST(Scramble, EmptyKeyUsesTheSessionKey) {
-    HallContext::reset();
-    HallContext::instance().EncodeKey = QStringLiteral("aaaaaaaa");
-    EXPECT_EQ(ScrambleText(QStringLiteral("0|")), QStringLiteral("6z"));
-    EXPECT_EQ(UnscrambleText(QStringLiteral("6z")), QStringLiteral("0|"));
-    HallContext::reset();
-    // No session key at all: the text is only escaped, never XORed with garbage.
-    EXPECT_EQ(ScrambleText(QStringLiteral("0|")), QStringLiteral("0%7C"));
+TEST(Scramble, EmptyKeyOnlyEscapes) {
+    // A connection without a session key: the text is only escaped, never XORed with garbage.
+    EXPECT_EQ(ScrambleText(QStringLiteral("0|"), QString()), QStringLiteral("0%7C"));
+    EXPECT_EQ(UnscrambleText(QStringLiteral("0%7C"), QString()), QStringLiteral("0|"));
 }
 
 TEST(Scramble, RoundTripsTypicalLinesWithEveryRoomKeyShape) {

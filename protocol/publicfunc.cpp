@@ -1,4 +1,4 @@
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
 #include <QCryptographicHash>
 #include <QStringList>
@@ -7,11 +7,9 @@
 
 #include <algorithm>
 
-#include "hall/foundation/debuglog.h"
-#include "hall/foundation/hallcontext.h"
 #include "platform/codepage/codepage.h"
 
-namespace velmora::hall {
+namespace velmora::protocol {
 namespace {
 
 using platform::fromGbk;
@@ -55,8 +53,7 @@ QString escapeBytes(const QByteArray& bytes, bool (*keep)(unsigned char)) {
 
 bool keepUrl(unsigned char b) { return isAlnum(b) || b == '-' || b == '.' || b == '_'; }
 
-QString xorWithKey(const QString& text, const QString& key) {
-    const QString& k = key.isEmpty() ? HallContext::instance().EncodeKey : key;
+QString xorWithKey(const QString& text, const QString& k) {
     if (k.isEmpty() || text.isEmpty()) return text;
     QString out(text.size(), Qt::Uninitialized);
     const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
@@ -75,18 +72,10 @@ bool isBlank(QChar c) { return c.unicode() <= 32; }
 }  // namespace
 
 QString ScrambleText(const QString& text, const QString& key) {
-    const QString wire = escapeBytes(toGbk(xorWithKey(text, key)), isAlnum);
-    if (HallContext::instance().DebugLogOn)
-        WriteDebugLog(text + QStringLiteral("\r\n") + wire, DebugLog::Encoded);
-    return wire;
+    return escapeBytes(toGbk(xorWithKey(text, key)), isAlnum);
 }
 
-QString UnscrambleText(const QString& wire, const QString& key) {
-    const QString text = xorWithKey(UrlDecodeText(wire), key);
-    if (HallContext::instance().DebugLogOn)
-        WriteDebugLog(wire + QStringLiteral("\r\n") + text, DebugLog::Decoded);
-    return text;
-}
+QString UnscrambleText(const QString& wire, const QString& key) { return xorWithKey(UrlDecodeText(wire), key); }
 
 QString UrlEncodeText(const QString& text) { return escapeBytes(toGbk(text), keepUrl); }
 
@@ -246,4 +235,4 @@ qint64 BodyInt(const QString& body, const QString& name, qint64 fallback) {
     return ok ? v : fallback;
 }
 
-}  // namespace velmora::hall
+}  // namespace velmora::protocol

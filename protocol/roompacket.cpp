@@ -1,11 +1,11 @@
-#include "hall/foundation/roompacket.h"
+#include "protocol/roompacket.h"
 
 #include <QStringList>
 #include <limits>
 
-#include "hall/foundation/publicfunc.h"
+#include "protocol/publicfunc.h"
 
-namespace velmora::hall {
+namespace velmora::protocol {
 namespace {
 
 bool isBlank(QChar c) { return c.unicode() <= 32; }
@@ -125,4 +125,4 @@ QString BuildPacketLine(const STRU_DATA& packet, const QString& key) {
     return ScrambleText(FormatPacket(packet), key);
 }
 
-}  // namespace velmora::hall
+}  // namespace velmora::protocol

@@ -1,0 +1,52 @@
+#include "hall/room/ui/roomhallservices.h"
+
+#include <QDateTime>
+
+#include "hall/foundation/hallcontext.h"
+#include "hall/foundation/localsettings.h"
+#include "hall/room/ui/tfrmgameclient.h"
+
+namespace velmora::hall {
+namespace {
+
+HallContext& ctx() { return HallContext::instance(); }
+
+QString settingPath() { return PlayerSettingPath(ctx().DocumentsPath, ctx().CurrentUser.UserID); }
+
+}  // namespace
+
+void RoomHallServices::fetchProfile(qint64 userId, bool refreshList) {
+    if (userId > 0) m_web.fetchProfiles({userId}, refreshList);
+}
+
+void RoomHallServices::fetchAllProfiles() { m_web.fetchProfiles({}, true); }
+
+void RoomHallServices::fetchShouts() {
+    // The shout strip is part of the chat page, which is not built yet.
+}
+
+void RoomHallServices::reportDrop(const QString& query) { m_web.reportDrop(query); }
+
+void RoomHallServices::roomOnlineChanged(qint32 roomId, qint32 onlinecount) {
+    if (onRoomOnline) onRoomOnline(roomId, onlinecount);
+}
+
+void RoomHallServices::writeLastRoom(qint32 roomId) {
+    if (ctx().CurrentUser.UserID == 0) return;
+    if (!WriteLastRoom(settingPath(), roomId, QDateTime::currentDateTime()))
+        qWarning("room: cannot write the last room to %s", qPrintable(settingPath()));
+}
+
+void RoomHallServices::writeLastRoomTime() {
+    if (ctx().CurrentUser.UserID == 0) return;
+    if (!WriteLastRoomTime(settingPath(), QDateTime::currentDateTime()))
+        qWarning("room: cannot write the last room time to %s", qPrintable(settingPath()));
+}
+
+void RoomHallServices::deletePlayerPictures() {
+    // Without a player or a documents folder the player's folder would be a relative path.
+    if (ctx().CurrentUser.UserID == 0 || ctx().DocumentsPath.isEmpty()) return;
+    DeletePlayerPictureFiles(PlayerFolder(ctx().DocumentsPath, ctx().CurrentUser.UserID));
+}
+
+}  // namespace velmora::hall

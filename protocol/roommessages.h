@@ -1,0 +1,106 @@
+#pragma once
+// Typed builders and readers of the room protocol's messages. Every request the hall sends and
+// every reply or broadcast either side reads goes through one function here, so that the hall,
+// the stand-in room server and the tools never write or pick apart a body by hand.
+//
+// Bodies are "name=value" items joined by "&". Numbers are decimal; a number that is missing or
+// not a 32-bit value reads as 0 (ids as 64-bit). Seats on the wire count from 0 ("seatindex").
+
+#include <QByteArray>
+#include <QString>
+
+#include "protocol/roomcommands.h"
+#include "protocol/roompacket.h"
+
+namespace velmora::protocol {
+
+// A request as the room client sends it: "command|body".
+struct RoomRequest {
+    qint32 command = 0;
+    QString body;
+
+    bool operator==(const RoomRequest&) const = default;
+};
+
+// Appends "name=value" items with "&" between them.
+class BodyWriter {
+public:
+    BodyWriter& add(const char* name, qint64 value);
+    BodyWriter& add(const char* name, const QString& value);
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// --- requests (client to server)
+RoomRequest buildEnterRoom(qint32 roomId);
+RoomRequest buildLeaveRoom(qint32 roomId);
+// The passcode item is sent only when a password is given.
+RoomRequest buildSitDown(qint32 roomId, qint32 table, qint32 seatIndex, const QString& passcode = {});
+RoomRequest buildLeaveTable(qint32 roomId, qint32 table);
+RoomRequest buildWatch(qint32 roomId, qint32 table, qint32 seatIndex, const QString& passcode = {});
+RoomRequest buildReady();
+// Chat text is percent-encoded (GBK) into "msg".
+RoomRequest buildRoomChat(const QString& text);
+RoomRequest buildTableChat(const QString& text);
+// `what` is a table number or "addfriend".
+RoomRequest buildInvite(qint64 recipientId, const QString& what);
+// Game data frames travel as uppercase hexadecimal in "msg".
+RoomRequest buildGameData(const QByteArray& frame);
+RoomRequest buildKeepGameData(const QByteArray& frame);
+RoomRequest buildGameOver();
+// The score list is itself a body; it travels percent-encoded in "msg".
+RoomRequest buildScores(const QString& scoreList);
+RoomRequest buildAskGameData();
+RoomRequest buildKeepAlive();
+
+// --- reading bodies
+qint32 bodyInt32(const QString& body, const char* name);
+qint64 bodyId(const QString& body, const char* name);
+
+// Requests as the server reads them.
+struct SeatRequest {
+    qint32 roomId = 0;
+    qint32 table = 0;
+    qint32 seatIndex = -1;  // -1 when missing
+    QString passcode;
+};
+SeatRequest readSeatRequest(const QString& body);
+
+// --- replies (datatype 1)
+// "cmdname" of a reply: the command it answers, 0 when missing.
+qint32 replyCommand(const STRU_DATA& reply);
+bool replySucceeded(const STRU_DATA& reply);
+qint64 replyError(const STRU_DATA& reply);
+// The body of a successful reply and of a failed one, as the server writes them.
+QString replyBody(qint32 cmdname, const QString& rest = {});
+QString errorBody(qint32 cmdname, qint64 errcode);
+
+// Reply 10 to the login line.
+struct LoginReply {
+    bool dropOn = false;  // the server still holds the player's place from before a drop
+    qint32 roomId = 0;
+    qint32 table = 0;
+    qint32 seatIndex = 0;
+    qint32 state = 0;
+    qint64 adminId = 0;
+};
+LoginReply readLoginReply(const STRU_DATA& reply);
+QString loginReplyBody(const LoginReply& reply);
+
+// --- broadcasts (datatype 2)
+// Where a member is: broadcasts 80, 82 and the place part of others.
+struct MemberPlace {
+    qint64 playerId = 0;
+    qint32 roomId = 0;
+    qint32 state = 0;
+    qint32 table = 0;
+    qint32 seatIndex = 0;
+};
+MemberPlace readMemberPlace(const STRU_DATA& broadcast);
+QString memberPlaceBody(const MemberPlace& place);
+// "playerid" of a broadcast, 0 when missing.
+qint64 broadcastPlayer(const STRU_DATA& broadcast);
+
+}  // namespace velmora::protocol
