@@ -52,6 +52,9 @@ inline constexpr int kNoSuchRoom = 1301;       // unknown room or not on this se
 inline constexpr int kAlreadyInRoom = 1302;
 inline constexpr int kRoomFull = 1303;
 inline constexpr int kNotInRoom = 1304;        // request for a room the player is not in
+// Kicked out of the room: sent unasked (with "senderid") before the server closes the
+// connection, and to room entries while the ban lasts (with "wait", seconds left).
+inline constexpr int kKicked = 1305;
 inline constexpr int kWrongPassword = 1401;
 inline constexpr int kSeatTaken = 1402;        // seat occupied, or the player is in a game
 inline constexpr int kWatchForbidden = 1403;

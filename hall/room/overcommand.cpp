@@ -192,6 +192,10 @@ void GameClientCore::failRoomEntry(qint64 errcode) {
     case err::kLoginFailed:
         text = QStringLiteral("用户登录失败，请退出大厅重新登录。");
         break;
+    case err::kKicked:
+        // The server closes the connection after this: the room closes instead of reconnecting.
+        text = QStringLiteral("您被管理员踢出了游戏！");
+        break;
     default:
         text = QStringLiteral("未知错误，进入房间失败，请稍候再试。");
         break;

@@ -263,3 +263,16 @@ TEST_F(GameClientCoreTest, ConnectAttemptsTimeOut) {
     quick.core.onConnected();
     EXPECT_FALSE(quick.timers.isRunning(RoomTimer::Connect));
 }
+
+TEST_F(GameClientCoreTest, AKickClosesTheRoomInsteadOfReconnecting) {
+    enterRoom();
+    // The kick notice: an unasked failed room entry with errcode 1305, then the server closes.
+    receive(1, 0, QStringLiteral("cmdname=11&errcode=1305&roomid=12&senderid=10009"), 7);
+    transport.opened = false;
+    core.onDisconnected();
+    EXPECT_TRUE(host.hidden);
+    EXPECT_TRUE(host.messages.contains(QStringLiteral("您被管理员踢出了游戏！")));
+    EXPECT_FALSE(core.timerRunning(RoomTimer::Countdown));
+    EXPECT_TRUE(host.drops.isEmpty());  // not reported as a drop
+    EXPECT_EQ(transport.opens, 1);
+}
