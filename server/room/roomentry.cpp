@@ -82,6 +82,13 @@ void RoomServerCore::enterRoom(const Request& r) {
         fail(r, err::kAlreadyInRoom);  // the hall goes on loading: give it the members again
         return sendMemberList(r.conn->id, *room);
     }
+    if (const qint64 wait = kickBanSecondsLeft(userId, roomId); wait > 0)
+        return send(r.conn->id, 1, r.seq, kResultFailed,
+                    QStringLiteral("cmdname=%1&errcode=%2&roomid=%3&wait=%4")
+                        .arg(cmd::kEnterRoom)
+                        .arg(err::kKicked)
+                        .arg(roomId)
+                        .arg(wait));
     if (static_cast<int>(room->members.size()) >= room->info.maxMembers)
         return fail(r, err::kRoomFull);
     if (current) {

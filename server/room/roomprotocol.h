@@ -83,3 +83,21 @@ struct Limits {
 };
 
 }  // namespace velmora::server
+
+// ---- added by the server branch
+namespace velmora::server {
+
+namespace err {
+// A kicked member: sent to it before its connection closes (unsolicited failed reply 11 with
+// "senderid"), and to its requests to enter that room again while the ban lasts (with "wait").
+inline constexpr int kKicked = 1305;
+}  // namespace err
+
+// Largest score or gold change of one player in one score report (42), either sign: keeps
+// the accounts' sums far from overflow.
+inline constexpr qint64 kMaxScoreChange = 1'000'000'000'000;
+
+// How long a member kicked out of a room may not enter it again.
+inline constexpr qint64 kKickBanMs = 5 * 60 * 1000;
+
+}  // namespace velmora::server

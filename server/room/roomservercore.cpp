@@ -33,7 +33,7 @@ RoomServerCore::RoomServerCore(const RoomDirectory& rooms, SessionDirectory& ses
       m_port(port),
       m_limits(limits) {}
 
-ConnectionId RoomServerCore::openConnection() {
+ConnectionId RoomServerCore::openConnection(const QString& peerAddress) {
     // Numbers count up and wrap after 2^31 connections, skipping any still in use.
     auto advance = [this] {
         m_nextId = m_nextId == std::numeric_limits<ConnectionId>::max() ? 1 : m_nextId + 1;
@@ -45,6 +45,7 @@ ConnectionId RoomServerCore::openConnection() {
     c.id = id;
     c.openedMs = c.lastLineMs = c.refillMs = m_clock.nowMs();
     c.tokens = m_limits.lineBurst;
+    c.address = peerAddress;
     m_connections[id] = c;
     return id;
 }
@@ -119,6 +120,8 @@ void RoomServerCore::handleLogin(Connection& c, const QString& wire) {
     conn.key = session->encodeKey;
     conn.profile = session->profile;
     conn.profile.userId = session->userId;
+    if (!conn.address.isEmpty() && m_records.addresses.size() < kMaxRecordBacklog)
+        m_records.addresses.emplace_back(conn.userId, conn.address);
 
     Member* held = memberOf(conn.userId);
     if (held && held->conn == 0) {
@@ -195,6 +198,7 @@ void RoomServerCore::tick() {
     for (const auto& [userId, m] : m_members)
         if (m.conn == 0 && m.heldUntilMs <= now) expired.push_back(userId);
     for (const qint64 userId : expired) removeFromRoom(userId);
+    std::erase_if(m_kickedUntil, [now](const auto& entry) { return entry.second <= now; });
 }
 
 // ---- sending
@@ -234,6 +238,26 @@ void RoomServerCore::broadcastTable(const Room&, const Table& table, qint64 exce
         if (userId != 0 && userId != except) sendToMember(userId, 2, command, body);
     for (const qint64 userId : table.watchers)
         if (userId != except) sendToMember(userId, 2, command, body);
+}
+
+// ---- records for the accounts
+
+void RoomServerCore::recordResult(const PlayerResult& result) {
+    // Collected until the shell takes them (once a second); without a shell that takes them
+    // the core stops collecting rather than growing without end.
+    if (m_records.results.size() < kMaxRecordBacklog) m_records.results.push_back(result);
+}
+
+RoomRecords RoomServerCore::takeRecords() {
+    RoomRecords out;
+    std::swap(out, m_records);
+    return out;
+}
+
+qint64 RoomServerCore::kickBanSecondsLeft(qint64 userId, qint32 roomId) const {
+    const auto it = m_kickedUntil.find({userId, roomId});
+    const qint64 left = it == m_kickedUntil.end() ? 0 : it->second - m_clock.nowMs();
+    return left <= 0 ? 0 : (left + 999) / 1000;
 }
 
 // ---- read access

@@ -98,6 +98,7 @@ void RoomServerCore::leaveTableSilently(Room& room, qint64 userId, Member& m,
     if (table) {
         if (m.status >= kSeated) {
             std::replace(table->seats.begin(), table->seats.end(), userId, qint64(0));
+            if (table->playing && m.status == kPlaying) recordResult({userId, 0, 0, 0, 0, 0, 1});
             if (table->playing) {
                 table->playing = false;
                 table->keptData.clear();
@@ -153,6 +154,7 @@ void RoomServerCore::startGameIfReady(Room& room, int number) {
         if (id == 0 || m_members.at(id).status != kReady) return;
     table->playing = true;
     table->keptData.clear();
+    table->scoresRecorded = false;
     table->adminId = 0;
     for (const qint64 id : table->seats) {
         Member& m = m_members.at(id);
