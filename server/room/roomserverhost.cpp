@@ -15,31 +15,25 @@ bool RoomServerHost::listenAll(QString* error) {
             (m_onlyPort == 0 || (room.serverHost == m_onlyHost && room.serverPort == m_onlyPort)))
             addresses.insert({room.serverHost, room.serverPort});
     if (addresses.empty() && m_onlyPort != 0) addresses.insert({m_onlyHost, m_onlyPort});
+    // Moved servers take consecutive ports from the given one; all of them must fit.
+    if (m_move && m_movePort != 0 && !addresses.empty() && m_movePort + addresses.size() - 1 > 65535) {
+        if (error)
+            *error = QStringLiteral("%1:%2: no port left for %3 room servers from there")
+                         .arg(m_moveHost)
+                         .arg(m_movePort)
+                         .arg(addresses.size());
+        return false;
+    }
     bool ok = true;
-    auto failed = [&](const QString& text) {
-        if (ok && error) *error = text;
-        ok = false;
-    };
     int index = 0;
     for (const RoomServerAddress& from : addresses) {
         RoomServerAddress target = from;
-        if (m_move) {
-            const int port = m_movePort == 0 ? 0 : m_movePort + index;
-            ++index;
-            if (port > 65535) {
-                failed(QStringLiteral("%1:%2: no port left after %3 for the room server of %4:%5")
-                           .arg(m_moveHost)
-                           .arg(m_movePort)
-                           .arg(index - 1)
-                           .arg(from.host)
-                           .arg(from.port));
-                continue;
-            }
-            target = {m_moveHost, static_cast<quint16>(port)};
-        }
+        if (m_move) target = {m_moveHost, static_cast<quint16>(m_movePort == 0 ? 0 : m_movePort + index++)};
         auto* server = new RoomTcpServer(m_rooms, m_sessions, target.host, target.port, m_limits, this);
         if (!server->listen()) {
-            failed(QStringLiteral("%1:%2: %3").arg(target.host).arg(target.port).arg(server->errorString()));
+            if (ok && error)
+                *error = QStringLiteral("%1:%2: %3").arg(target.host).arg(target.port).arg(server->errorString());
+            ok = false;
             delete server;
             continue;
         }
