@@ -70,6 +70,7 @@ std::optional<hall::STRU_DATA> RoomLineClient::waitFor(qint32 command, bool repl
 }
 
 bool RoomLineClient::closedByServer(int timeoutMs) {
+    m_socket.setReadBufferSize(0);
     return testsupport::waitFor(
         [this] {
             readAvailable();

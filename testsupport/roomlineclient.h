@@ -33,6 +33,9 @@ public:
     std::optional<hall::STRU_DATA> next(const Match& match, int timeoutMs = kWaitMs);
     // The next reply with that cmdname (reply true) or broadcast with that command.
     std::optional<hall::STRU_DATA> waitFor(qint32 command, bool reply, int timeoutMs = kWaitMs);
+    // Reads nothing more (a client that does not read): the server's output piles up in the
+    // kernel's buffers. closedByServer() reads again.
+    void stopReading() { m_socket.setReadBufferSize(1); }
     // True when the server closes the connection within the time (what it sends is read).
     bool closedByServer(int timeoutMs = kWaitMs);
     qint32 connectionNumber() const { return m_fsocket; }
