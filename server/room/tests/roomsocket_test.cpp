@@ -15,9 +15,9 @@ using TestClient = RoomLineClient;
 class RoomSocketTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (qint64 u = 1; u <= 6; ++u)
+        for (qint64 u = 1; u <= 6; ++u)  // 6 is an administrator (VIP level 2)
             sessions.addSession(QStringLiteral("token%1").arg(u),
-                                {u, QStringLiteral("Key%1abc").arg(u), {u, QStringLiteral("p%1").arg(u), 0, 0, 0}});
+                                {u, QStringLiteral("Key%1abc").arg(u), {u, QStringLiteral("p%1").arg(u), u == 6 ? 2 : 0, 0, 0}});
         limits.maxLine = 4096;
         limits.lineBurst = 50;
         limits.linesPerSecond = 20;
@@ -121,6 +121,26 @@ TEST_F(RoomSocketTest, DroppedSeatedPlayerReconnectsToItsPlace) {
     EXPECT_EQ(hall::BodyInt(reply->data, QStringLiteral("seatindex")), 2);
     EXPECT_TRUE(again->waitFor(80, false).has_value());
     EXPECT_TRUE(b->waitFor(85, false).has_value());
+}
+
+// The kicked member reads the kick notice before the connection closes, and cannot come back.
+TEST_F(RoomSocketTest, AKickedMemberIsToldBeforeTheCloseAndRefusedOnReturn) {
+    auto admin = member(6);
+    auto kicked = member(2);
+    admin->request(17, QStringLiteral("msg=") + hall::UrlEncodeText(QStringLiteral(".kick|2")));
+    const auto notice = kicked->waitFor(11, true);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->command, 0);
+    EXPECT_EQ(hall::BodyInt(notice->data, QStringLiteral("errcode")), 1305);
+    EXPECT_EQ(hall::BodyInt(notice->data, QStringLiteral("senderid")), 6);
+    EXPECT_TRUE(kicked->closedByServer());
+    auto back = client(2);
+    ASSERT_TRUE(back->login());
+    back->request(11, QStringLiteral("roomid=7"));
+    const auto refused = back->waitFor(11, true);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(hall::BodyInt(refused->data, QStringLiteral("errcode")), 1305);
+    EXPECT_GT(hall::BodyInt(refused->data, QStringLiteral("wait")), 290);
 }
 
 TEST_F(RoomSocketTest, ClientThatDoesNotReadIsDroppedOthersGoOn) {
