@@ -13,10 +13,10 @@ RoomLineClient::RoomLineClient(quint16 port, QString token, qint64 userId, QStri
 
 bool RoomLineClient::waitConnected(int timeoutMs) {
     return testsupport::waitFor(
-        [this] {
-            return connected() || m_socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        timeoutMs) &&
+               [this] {
+                   return connected() || m_socket.state() == QAbstractSocket::UnconnectedState;
+               },
+               timeoutMs) &&
            connected();
 }
 
@@ -38,7 +38,9 @@ void RoomLineClient::request(qint32 command, const QString& body) {
     sendRaw(hall::BuildRequestLine(m_fsocket, ++m_seq, command, body, m_key).toLatin1() + '\n');
 }
 
-void RoomLineClient::readAvailable() { m_buffer += m_socket.readAll(); }
+void RoomLineClient::readAvailable() {
+    m_buffer += m_socket.readAll();
+}
 
 std::optional<hall::STRU_DATA> RoomLineClient::next(const Match& match, int timeoutMs) {
     std::optional<hall::STRU_DATA> found;
@@ -54,7 +56,8 @@ std::optional<hall::STRU_DATA> RoomLineClient::next(const Match& match, int time
             }
         }
         // Closed and everything read: nothing more will come.
-        return m_socket.state() == QAbstractSocket::UnconnectedState && m_socket.bytesAvailable() == 0;
+        return m_socket.state() == QAbstractSocket::UnconnectedState &&
+               m_socket.bytesAvailable() == 0;
     };
     testsupport::waitFor(take, timeoutMs);
     return found;
@@ -63,7 +66,9 @@ std::optional<hall::STRU_DATA> RoomLineClient::next(const Match& match, int time
 std::optional<hall::STRU_DATA> RoomLineClient::waitFor(qint32 command, bool reply, int timeoutMs) {
     return next(
         [&](const hall::STRU_DATA& p) {
-            if (reply) return p.datatype == 1 && hall::BodyInt(p.data, QStringLiteral("cmdname"), -1) == command;
+            if (reply)
+                return p.datatype == 1 &&
+                       hall::BodyInt(p.data, QStringLiteral("cmdname"), -1) == command;
             return p.datatype == 2 && p.command == command;
         },
         timeoutMs);

@@ -29,7 +29,9 @@ public:
     void request(qint32 command, const QString& body = QString());
     // The next packet (that `match` accepts; others are skipped); nothing on the deadline or
     // when the server closed the connection and everything sent was read.
-    std::optional<hall::STRU_DATA> next(int timeoutMs = kWaitMs) { return next(Match(), timeoutMs); }
+    std::optional<hall::STRU_DATA> next(int timeoutMs = kWaitMs) {
+        return next(Match(), timeoutMs);
+    }
     std::optional<hall::STRU_DATA> next(const Match& match, int timeoutMs = kWaitMs);
     // The next reply with that cmdname (reply true) or broadcast with that command.
     std::optional<hall::STRU_DATA> waitFor(qint32 command, bool reply, int timeoutMs = kWaitMs);

@@ -8,7 +8,9 @@ RoomServerThread::RoomServerThread(std::vector<server::RoomInfo> rooms,
                                    server::SessionDirectory& sessions, server::Limits limits)
     : m_roomList(std::move(rooms)), m_sessions(sessions), m_limits(limits) {}
 
-RoomServerThread::~RoomServerThread() { stop(); }
+RoomServerThread::~RoomServerThread() {
+    stop();
+}
 
 bool RoomServerThread::startAndWait() {
     start();

@@ -7,7 +7,9 @@ namespace velmora::testsupport {
 
 StandInThread::StandInThread(Options options) : m_options(options) {}
 
-StandInThread::~StandInThread() { stop(); }
+StandInThread::~StandInThread() {
+    stop();
+}
 
 bool StandInThread::startAndWait(QString* error) {
     start();
@@ -22,13 +24,18 @@ void StandInThread::stop() {
     wait();
 }
 
-QString StandInThread::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_webPort); }
+QString StandInThread::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_webPort);
+}
 
-QString StandInThread::bootstrapUrl() const { return baseUrl() + QStringLiteral("/info/getsession.php"); }
+QString StandInThread::bootstrapUrl() const {
+    return baseUrl() + QStringLiteral("/info/getsession.php");
+}
 
 void StandInThread::call(const std::function<void(server::ServerApp&)>& work) {
     if (!m_context) return;
-    QMetaObject::invokeMethod(m_context, [this, &work] { work(*m_app); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this, &work] { work(*m_app); }, Qt::BlockingQueuedConnection);
 }
 
 void StandInThread::run() {

@@ -30,8 +30,8 @@ public:
     void stop();
 
     quint16 webPort() const { return m_webPort; }
-    QString baseUrl() const;                // "http://127.0.0.1:PORT"
-    QString bootstrapUrl() const;           // the session bootstrap the hall starts from
+    QString baseUrl() const;       // "http://127.0.0.1:PORT"
+    QString bootstrapUrl() const;  // the session bootstrap the hall starts from
     const std::vector<quint16>& roomPorts() const { return m_roomPorts; }  // in the rooms' order
     QString dataFolder() const { return m_data.path(); }
     // Runs `work` on the server thread (where its database connections live) and waits.

@@ -4,6 +4,8 @@
 
 namespace velmora::testsupport {
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    return QTest::qWaitFor(done, timeoutMs);
+}
 
 }  // namespace velmora::testsupport

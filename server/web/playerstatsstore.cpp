@@ -24,12 +24,12 @@ bool PlayerStatsStore::apply(const std::vector<SeenAddress>& addresses,
         "INSERT INTO player_stats (user_id, address, seen) SELECT id, ?, ? FROM users WHERE id = ?"
         " ON CONFLICT(user_id) DO UPDATE SET address = excluded.address, seen = excluded.seen"));
     QSqlQuery counters(db);
-    counters.prepare(QStringLiteral(
-        "INSERT INTO player_stats (user_id, point, wins, losses, draws, flees)"
-        " SELECT id, ?, ?, ?, ?, ? FROM users WHERE id = ?"
-        " ON CONFLICT(user_id) DO UPDATE SET point = point + excluded.point,"
-        " wins = wins + excluded.wins, losses = losses + excluded.losses,"
-        " draws = draws + excluded.draws, flees = flees + excluded.flees"));
+    counters.prepare(
+        QStringLiteral("INSERT INTO player_stats (user_id, point, wins, losses, draws, flees)"
+                       " SELECT id, ?, ?, ?, ?, ? FROM users WHERE id = ?"
+                       " ON CONFLICT(user_id) DO UPDATE SET point = point + excluded.point,"
+                       " wins = wins + excluded.wins, losses = losses + excluded.losses,"
+                       " draws = draws + excluded.draws, flees = flees + excluded.flees"));
     QSqlQuery gold(db);
     gold.prepare(QStringLiteral("UPDATE users SET money = money + ? WHERE id = ?"));
     bool ok = true;

@@ -4,10 +4,10 @@
 // money). The room servers write once a second at most, one transaction per batch; the
 // profile service reads.
 
-#include "server/web/webdatabase.h"
-
 #include <QString>
 #include <vector>
+
+#include "server/web/webdatabase.h"
 
 namespace velmora::server {
 

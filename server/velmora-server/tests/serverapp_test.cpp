@@ -1,5 +1,7 @@
 // velmora-server as one program: where its room servers listen, what its room list then says,
 // and what the room servers record in the accounts that the profile service reports.
+#include "server/velmora-server/serverapp.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,7 +10,6 @@
 
 #include "hall/foundation/publicfunc.h"
 #include "server/room/roomserverhost.h"
-#include "server/velmora-server/serverapp.h"
 #include "server/web/gamestore.h"
 #include "server/web/sessionstore.h"
 #include "testsupport/roomlineclient.h"
@@ -40,14 +41,10 @@ TEST_F(ServerAppTest, RoomsArgumentTakesAnIpv4AddressAndPort) {
         bool ok;
         quint16 port;
     } cases[] = {
-        {{"--rooms", "127.0.0.1:18201"}, true, 18201},
-        {{"--rooms", "127.0.0.1:0"}, true, 0},
-        {{"--rooms", ":18301"}, true, 18301},
-        {{"--rooms", "*:18201"}, false, 0},
-        {{"--rooms", "[::1]:18201"}, false, 0},
-        {{"--rooms", "127.0.0.1:70000"}, false, 0},
-        {{"--rooms", "127.0.0.1"}, false, 0},
-        {{"--rooms"}, false, 0},
+        {{"--rooms", "127.0.0.1:18201"}, true, 18201}, {{"--rooms", "127.0.0.1:0"}, true, 0},
+        {{"--rooms", ":18301"}, true, 18301},          {{"--rooms", "*:18201"}, false, 0},
+        {{"--rooms", "[::1]:18201"}, false, 0},        {{"--rooms", "127.0.0.1:70000"}, false, 0},
+        {{"--rooms", "127.0.0.1"}, false, 0},          {{"--rooms"}, false, 0},
     };
     for (const Case& c : cases) {
         QString error;
@@ -77,7 +74,8 @@ TEST_F(ServerAppTest, ARoomPortThatCannotBeBoundFailsTheStart) {
     ServerApp server(options);
     QString error;
     EXPECT_FALSE(server.start(&error));
-    EXPECT_TRUE(error.contains(QStringLiteral("127.0.0.1:%1").arg(holder.serverPort()))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("127.0.0.1:%1").arg(holder.serverPort())))
+        << error.toStdString();
     EXPECT_TRUE(error.contains("--rooms")) << error.toStdString();
 }
 
@@ -143,8 +141,8 @@ TEST_F(ServerAppTest, ReportedScoresAndTheSeenAddressReachTheProfiles) {
     });
     std::vector<std::unique_ptr<RoomLineClient>> players;
     for (int i = 0; i < 3; ++i) {
-        auto p = std::make_unique<RoomLineClient>(standIn.roomPorts()[0], sessions[size_t(i)].token, 10001 + i,
-                                                  sessions[size_t(i)].encodeKey);
+        auto p = std::make_unique<RoomLineClient>(standIn.roomPorts()[0], sessions[size_t(i)].token,
+                                                  10001 + i, sessions[size_t(i)].encodeKey);
         ASSERT_TRUE(p->login());
         p->request(11, QStringLiteral("roomid=101"));
         ASSERT_TRUE(p->waitFor(11, true).has_value());
@@ -153,11 +151,13 @@ TEST_F(ServerAppTest, ReportedScoresAndTheSeenAddressReachTheProfiles) {
         players.push_back(std::move(p));
     }
     for (auto& p : players) p->request(16);
-    const auto started = players[0]->next([](const hall::STRU_DATA& p) { return p.datatype == 1 && p.command == 3; });
+    const auto started = players[0]->next(
+        [](const hall::STRU_DATA& p) { return p.datatype == 1 && p.command == 3; });
     ASSERT_TRUE(started.has_value());
     ASSERT_EQ(hall::BodyInt(started->data, QStringLiteral("adminid"), 0), 10001);
-    const QString list = QStringLiteral("masterid=10001&playerid1=10001&point1=4&gold1=40&"
-                                        "playerid2=10002&point2=-2&gold2=-20&playerid3=10003&point3=-2&gold3=-20");
+    const QString list = QStringLiteral(
+        "masterid=10001&playerid1=10001&point1=4&gold1=40&"
+        "playerid2=10002&point2=-2&gold2=-20&playerid3=10003&point3=-2&gold3=-20");
     for (int report = 0; report < 2; ++report) {
         players[0]->request(42, QStringLiteral("msg=") + hall::UrlEncodeText(list));
         const auto confirmed = players[0]->waitFor(42, true);
@@ -172,10 +172,12 @@ TEST_F(ServerAppTest, ReportedScoresAndTheSeenAddressReachTheProfiles) {
             WebRequest request;
             request.method = "POST";
             request.path = QStringLiteral("/user/userinfo.php");
-            request.form = ParseForm("userid=10001,10002,10003&token=" + sessions[0].token.toLatin1());
+            request.form =
+                ParseForm("userid=10001,10002,10003&token=" + sessions[0].token.toLatin1());
             for (const QByteArray& line : server.web()->handle(request).body.split('\n')) {
                 QStringList fields;
-                for (const QByteArray& field : line.trimmed().split('|')) fields << hall::UrlDecodeText(QString::fromLatin1(field));
+                for (const QByteArray& field : line.trimmed().split('|'))
+                    fields << hall::UrlDecodeText(QString::fromLatin1(field));
                 if (fields.size() == 17) out.insert(fields[0].toLongLong(), fields);
             }
         });
@@ -190,7 +192,9 @@ TEST_F(ServerAppTest, ReportedScoresAndTheSeenAddressReachTheProfiles) {
         const char* points;
         const char* wins;
         const char* losses;
-    } expected[] = {{10001, "5040", "4", "1", "0"}, {10002, "2980", "-2", "0", "1"}, {10003, "2480", "-2", "0", "1"}};
+    } expected[] = {{10001, "5040", "4", "1", "0"},
+                    {10002, "2980", "-2", "0", "1"},
+                    {10003, "2480", "-2", "0", "1"}};
     for (const Expected& e : expected) {
         const QStringList f = got.value(e.id);
         ASSERT_EQ(f.size(), 17) << e.id;
