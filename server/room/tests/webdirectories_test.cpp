@@ -1,5 +1,6 @@
 // The directories over the web service's database: a session the web service created lets its
 // player into a room that the game tree places on this server.
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,6 +104,27 @@ TEST_F(WebDirectoriesTest, GameResultsAddUpInTheAccountsAndReachTheRoomProfile) 
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->profile.point, 3);
     EXPECT_EQ(found->profile.gold, moneyBefore + 30);
+}
+
+// A database another process holds locked refuses the whole batch (nothing half-written), and
+// the same batch goes in once the lock is gone.
+TEST_F(WebDirectoriesTest, ALockedDatabaseRefusesTheWholeBatchAndTakesItLater) {
+    const qint64 alice = UserStore::kFirstUserId;
+    const qint64 moneyBefore = users.findById(alice)->money;
+    ASSERT_TRUE(QSqlQuery(database.db()).exec(QStringLiteral("PRAGMA busy_timeout=50")));
+    WebDatabase other(database.filePath());
+    QSqlQuery lock(other.db());
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    const std::vector<SeenAddress> addresses{{alice, QStringLiteral("10.0.0.9")}};
+    const std::vector<StatsChange> changes{{alice, 7, 70, 1, 0, 0, 0}};
+    EXPECT_FALSE(stats.apply(addresses, changes));
+    ASSERT_TRUE(lock.exec(QStringLiteral("COMMIT")));
+    EXPECT_EQ(stats.stats(alice).point, 0);
+    EXPECT_EQ(users.findById(alice)->money, moneyBefore);
+    ASSERT_TRUE(stats.apply(addresses, changes));
+    EXPECT_EQ(stats.stats(alice).point, 7);
+    EXPECT_EQ(stats.stats(alice).address, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(users.findById(alice)->money, moneyBefore + 70);
 }
 
 }  // namespace
