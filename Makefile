@@ -5,7 +5,7 @@ BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run fuzz bench clean
+.PHONY: deps configure build test run fuzz bench clean format
 
 deps:
 	@scripts/install-deps.sh
@@ -16,8 +16,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The fuzz run goes first so that CTest's summary is the last thing printed.
+# The layout check and the fuzz run go first so that CTest's summary is the last thing printed.
 test: build
+	@scripts/format.sh --check
 	@scripts/run-fuzz.sh $(FUZZ_BUILD)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
@@ -26,6 +27,10 @@ run: build
 
 bench: build
 	@scripts/run-bench.sh $(BUILD)
+
+# Rewrites every C++ file to the repository's .clang-format.
+format: deps
+	@scripts/format.sh
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

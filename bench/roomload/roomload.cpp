@@ -8,9 +8,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSemaphore>
-#include <QTcpServer>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -18,12 +15,12 @@
 
 #include "loadclient.h"
 #include "server/room/roomtcpserver.h"
+#include "testsupport/roomserverthread.h"
 
 namespace velmora::bench {
 namespace {
 
 using server::Limits;
-using server::MemoryRoomDirectory;
 using server::MemorySessionDirectory;
 using server::RoomInfo;
 using server::RoomTcpServer;
@@ -35,38 +32,6 @@ const int kRooms = std::clamp(qEnvironmentVariableIntValue("VELMORA_ROOMLOAD_ROO
 constexpr int kPerRoom = 300;
 constexpr int kTables = 100;
 constexpr int kFrameBytes = 120;  // a typical game frame
-
-class ServerThread final : public QThread {
-public:
-    ServerThread(const MemoryRoomDirectory& rooms, MemorySessionDirectory& sessions, quint16 port)
-        : m_rooms(rooms), m_sessions(sessions), m_port(port) {}
-    ~ServerThread() override {
-        quit();
-        wait();
-    }
-    bool startAndWait() {
-        start();
-        m_ready.acquire();
-        return m_ok;
-    }
-
-protected:
-    void run() override {
-        Limits limits;
-        limits.idleTimeoutMs = 600000;  // the clients send no keep-alives during the run
-        RoomTcpServer server(m_rooms, m_sessions, QStringLiteral("127.0.0.1"), m_port, limits);
-        m_ok = server.listen();
-        m_ready.release();
-        if (m_ok) exec();
-    }
-
-private:
-    const MemoryRoomDirectory& m_rooms;
-    MemorySessionDirectory& m_sessions;
-    quint16 m_port;
-    QSemaphore m_ready;
-    bool m_ok = false;
-};
 
 ClientPool* g_pool = nullptr;
 
@@ -85,9 +50,8 @@ bool spinUntil(Pred done, int timeoutMs, const std::function<void()>& step = {})
 
 // The members and the server, built once and shared by the benchmarks that follow.
 struct World {
-    MemoryRoomDirectory rooms;
     MemorySessionDirectory sessions;
-    std::unique_ptr<ServerThread> server;
+    std::unique_ptr<testsupport::RoomServerThread> server;
     LoadStats stats;
     ClientPool clients;
     double setupSeconds = 0;
@@ -95,17 +59,13 @@ struct World {
     bool seated = false;
 
     bool build() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
+        std::vector<RoomInfo> roomList;
         for (int r = 1; r <= kRooms; ++r) {
             RoomInfo info;
             info.id = r;
-            info.serverPort = port;
             info.tableCount = kTables;
             info.maxMembers = kPerRoom;
-            rooms.addRoom(info);
+            roomList.push_back(info);
         }
         for (int i = 0; i < kRooms * kPerRoom; ++i) {
             const qint64 user = 100000 + i;
@@ -117,8 +77,11 @@ struct World {
             clients.add(user, QStringLiteral("t%1").arg(user), s.encodeKey, 1 + i / kPerRoom, stats);
         }
         g_pool = &clients;
-        server = std::make_unique<ServerThread>(rooms, sessions, port);
+        Limits limits;
+        limits.idleTimeoutMs = 600000;  // the clients send no keep-alives during the run
+        server = std::make_unique<testsupport::RoomServerThread>(roomList, sessions, limits);
         if (!server->startAndWait()) return false;
+        const quint16 port = server->port();
         QElapsedTimer t;
         t.start();
         // At most 100 logins in flight, so the listen backlog never overflows.

@@ -52,7 +52,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora-roomserver: %s\n", qPrintable(error));
         return 1;
     }
-    if (!error.isEmpty()) std::fprintf(stderr, "velmora-roomserver: %s\n", qPrintable(error));
+    if (services.host()->servers().empty()) {
+        std::fprintf(stderr, "velmora-roomserver: %s\n", qPrintable(error));
+        return 1;
+    }
     for (RoomTcpServer* s : services.host()->servers())
         std::printf("room server on %s:%u\n", qPrintable(s->core().host()), s->serverPort());
     std::fflush(stdout);

@@ -5,6 +5,8 @@
 #include "protocol/publicfunc.h"
 #include "server/room/roomservercore.h"
 
+#include "protocol/roommessages.h"
+
 Q_DECLARE_LOGGING_CATEGORY(lcRoomServer)
 
 namespace velmora::server {
@@ -36,7 +38,7 @@ RoomServerCore::Member* RoomServerCore::memberOf(qint64 userId) {
 
 RoomServerCore::Member* RoomServerCore::memberInRoom(const Request& r) {
     Member* m = memberOf(r.conn->userId);
-    if (!m || m->roomId != protocol::BodyInt(r.body, QStringLiteral("roomid"), 0)) {
+    if (!m || m->roomId != protocol::bodyInt32(r.body, "roomid")) {
         fail(r, err::kNotInRoom);
         return nullptr;
     }
@@ -44,12 +46,7 @@ RoomServerCore::Member* RoomServerCore::memberInRoom(const Request& r) {
 }
 
 QString RoomServerCore::memberBody(qint64 userId, const Member& m) const {
-    return QStringLiteral("playerid=%1&roomid=%2&state=%3&tableid=%4&seatindex=%5")
-        .arg(userId)
-        .arg(m.roomId)
-        .arg(m.status)
-        .arg(m.table)
-        .arg(m.seat);
+    return protocol::memberPlaceBody({userId, m.roomId, m.status, m.table, m.seat});
 }
 
 // Every member as broadcast 80 (the newcomer included), then 82 with "msg=passcode" for the
@@ -72,7 +69,7 @@ void RoomServerCore::sendMemberList(ConnectionId to, const Room& room) {
 }
 
 void RoomServerCore::enterRoom(const Request& r) {
-    const qint32 roomId = static_cast<qint32>(protocol::BodyInt(r.body, QStringLiteral("roomid"), 0));
+    const qint32 roomId = protocol::bodyInt32(r.body, "roomid");
     Room* room = roomFor(roomId);
     if (!room) return fail(r, err::kNoSuchRoom);
     const qint64 userId = r.conn->userId;
@@ -82,6 +79,13 @@ void RoomServerCore::enterRoom(const Request& r) {
         fail(r, err::kAlreadyInRoom);  // the hall goes on loading: give it the members again
         return sendMemberList(r.conn->id, *room);
     }
+    if (const qint64 wait = kickBanSecondsLeft(userId, roomId); wait > 0)
+        return send(r.conn->id, 1, r.seq, kResultFailed,
+                    QStringLiteral("cmdname=%1&errcode=%2&roomid=%3&wait=%4")
+                        .arg(cmd::kEnterRoom)
+                        .arg(err::kKicked)
+                        .arg(roomId)
+                        .arg(wait));
     if (static_cast<int>(room->members.size()) >= room->info.maxMembers)
         return fail(r, err::kRoomFull);
     if (current) {
@@ -89,7 +93,7 @@ void RoomServerCore::enterRoom(const Request& r) {
         // leaves, unless its place there was only restored after a drop and never confirmed.
         if (!current->restorePending)
             send(r.conn->id, 1, r.seq, kResultOk,
-                 QStringLiteral("cmdname=12&roomid=%1").arg(current->roomId));
+                 protocol::replyBody(cmd::kLeaveRoom, QStringLiteral("roomid=%1").arg(current->roomId)));
         removeFromRoom(userId);
     }
     Member m;
@@ -157,13 +161,7 @@ void RoomServerCore::restorePlace(Connection& c, Member& m) {
     Room* room = roomFor(m.roomId);
     const qint64 admin =
         room && m.table > 0 ? room->tables[static_cast<size_t>(m.table - 1)].adminId : 0;
-    send(c.id, 1, 1, kResultOk,
-         QStringLiteral("cmdname=10&dropon=1&roomid=%1&tableid=%2&seatindex=%3&state=%4&adminid=%5")
-             .arg(m.roomId)
-             .arg(m.table)
-             .arg(m.seat)
-             .arg(m.status)
-             .arg(admin));
+    send(c.id, 1, 1, kResultOk, protocol::loginReplyBody({true, m.roomId, m.table, m.seat, m.status, admin}));
     if (!room) return;
     sendMemberList(c.id, *room);
     broadcastRoom(*room, userId, cmd::kMemberOnline,

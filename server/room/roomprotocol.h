@@ -30,4 +30,11 @@ struct Limits {
     qint64 holdMs = 90000;             // a dropped seated player's place is kept this long
 };
 
+// Largest score or gold change of one player in one score report (42), either sign: keeps
+// the accounts' sums far from overflow.
+inline constexpr qint64 kMaxScoreChange = 1'000'000'000'000;
+
+// How long a member kicked out of a room may not enter it again.
+inline constexpr qint64 kKickBanMs = 5 * 60 * 1000;
+
 }  // namespace velmora::server

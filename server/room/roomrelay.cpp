@@ -21,10 +21,10 @@ bool isHexText(const QString& text) {
     return true;
 }
 
-bool isInteger(const QString& text) {
+bool isScoreChange(const QString& text) {
     bool ok = false;
-    text.toLongLong(&ok);
-    return ok;
+    const qint64 value = text.toLongLong(&ok);
+    return ok && value >= -kMaxScoreChange && value <= kMaxScoreChange;
 }
 
 }  // namespace
@@ -62,14 +62,24 @@ void RoomServerCore::roomChat(const Request& r) {
     if (text.startsWith(QLatin1String(".kick|"), Qt::CaseInsensitive)) kick(*m, text.mid(6).trimmed().toLongLong());
 }
 
-// The kicked member's hall closes itself on the kick line; the server takes it out of the room
-// at once (its place is not held) and closes its connection once the line is sent.
+// The kicked member is taken out of the room at once (its place is not held), told so with an
+// unsolicited failed reply 11 (errcode kKicked, "senderid" the kicker) after the kick line, and
+// its connection closes once that is sent. It may not enter the room again for kKickBanMs.
 void RoomServerCore::kick(const Member& sender, qint64 targetId) {
     const Member* target = memberOf(targetId);
     if (!target || target->roomId != sender.roomId || target->profile.userId == sender.profile.userId) return;
     const ConnectionId conn = target->conn;
+    const qint32 roomId = target->roomId;
+    m_kickedUntil[{targetId, roomId}] = m_clock.nowMs() + kKickBanMs;
     removeFromRoom(targetId);
-    if (conn != 0) endConnection(conn, true, "kicked");
+    if (conn == 0) return;
+    send(conn, 1, 0, kResultFailed,
+         QStringLiteral("cmdname=%1&errcode=%2&roomid=%3&senderid=%4")
+             .arg(cmd::kEnterRoom)
+             .arg(err::kKicked)
+             .arg(roomId)
+             .arg(sender.profile.userId));
+    endConnection(conn, true, "kicked");
 }
 
 void RoomServerCore::tableChat(const Request& r) {
@@ -146,16 +156,23 @@ void RoomServerCore::reportScores(const Request& r) {
         const QString gold = BodyValue(list, QStringLiteral("gold") + suffix);
         if (eq < 0 || !ok || seen.contains(id) ||
             std::find(table.seats.begin(), table.seats.end(), id) == table.seats.end() ||
-            (!point.isEmpty() && !isInteger(point)) || (!gold.isEmpty() && !isInteger(gold)))
+            (!point.isEmpty() && !isScoreChange(point)) || (!gold.isEmpty() && !isScoreChange(gold)))
             return fail(r, err::kMalformedBody);
         seen.insert(id);
         entries.push_back({id, point.toLongLong(), gold.toLongLong()});
     }
     table.lastScores = list;
+    // The first report of a game goes to the accounts; a repeated one is only relayed, so that
+    // a host cannot count one game twice. Win, loss or draw follows the sign of point + gold.
+    const bool record = !table.scoresRecorded;
+    table.scoresRecorded = true;
     for (const Entry& e : entries) {
+        if (!record) break;
         Member& player = m_members.at(e.userId);
         player.profile.point += e.point;
         player.profile.gold += e.gold;
+        const qint64 sum = e.point + e.gold;
+        recordResult({e.userId, e.point, e.gold, sum > 0 ? 1 : 0, sum < 0 ? 1 : 0, sum == 0 ? 1 : 0, 0});
     }
     reply(r, QStringLiteral("tableid=%1&msg=").arg(m->table) + msg);
     broadcastTable(room, table, r.conn->userId, cmd::kScores,

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "protocol/publicfunc.h"
+#include "protocol/roommessages.h"
 
 Q_LOGGING_CATEGORY(lcRoomServer, "velmora.roomserver")
 
@@ -33,7 +34,7 @@ RoomServerCore::RoomServerCore(const RoomDirectory& rooms, SessionDirectory& ses
       m_port(port),
       m_limits(limits) {}
 
-ConnectionId RoomServerCore::openConnection() {
+ConnectionId RoomServerCore::openConnection(const QString& peerAddress) {
     // Numbers count up and wrap after 2^31 connections, skipping any still in use.
     auto advance = [this] {
         m_nextId = m_nextId == std::numeric_limits<ConnectionId>::max() ? 1 : m_nextId + 1;
@@ -45,6 +46,7 @@ ConnectionId RoomServerCore::openConnection() {
     c.id = id;
     c.openedMs = c.lastLineMs = c.refillMs = m_clock.nowMs();
     c.tokens = m_limits.lineBurst;
+    c.address = peerAddress;
     m_connections[id] = c;
     return id;
 }
@@ -99,8 +101,7 @@ void RoomServerCore::handleLogin(Connection& c, const QString& wire) {
     }
     if (session->userId != login->userId) {
         c.key = session->encodeKey;
-        send(c.id, 1, 1, kResultFailed,
-             QStringLiteral("cmdname=10&errcode=%1").arg(err::kLoginFailed));
+        send(c.id, 1, 1, kResultFailed, protocol::errorBody(cmd::kLogin, err::kLoginFailed));
         endConnection(c.id, true, "user id does not match the session");
         return;
     }
@@ -119,6 +120,8 @@ void RoomServerCore::handleLogin(Connection& c, const QString& wire) {
     conn.key = session->encodeKey;
     conn.profile = session->profile;
     conn.profile.userId = session->userId;
+    if (!conn.address.isEmpty() && m_records.addresses.size() < kMaxRecordBacklog)
+        m_records.addresses.emplace_back(conn.userId, conn.address);
 
     Member* held = memberOf(conn.userId);
     if (held && held->conn == 0) {
@@ -126,7 +129,7 @@ void RoomServerCore::handleLogin(Connection& c, const QString& wire) {
         restorePlace(conn, *held);
         return;
     }
-    send(id, 1, 1, kResultOk, QStringLiteral("cmdname=10&dropon=0"));
+    send(id, 1, 1, kResultOk, protocol::loginReplyBody({}));
 }
 
 void RoomServerCore::dispatch(Connection& c, const protocol::STRU_DATA& p) {
@@ -195,6 +198,7 @@ void RoomServerCore::tick() {
     for (const auto& [userId, m] : m_members)
         if (m.conn == 0 && m.heldUntilMs <= now) expired.push_back(userId);
     for (const qint64 userId : expired) removeFromRoom(userId);
+    std::erase_if(m_kickedUntil, [now](const auto& entry) { return entry.second <= now; });
 }
 
 // ---- sending
@@ -207,12 +211,11 @@ void RoomServerCore::send(ConnectionId to, qint32 datatype, qint32 seq, qint32 c
 }
 
 void RoomServerCore::reply(const Request& r, const QString& body) {
-    send(r.conn->id, 1, r.seq, kResultOk, QStringLiteral("cmdname=%1&").arg(r.command) + body);
+    send(r.conn->id, 1, r.seq, kResultOk, protocol::replyBody(r.command, body));
 }
 
 void RoomServerCore::fail(const Request& r, int errcode) {
-    send(r.conn->id, 1, r.seq, kResultFailed,
-         QStringLiteral("cmdname=%1&errcode=%2").arg(r.command).arg(errcode));
+    send(r.conn->id, 1, r.seq, kResultFailed, protocol::errorBody(r.command, errcode));
 }
 
 void RoomServerCore::sendToMember(qint64 userId, qint32 datatype, qint32 command,
@@ -234,6 +237,26 @@ void RoomServerCore::broadcastTable(const Room&, const Table& table, qint64 exce
         if (userId != 0 && userId != except) sendToMember(userId, 2, command, body);
     for (const qint64 userId : table.watchers)
         if (userId != except) sendToMember(userId, 2, command, body);
+}
+
+// ---- records for the accounts
+
+void RoomServerCore::recordResult(const PlayerResult& result) {
+    // Collected until the shell takes them (once a second); without a shell that takes them
+    // the core stops collecting rather than growing without end.
+    if (m_records.results.size() < kMaxRecordBacklog) m_records.results.push_back(result);
+}
+
+RoomRecords RoomServerCore::takeRecords() {
+    RoomRecords out;
+    std::swap(out, m_records);
+    return out;
+}
+
+qint64 RoomServerCore::kickBanSecondsLeft(qint64 userId, qint32 roomId) const {
+    const auto it = m_kickedUntil.find({userId, roomId});
+    const qint64 left = it == m_kickedUntil.end() ? 0 : it->second - m_clock.nowMs();
+    return left <= 0 ? 0 : (left + 999) / 1000;
 }
 
 // ---- read access

@@ -46,6 +46,20 @@ public:
 // Member status values of the protocol.
 enum MemberStatus : int { kIdle = 1, kWatching = 2, kSeated = 3, kReady = 4, kPlaying = 5 };
 
+// What the room server records in the players' accounts, gathered between two ticks.
+struct PlayerResult {
+    qint64 userId = 0;
+    qint64 point = 0;  // change
+    qint64 gold = 0;   // change
+    int wins = 0, losses = 0, draws = 0, flees = 0;
+};
+struct RoomRecords {
+    // A player's network address as the room server sees it, at each login.
+    std::vector<std::pair<qint64, QString>> addresses;
+    std::vector<PlayerResult> results;
+    bool empty() const { return addresses.empty() && results.empty(); }
+};
+
 // A room member as tests and the shell may read it.
 struct MemberView {
     qint64 userId = 0;
@@ -61,7 +75,8 @@ public:
     RoomServerCore(const RoomDirectory& rooms, SessionDirectory& sessions, const Clock& clock,
                    PacketSink& sink, QString host, quint16 port, Limits limits = {});
 
-    ConnectionId openConnection();
+    // `peerAddress`: the client's network address as this server sees it (recorded at login).
+    ConnectionId openConnection(const QString& peerAddress = QString());
     void receiveLine(ConnectionId id, const QString& wireLine);
     // The peer closed or the socket failed (also: the line framer overflowed).
     void connectionLost(ConnectionId id);
@@ -87,8 +102,17 @@ public:
     // service's recently played games).
     std::vector<std::pair<qint64, qint32>> takeGamesPlayed();
     static constexpr size_t kMaxPlayedBacklog = 10000;
+    // Addresses seen and game results since the last call (scores reported by a game host,
+    // one report per started game; a flight when a playing member leaves a running game).
+    RoomRecords takeRecords();
+    static constexpr size_t kMaxRecordBacklog = 10000;
+    // Seconds left of the ban of a member kicked out of a room; 0 when none.
+    qint64 kickBanSecondsLeft(qint64 userId, qint32 roomId) const;
     const QString& host() const { return m_host; }
     quint16 port() const { return m_port; }
+    // The address whose rooms this core serves, when the listener learned its port only after
+    // binding port 0. Before the first connection.
+    void setPort(quint16 port) { m_port = port; }
     const Limits& limits() const { return m_limits; }
 
 private:
@@ -98,6 +122,7 @@ private:
         qint64 userId = 0;
         QString key;
         PlayerProfile profile;
+        QString address;
         qint32 lastSeq = 1;
         qint64 openedMs = 0;
         qint64 lastLineMs = 0;
@@ -123,6 +148,7 @@ private:
         qint64 adminId = 0;
         QString keptData;
         QString lastScores;
+        bool scoresRecorded = false;  // the running (or last) game's scores went to the accounts
     };
     struct Room {
         RoomInfo info;
@@ -163,6 +189,7 @@ private:
     void holdOrRemove(qint64 userId);
     void restorePlace(Connection& c, Member& m);
     QString memberBody(qint64 userId, const Member& m) const;
+    void recordResult(const PlayerResult& result);
 
     // Tables and games (roomtables.cpp).
     Table* tableOf(Room& room, int number);
@@ -198,6 +225,8 @@ private:
     std::map<qint32, Room> m_rooms;
     std::set<qint32> m_countChanged;
     std::vector<std::pair<qint64, qint32>> m_played;
+    RoomRecords m_records;
+    std::map<std::pair<qint64, qint32>, qint64> m_kickedUntil;  // (user, room) -> end of the ban
 };
 
 }  // namespace velmora::server

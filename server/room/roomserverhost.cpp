@@ -9,24 +9,39 @@ RoomServerHost::RoomServerHost(const RoomDirectory& rooms, SessionDirectory& ses
     : QObject(parent), m_rooms(rooms), m_sessions(sessions), m_limits(limits) {}
 
 bool RoomServerHost::listenAll(QString* error) {
-    std::set<std::pair<QString, quint16>> addresses;
+    std::set<RoomServerAddress> addresses;
     for (const RoomInfo& room : m_rooms.allRooms())
         if (room.serverPort != 0 &&
             (m_onlyPort == 0 || (room.serverHost == m_onlyHost && room.serverPort == m_onlyPort)))
-            addresses.emplace(room.serverHost, room.serverPort);
-    if (addresses.empty() && m_onlyPort != 0) addresses.emplace(m_onlyHost, m_onlyPort);
+            addresses.insert({room.serverHost, room.serverPort});
+    if (addresses.empty() && m_onlyPort != 0) addresses.insert({m_onlyHost, m_onlyPort});
+    // Moved servers take consecutive ports from the given one; all of them must fit.
+    if (m_move && m_movePort != 0 && !addresses.empty() && m_movePort + addresses.size() - 1 > 65535) {
+        if (error)
+            *error = QStringLiteral("%1:%2: no port left for %3 room servers from there")
+                         .arg(m_moveHost)
+                         .arg(m_movePort)
+                         .arg(addresses.size());
+        return false;
+    }
     bool ok = true;
-    for (const auto& [host, port] : addresses) {
-        auto* server = new RoomTcpServer(m_rooms, m_sessions, host, port, m_limits, this);
+    int index = 0;
+    for (const RoomServerAddress& from : addresses) {
+        RoomServerAddress target = from;
+        if (m_move) target = {m_moveHost, static_cast<quint16>(m_movePort == 0 ? 0 : m_movePort + index++)};
+        auto* server = new RoomTcpServer(m_rooms, m_sessions, target.host, target.port, m_limits, this);
         if (!server->listen()) {
             if (ok && error)
-                *error = QStringLiteral("%1:%2: %3").arg(host).arg(port).arg(server->errorString());
+                *error = QStringLiteral("%1:%2: %3").arg(target.host).arg(target.port).arg(server->errorString());
             ok = false;
             delete server;
             continue;
         }
+        const RoomServerAddress bound{target.host, server->serverPort()};
+        if (bound != from) m_moves.push_back({from, bound});
         if (m_reporter) server->setRoomCountReporter(m_reporter);
         if (m_played) server->setPlayedReporter(m_played);
+        if (m_records) server->setRecordReporter(m_records);
         m_servers.push_back(server);
     }
     return ok;

@@ -9,20 +9,47 @@
 
 namespace velmora::server {
 
+// A room server address: where the directory placed its rooms, and where it listens.
+struct RoomServerAddress {
+    QString host;
+    quint16 port = 0;
+    friend bool operator==(const RoomServerAddress&, const RoomServerAddress&) = default;
+    friend bool operator<(const RoomServerAddress& a, const RoomServerAddress& b) {
+        return a.host != b.host ? a.host < b.host : a.port < b.port;
+    }
+};
+
+struct RoomServerMove {
+    RoomServerAddress from;  // as the directory names it
+    RoomServerAddress to;    // as bound
+};
+
 class RoomServerHost final : public QObject {
     Q_OBJECT
 public:
     RoomServerHost(const RoomDirectory& rooms, SessionDirectory& sessions, Limits limits = {},
                    QObject* parent = nullptr);
-    // Starts a listener for each address; false (with the first failure in `error`) when one
-    // could not listen. Listeners that did start keep running.
+    // Starts a listener for each address, in address order; false (with the first failure in
+    // `error`) when one could not listen. Listeners that did start keep running.
     bool listenAll(QString* error = nullptr);
     // Only this address (for a room server run alone); call before listenAll.
     void restrictTo(const QString& host, quint16 port) { m_onlyHost = host; m_onlyPort = port; }
+    // Moves the room servers: the first address (in address order) listens on host:port, the
+    // next ones on the following ports; port 0 gives each a free port. Before listenAll; the
+    // owner of the directory records moves() in it so that the room list names the new ports.
+    void moveTo(const QString& host, quint16 port) {
+        m_moveHost = host;
+        m_movePort = port;
+        m_move = true;
+    }
+    // The addresses whose listener is elsewhere than the directory says (after listenAll).
+    const std::vector<RoomServerMove>& moves() const { return m_moves; }
     // Passed to every listener (see RoomTcpServer::setRoomCountReporter).
     void setRoomCountReporter(std::function<void(qint32, int)> reporter) { m_reporter = std::move(reporter); }
     // Passed to every listener (see RoomTcpServer::setPlayedReporter).
     void setPlayedReporter(std::function<void(qint64, qint32)> reporter) { m_played = std::move(reporter); }
+    // Passed to every listener (see RoomTcpServer::setRecordReporter).
+    void setRecordReporter(std::function<void(const RoomRecords&)> reporter) { m_records = std::move(reporter); }
     const std::vector<RoomTcpServer*>& servers() const { return m_servers; }
 
 private:
@@ -30,10 +57,15 @@ private:
     SessionDirectory& m_sessions;
     Limits m_limits;
     std::vector<RoomTcpServer*> m_servers;
+    std::vector<RoomServerMove> m_moves;
     QString m_onlyHost;
     quint16 m_onlyPort = 0;
+    bool m_move = false;
+    QString m_moveHost;
+    quint16 m_movePort = 0;
     std::function<void(qint32, int)> m_reporter;
     std::function<void(qint64, qint32)> m_played;
+    std::function<void(const RoomRecords&)> m_records;
 };
 
 }  // namespace velmora::server

@@ -4,6 +4,8 @@
 #include "protocol/publicfunc.h"
 #include "server/room/roomservercore.h"
 
+#include "protocol/roommessages.h"
+
 namespace velmora::server {
 
 using protocol::BodyInt;
@@ -25,8 +27,9 @@ void RoomServerCore::sitDown(const Request& r, bool watch) {
     Member* m = memberInRoom(r);
     if (!m) return;
     Room& room = *roomFor(m->roomId);
-    const qint64 number = BodyInt(r.body, QStringLiteral("tableid"), 0);
-    const qint64 seat = BodyInt(r.body, QStringLiteral("seatindex"), -1);
+    const protocol::SeatRequest request = protocol::readSeatRequest(r.body);
+    const qint64 number = request.table;
+    const qint64 seat = request.seatIndex;
     Table* table = number <= room.info.tableCount ? tableOf(room, static_cast<int>(number)) : nullptr;
     if (!table || seat < 0 || seat >= room.info.seatCount) return fail(r, err::kNoSuchSeat);
     const qint64 userId = r.conn->userId;
@@ -49,7 +52,7 @@ void RoomServerCore::sitDown(const Request& r, bool watch) {
     std::vector<qint64> seats = table->seats;
     std::replace(seats.begin(), seats.end(), userId, qint64(0));
     const bool unoccupied = tableEmpty(seats, others);
-    const QString passcode = BodyValue(r.body, QStringLiteral("passcode"));
+    const QString& passcode = request.passcode;
     if (!unoccupied && !table->password.isEmpty() && passcode != table->password)
         return fail(r, err::kWrongPassword);
 
@@ -98,6 +101,7 @@ void RoomServerCore::leaveTableSilently(Room& room, qint64 userId, Member& m,
     if (table) {
         if (m.status >= kSeated) {
             std::replace(table->seats.begin(), table->seats.end(), userId, qint64(0));
+            if (table->playing && m.status == kPlaying) recordResult({userId, 0, 0, 0, 0, 0, 1});
             if (table->playing) {
                 table->playing = false;
                 table->keptData.clear();
@@ -153,6 +157,7 @@ void RoomServerCore::startGameIfReady(Room& room, int number) {
         if (id == 0 || m_members.at(id).status != kReady) return;
     table->playing = true;
     table->keptData.clear();
+    table->scoresRecorded = false;
     table->adminId = 0;
     for (const qint64 id : table->seats) {
         Member& m = m_members.at(id);

@@ -42,6 +42,8 @@ RoomTcpServer::RoomTcpServer(const RoomDirectory& rooms, SessionDirectory& sessi
         const auto played = m_core.takeGamesPlayed();
         if (m_reportPlayed)
             for (const auto& [userId, gameId] : played) m_reportPlayed(userId, gameId);
+        const RoomRecords records = m_core.takeRecords();
+        if (m_reportRecords && !records.empty()) m_reportRecords(records);
     });
 }
 
@@ -77,6 +79,8 @@ bool RoomTcpServer::listen() {
     m_notifier = new QSocketNotifier(m_epollFd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &RoomTcpServer::onEpoll);
     m_tick.start();
+    // Port 0 binds any free port: the core then serves the rooms placed on the port it got.
+    if (m_core.port() == 0) m_core.setPort(serverPort());
     return true;
 }
 
@@ -111,7 +115,10 @@ void RoomTcpServer::onEpoll() {
 
 void RoomTcpServer::acceptConnections() {
     for (;;) {
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;
@@ -124,7 +131,10 @@ void RoomTcpServer::acceptConnections() {
         }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        const ConnectionId id = m_core.openConnection();
+        char text[INET_ADDRSTRLEN] = {};
+        const bool known = peer.sin_family == AF_INET &&
+                           ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) != nullptr;
+        const ConnectionId id = m_core.openConnection(known ? QString::fromLatin1(text) : QString());
         Client c;
         c.id = id;
         c.fd = fd;

@@ -34,7 +34,8 @@ public:
                   quint16 port, Limits limits = {}, QObject* parent = nullptr);
     ~RoomTcpServer() override;
 
-    // Listens on host:port (port 0 picks a free one, see serverPort()).
+    // Listens on host:port. Port 0 picks a free one (serverPort()); the core then serves the
+    // rooms the directory places on that port.
     bool listen();
     quint16 serverPort() const;
     QString errorString() const { return m_error; }
@@ -46,6 +47,12 @@ public:
     // Called once a second with every player whose game started, and the room's game id.
     void setPlayedReporter(std::function<void(qint64 userId, qint32 gameId)> reporter) {
         m_reportPlayed = std::move(reporter);
+    }
+
+    // Called once a second with the addresses seen and the game results since the last call
+    // (for the players' accounts). Runs on this server's thread: keep it cheap (one write).
+    void setRecordReporter(std::function<void(const RoomRecords&)> reporter) {
+        m_reportRecords = std::move(reporter);
     }
 
 private:
@@ -81,6 +88,7 @@ private:
     QString m_error;
     std::function<void(qint32, int)> m_reportCount;
     std::function<void(qint64, qint32)> m_reportPlayed;
+    std::function<void(const RoomRecords&)> m_reportRecords;
     std::unordered_map<ConnectionId, Client> m_clients;
     std::vector<ConnectionId> m_dirty;  // connections with queued output
     bool m_flushScheduled = false;

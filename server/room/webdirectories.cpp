@@ -1,6 +1,7 @@
 #include "server/room/webdirectories.h"
 
 #include "server/web/gamestore.h"
+#include "server/web/playerstatsstore.h"
 #include "server/web/sessionstore.h"
 #include "server/web/userstore.h"
 
@@ -43,6 +44,7 @@ std::optional<SessionRecord> WebSessionDirectory::findSession(const QString& tok
     record.profile.name = user->nickname.isEmpty() ? user->username : user->nickname;
     record.profile.vipLevel = user->vipid;
     record.profile.gold = user->money;
+    if (m_stats) record.profile.point = m_stats->stats(user->id).point;
     return record;
 }
 

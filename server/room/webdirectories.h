@@ -12,16 +12,20 @@ namespace velmora::server {
 class SessionStore;
 class UserStore;
 class GameStore;
+class PlayerStatsStore;
 
 class WebSessionDirectory final : public SessionDirectory {
 public:
-    WebSessionDirectory(SessionStore& sessions, UserStore& users) : m_sessions(sessions), m_users(users) {}
+    // `stats` (optional) gives the profile its points.
+    WebSessionDirectory(SessionStore& sessions, UserStore& users, const PlayerStatsStore* stats = nullptr)
+        : m_sessions(sessions), m_users(users), m_stats(stats) {}
     // A live session bound to an unlocked account; checking it keeps the session alive.
     std::optional<SessionRecord> findSession(const QString& token) override;
 
 private:
     SessionStore& m_sessions;
     UserStore& m_users;
+    const PlayerStatsStore* m_stats;
 };
 
 class WebRoomDirectory final : public RoomDirectory {

@@ -53,6 +53,14 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
                 *error = QStringLiteral("--web needs HOST:PORT");
                 return std::nullopt;
             }
+        } else if (arg == QLatin1String("--rooms")) {
+            const auto value = next();
+            if (!value || !ParseListenAddress(*value, &options.roomsHost, &options.roomsPort) ||
+                options.roomsHost.protocol() != QAbstractSocket::IPv4Protocol) {
+                *error = QStringLiteral("--rooms needs IPV4-HOST:PORT");
+                return std::nullopt;
+            }
+            options.moveRooms = true;
         } else if (arg == QLatin1String("--demo")) {
             options.demo = true;
         } else if (arg == QLatin1String("--no-rooms")) {
@@ -76,13 +84,24 @@ bool ServerApp::start(QString* error) {
     config.host = m_options.webHost;
     config.port = m_options.webPort;
     config.demo = m_options.demo;
+    config.pbkdf2Iterations = m_options.pbkdf2Iterations;
     m_web = std::make_unique<WebService>(config);
     if (!m_web->start(error)) return false;
     if (!m_options.rooms) return true;
     // The room servers open their own connection to the same database (after the web service
-    // has created and seeded it). A room server that cannot listen leaves the web service up.
+    // has created and seeded it). A room server that cannot listen is an error: the hall would
+    // find rooms in the list that nobody serves, or another program's room server.
     m_rooms = std::make_unique<RoomServices>(m_options.dataFolder);
-    m_rooms->start(&m_roomWarning);
+    if (m_options.moveRooms) m_rooms->moveTo(m_options.roomsHost.toString(), m_options.roomsPort);
+    QString roomError;
+    if (!m_rooms->start(&roomError)) {
+        if (error)
+            *error = QStringLiteral("room server %1 (move the room servers with --rooms HOST:PORT, or "
+                                    "leave them out with --no-rooms)")
+                         .arg(roomError);
+        return false;
+    }
+    m_roomWarning = roomError;
     return true;
 }
 
@@ -92,7 +111,7 @@ int RunServer(int argc, char** argv) {
     const auto options = ParseServerArguments(app.arguments().mid(1), &error);
     if (!options) {
         std::fprintf(stderr,
-                     "velmora-server: %s\nusage: velmora-server --data DIR [--web HOST:PORT] [--demo] [--no-rooms]\n",
+                     "velmora-server: %s\nusage: velmora-server --data DIR [--web HOST:PORT] [--rooms HOST:PORT] [--demo] [--no-rooms]\n",
                      qPrintable(error));
         return 2;
     }

@@ -2,7 +2,7 @@
 // The velmora-server program as a library: command line, start of the stand-in services in one
 // process. The web service is here; the room and video servers join through startServices().
 //
-//     velmora-server --data DIR [--web HOST:PORT] [--demo] [--no-rooms]
+//     velmora-server --data DIR [--web HOST:PORT] [--rooms HOST:PORT] [--demo] [--no-rooms]
 
 #include "server/room/roomservices.h"
 #include "server/web/webservice.h"
@@ -20,6 +20,13 @@ struct ServerOptions {
     quint16 webPort = 18080;
     bool demo = false;
     bool rooms = true;  // start the room servers the database's rooms name
+    // --rooms: the first room server (in address order) listens here, the others on the next
+    // ports (port 0: each on a free port), and the rooms in the database follow them.
+    bool moveRooms = false;
+    QHostAddress roomsHost = QHostAddress::LocalHost;
+    quint16 roomsPort = 0;
+    // Password hashing cost of the web service (tests lower it; not on the command line).
+    int pbkdf2Iterations = kDefaultPbkdf2Iterations;
 };
 
 // Nothing (with a message in `error`) for a bad command line; `arguments` excludes the program
@@ -32,11 +39,12 @@ bool ParseListenAddress(const QString& text, QHostAddress* host, quint16* port);
 class ServerApp {
 public:
     explicit ServerApp(ServerOptions options);
-    // Starts every service; false with a reason when one cannot start.
+    // Starts every service; false with a reason when one cannot start (the web service, a room
+    // server that cannot listen, or the database).
     bool start(QString* error);
     WebService* web() { return m_web.get(); }
     RoomServices* rooms() { return m_rooms.get(); }
-    // Why some room server did not start (the web service runs regardless); empty when all did.
+    // A note about the room servers (no room names an address); empty when there is none.
     const QString& roomWarning() const { return m_roomWarning; }
 
 private:

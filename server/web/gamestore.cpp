@@ -364,6 +364,46 @@ OnlineTotals GameStore::onlineTotals() const {
     return t;
 }
 
+int GameStore::moveRoomServers(const QList<ServerMove>& moves) {
+    QSqlDatabase db = m_database.db();
+    if (!db.transaction())
+        return -1;
+    // Rooms are picked by their address before any is changed.
+    QList<QPair<qint32, const ServerMove*>> rooms;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT id FROM rooms WHERE serverip = ? AND serverport = ?"));
+    for (const ServerMove& move : moves) {
+        if (move.toPort < 1 || move.toPort > 65535 || move.toHost.isEmpty()) {
+            db.rollback();
+            return -1;
+        }
+        q.addBindValue(move.fromHost);
+        q.addBindValue(move.fromPort);
+        if (!q.exec()) {
+            db.rollback();
+            return -1;
+        }
+        while (q.next())
+            rooms.append({q.value(0).toInt(), &move});
+    }
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE rooms SET serverip = ?, serverport = ? WHERE id = ?"));
+    for (const auto& [id, move] : rooms) {
+        update.addBindValue(move->toHost);
+        update.addBindValue(move->toPort);
+        update.addBindValue(id);
+        if (!exec(update, "move a room to its room server")) {
+            db.rollback();
+            return -1;
+        }
+    }
+    if (!db.commit()) {
+        db.rollback();
+        return -1;
+    }
+    return int(rooms.size());
+}
+
 bool GameStore::recordPlayed(qint64 userId, qint32 gameId) {
     if (userId <= 0 || !gameExists(gameId))
         return false;

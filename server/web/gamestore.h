@@ -100,6 +100,17 @@ public:
     bool setRoomOnline(qint32 roomId, qint64 count);
     OnlineTotals onlineTotals() const;
 
+    // Places every room of server address `fromHost:fromPort` on `toHost:toPort`, for each
+    // move, in one transaction (the moves are applied as a whole, so that one move's target may
+    // be another's source). The number of rooms moved, or -1 when nothing was changed.
+    struct ServerMove {
+        QString fromHost;
+        qint32 fromPort = 0;
+        QString toHost;
+        qint32 toPort = 0;
+    };
+    int moveRoomServers(const QList<ServerMove>& moves);
+
     // The player's recently played games, most recent first (at most kMaxUserGames),
     // games that no longer exist left out.
     bool recordPlayed(qint64 userId, qint32 gameId);

@@ -113,14 +113,12 @@ WebReply WebService::exitNotice(const WebRequest& request) {
     return WebReply::text(m_sessions->end(token) ? "OK" : "Error");
 }
 
-// One line "id|username|face|sex|nickname|level|money|usershow", each field URL-encoded; an
-// empty body for an unknown user id.
 // Profiles, one line per known member, 17 "|"-separated percent-encoded fields:
 // id|name|face|sex|gold|address|vip|picture|sameip|flee|fleenum|points|wins|losses|draws|
 // flights|friend. The main window asks for one id ("userid=10001&token=") and reads fields
 // 0 to 3 and 7; the room asks for its members ("userid=10001,10002&token=&gameid=7") and reads
-// them all. The member's network address is the room server's business and stays empty here;
-// the per-game counters are zero until scores are kept by the web service.
+// them all. The address is the one a room server last saw the member connect from; points,
+// coins and the game counters are what the room servers recorded (PlayerStatsStore).
 namespace {
 // The room asks for at most its 300 members at once.
 constexpr qsizetype kMaxProfileIds = 300;
@@ -159,12 +157,13 @@ WebReply WebService::userInfo(const WebRequest& request) {
             flee = q.value(1).toLongLong();
             fleeNumber = q.value(2).toLongLong();
         }
+        const PlayerStats stats = m_stats->stats(id);
         const QStringList fields = {
             QString::number(user->id), user->username, QString::number(user->face), user->sex,
-            QString::number(user->money), QString(), QString::number(user->vipid), user->usershow,
+            QString::number(user->money), stats.address, QString::number(user->vipid), user->usershow,
             QString::number(sameIp), QString::number(flee), QString::number(fleeNumber),
-            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-            QStringLiteral("0"), QStringLiteral("0")};
+            QString::number(stats.point), QString::number(stats.wins), QString::number(stats.losses),
+            QString::number(stats.draws), QString::number(stats.flees), QStringLiteral("0")};
         QStringList encoded;
         for (const QString& field : fields)
             encoded.append(protocol::UrlEncodeText(field));

@@ -70,6 +70,12 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS user_games ("
     " user_id INTEGER NOT NULL, game_id INTEGER NOT NULL, played INTEGER NOT NULL,"
     " PRIMARY KEY (user_id, game_id))",
+    // Written by the room servers: game counters, and the address a room server last saw.
+    "CREATE TABLE IF NOT EXISTS player_stats ("
+    " user_id INTEGER PRIMARY KEY, point INTEGER NOT NULL DEFAULT 0,"
+    " wins INTEGER NOT NULL DEFAULT 0, losses INTEGER NOT NULL DEFAULT 0,"
+    " draws INTEGER NOT NULL DEFAULT 0, flees INTEGER NOT NULL DEFAULT 0,"
+    " address TEXT NOT NULL DEFAULT '', seen INTEGER NOT NULL DEFAULT 0)",
     // Recovery data of an account: the question as chosen, and one salted slow hash over the
     // identity card number and the answer (neither is kept as typed). Phone: profile only.
     "CREATE TABLE IF NOT EXISTS user_recovery ("

@@ -6,6 +6,7 @@
 
 #include "server/web/gamestore.h"
 #include "server/web/failurethrottle.h"
+#include "server/web/playerstatsstore.h"
 #include "server/web/recoverystore.h"
 #include "server/web/sessionstore.h"
 #include "server/web/userstore.h"
@@ -58,6 +59,7 @@ public:
     UserStore& users() { return *m_users; }
     GameStore& games() { return *m_games; }
     RecoveryStore& recovery() { return *m_recovery; }
+    PlayerStatsStore& stats() { return *m_stats; }
     // Failed logins: 10 per account or 50 per address within 15 minutes refuse further logins
     // (answered as a wrong password, without checking it) until they age out.
     FailureThrottle& loginThrottle() { return *m_loginThrottle; }
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<UserStore> m_users;
     std::unique_ptr<GameStore> m_games;
     std::unique_ptr<RecoveryStore> m_recovery;
+    std::unique_ptr<PlayerStatsStore> m_stats;
     std::unique_ptr<FailureThrottle> m_loginThrottle;
     std::unique_ptr<QHttpServer> m_http;
     QHash<QString, Route> m_routes;

@@ -10,14 +10,17 @@
 
 #include "hall/room/roomsession.h"
 #include "roomfakes.h"
-#include "roomtestsupport.h"
 #include "server/room/roomdirectory.h"
 #include "server/room/roomtcpserver.h"
 #include "server/room/sessiondirectory.h"
+#include "testsupport/roomlineclient.h"
+#include "testsupport/waitfor.h"
 
 using namespace velmora;
 using namespace velmora::hall;
 using namespace velmora::hall::test;
+using velmora::testsupport::RoomLineClient;
+using velmora::testsupport::waitFor;
 
 namespace {
 
@@ -42,13 +45,8 @@ protected:
 
     void SetUp() override {
         app();
-        // Pick a free port, then place the rooms on it.
-        {
-            server::MemoryRoomDirectory none;
-            server::RoomTcpServer probe(none, sessions, QStringLiteral("127.0.0.1"), 0);
-            ASSERT_TRUE(probe.listen());
-            port = probe.serverPort();
-        }
+        // The server takes a free port; the rooms are placed on it.
+        startServer();
         for (qint32 id : {12, 13}) {
             server::RoomInfo info;
             info.id = id;
@@ -59,7 +57,6 @@ protected:
         }
         sessions.addSession(QStringLiteral("tok-alice"), {10001, kAliceKey, {10001, QStringLiteral("alice")}});
         sessions.addSession(QStringLiteral("tok-bob"), {10002, kBobKey, {10002, QStringLiteral("bob")}});
-        startServer();
 
         HallContext::reset();
         auto& c = HallContext::instance();
@@ -70,9 +67,11 @@ protected:
     }
     void TearDown() override { HallContext::reset(); }
 
+    // On port 0 the first time; a restart takes the same port again.
     void startServer() {
         roomServer = std::make_unique<server::RoomTcpServer>(rooms, sessions, QStringLiteral("127.0.0.1"), port);
         ASSERT_TRUE(roomServer->listen()) << roomServer->errorString().toStdString();
+        port = roomServer->serverPort();
     }
 
     STRU_GAMEROOM room(qint32 id) const {
@@ -89,9 +88,9 @@ protected:
 }  // namespace
 
 TEST_F(RoomIntegrationTest, EntersSeesMembersChangesRoomAndComesBackAfterADrop) {
-    RawPlayer bob(port, kBobKey);
-    ASSERT_TRUE(bob.login(QStringLiteral("tok-bob"), 10002));
-    bob.send(11, QStringLiteral("roomid=12"));
+    RoomLineClient bob(port, QStringLiteral("tok-bob"), 10002, kBobKey);
+    ASSERT_TRUE(bob.login());
+    bob.request(11, QStringLiteral("roomid=12"));
 
     FakeHost host;
     RoomSession session(host, host, host);

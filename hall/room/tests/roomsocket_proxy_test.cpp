@@ -11,10 +11,10 @@
 
 #include "hall/foundation/web/tests/webtestsupport.h"
 #include "hall/room/roomsocket.h"
-#include "roomtestsupport.h"
+#include "testsupport/waitfor.h"
 
 using namespace velmora::hall;
-using velmora::hall::test::waitFor;
+using velmora::testsupport::waitFor;
 
 namespace {
 

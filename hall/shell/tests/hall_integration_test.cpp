@@ -1,4 +1,5 @@
-// The hall's forms against the real stand-in web service (velmora-server --demo), headless.
+// The hall's forms against the real stand-in (velmora-server --demo, in-process with a fresh
+// data folder per test), headless.
 #include <gtest/gtest.h>
 
 #include "hall/account/frmregister.h"
@@ -15,14 +16,14 @@
 #include "hall/shell/ui/tfrmlogin.h"
 #include "hall/shell/ui/tfrmmain.h"
 #include "platform/registry/registrystore.h"
+#include "testsupport/standinthread.h"
+#include "testsupport/waitfor.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -43,12 +44,7 @@ void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStd
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using velmora::testsupport::waitFor;
 
 class RecordingMessages : public MessagePresenter {
 public:
@@ -71,12 +67,10 @@ public:
     void terminateApplication() override {}
 };
 
-// One server, one application, temporary config and documents for the whole program.
+// One application and a temporary home for the whole program; every test has its own server.
 class HallEnvironment : public ::testing::Environment {
 public:
     static inline QTemporaryDir* home = nullptr;
-    static inline QProcess* server = nullptr;
-    static inline quint16 port = 0;
     static inline QApplication* app = nullptr;
 
     void SetUp() override {
@@ -87,20 +81,6 @@ public:
         qputenv("XDG_RUNTIME_DIR", (home->path() + "/run").toUtf8());
         const QByteArray bin = qgetenv("VELMORA_BIN_DIR");
         qputenv("VELMORA_APP_DIR", bin + "/");
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            port = probe.serverPort();
-        }
-        qputenv("VELMORA_BOOTSTRAP_URL",
-                QStringLiteral("http://127.0.0.1:%1/info/getsession.php").arg(port).toUtf8());
-        server = new QProcess;
-        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server->start(QString::fromUtf8(bin) + "/velmora-server",
-                      {"--data", home->path() + "/server", "--web",
-                       QStringLiteral("127.0.0.1:%1").arg(port), "--demo"});
-        server->waitForStarted(10000);
-        server->waitForReadyRead(20000);  // it prints its address once listening
 
         RegisterHallSchemes();
         static int argc = 1;
@@ -113,11 +93,6 @@ public:
 
     void TearDown() override {
         delete app;
-        if (server) {
-            server->terminate();
-            server->waitForFinished(5000);
-            delete server;
-        }
         delete home;
     }
 };
@@ -127,17 +102,21 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new HallEnv
 class HallTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(HallEnvironment::server->state(), QProcess::Running);
+        QString error;
+        ASSERT_TRUE(server.startAndWait(&error)) << error.toStdString();
+        qputenv(kBootstrapEnv, server.bootstrapUrl().toUtf8());
         HallContext::reset();
         HallContext& c = HallContext::instance();
         c.AppPath = qEnvironmentVariable("VELMORA_APP_DIR");
-        c.DocumentsPath = HallEnvironment::home->path() + QStringLiteral("/docs/");
+        c.DocumentsPath = documents.path() + QStringLiteral("/");
         QuietSessionHost host;
         ASSERT_TRUE(GetSession(host)) << host.messages.join(QLatin1Char('\n')).toStdString();
         SetMessagePresenter(&messages);
     }
     void TearDown() override { SetMessagePresenter(nullptr); }
 
+    velmora::testsupport::StandInThread server;
+    QTemporaryDir documents;
     RecordingMessages messages;
     velmora::platform::RegistryStore store{velmora::platform::RegistryStore::defaultPath()};
 };
@@ -230,10 +209,12 @@ TEST_F(HallTest, AnExpiredSessionClosesTheMainWindowWithTheMessage) {
     EXPECT_EQ(c.ExitMessage, QStringLiteral("您的登录信息已经过期，或是长时间不能从服务器获取数据，请检查网络！"));
 }
 
-// A login service that answers only after the dialog has been cancelled.
+// A login service that answers only after the dialog has been cancelled: `beforeReply` runs
+// once the request is in, then the reply goes out.
 class SlowLoginServer : public QTcpServer {
 public:
     int requests = 0;
+    std::function<void()> beforeReply;
     SlowLoginServer() {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = nextPendingConnection()) {
@@ -241,7 +222,8 @@ public:
                     if (!s->readAll().contains("HTTP/1.1"))
                         return;
                     ++requests;
-                    QTimer::singleShot(600, s, [s] {
+                    QTimer::singleShot(0, s, [this, s] {
+                        if (beforeReply) beforeReply();
                         const QByteArray body =
                             "<login><errid>200</errid><id>MTAwMDQ=</id><username>ZGF2ZQ==</username></login>";
                         s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n"
@@ -265,7 +247,7 @@ TEST_F(HallTest, CancelWhileTheLoginIsPendingIgnoresTheLateReply) {
     login.show();
     login.UserName->setEditText(QStringLiteral("dave"));
     login.PassWord->setText(QStringLiteral("velmora"));
-    QTimer::singleShot(150, &login, [&] { login.btnCancel->click(); });
+    slow.beforeReply = [&] { login.btnCancel->click(); };
     login.btnLogin->click();  // returns once the late reply has come in
     EXPECT_EQ(slow.requests, 1);
     EXPECT_FALSE(c.LoginOK);
@@ -412,19 +394,23 @@ TEST_F(HallTest, TheTreeShowsTheDemoListsAndARoomDoubleClickReachesTheRoomClient
     EXPECT_TRUE(view->isExpanded(category));
     EXPECT_FALSE(view->isExpanded(game));
 
-    // A double-click that expands the game opens nothing.
+    // A double-click that expands the game opens nothing: no page is asked for before the room
+    // double-click that follows has been handled.
+    QStringList homePages;
+    const auto recordPages = QObject::connect(w.main.HomePage->Web1, &QWebEngineView::urlChanged,
+                                              [&](const QUrl& url) { homePages << url.toString(); });
     doubleClick(view, game);
-    QTest::qWait(300);
     EXPECT_TRUE(view->isExpanded(game));
-    EXPECT_FALSE(w.main.HomePage->Web1->url().toString().contains(QStringLiteral("help.php")));
 
     // The room: the plug-in built beside the hall passes the file and version checks.
     doubleClick(view, model->index(0, 0, game));
-    ASSERT_TRUE(waitFor([&] { return !room.desktops.isEmpty(); }, 5000)) << messages.texts.join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return !room.desktops.isEmpty(); })) << messages.texts.join('\n').toStdString();
+    QObject::disconnect(recordPages);
+    EXPECT_TRUE(homePages.filter(QStringLiteral("help.php")).isEmpty()) << homePages.join(' ').toStdString();
     const STRU_GAMEROOM& entered = room.desktops.front();
     EXPECT_EQ(entered.id, 101);
     EXPECT_EQ(entered.serverip, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(entered.serverport, 18101);
+    EXPECT_EQ(entered.serverport, server.roomPorts().at(0));
     EXPECT_EQ(entered.templates, QStringLiteral("table.htm"));
     EXPECT_EQ(entered.parent.dllfile, QStringLiteral("libquellmark.so"));
     EXPECT_EQ(entered.parent.GUID, QStringLiteral("{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E41}"));

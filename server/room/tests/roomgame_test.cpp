@@ -241,6 +241,66 @@ TEST_F(TableTest, ScoresFromTheHostAreStoredRepliedAndSentToTheTable) {
     EXPECT_EQ(core->lastScores(1, 1), list);
 }
 
+TEST_F(TableTest, GameResultsAreRecordedOncePerGameAndALeaverFlees) {
+    seatThree();
+    core->takeRecords();
+    startGame();
+    auto report = [&](const QString& list) {
+        request(p[0], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(list));
+        return take(p[0]).at(0);
+    };
+    EXPECT_EQ(value(report(QStringLiteral("masterid=1001&playerid1=1001&point1=1000000000001")), "errcode"),
+              err::kMalformedBody);
+    EXPECT_EQ(report(QStringLiteral("masterid=1001&playerid1=1001&point1=2&gold1=200&playerid2=1002&"
+                                    "point2=-3&gold2=-100&playerid3=1003&point3=1&gold3=-1"))
+                  .command,
+              kResultOk);
+    // A second report of the same game is relayed but not counted again.
+    EXPECT_EQ(report(QStringLiteral("masterid=1001&playerid1=1001&point1=2&gold1=200")).command, kResultOk);
+    struct Expected {
+        qint64 userId, point, gold;
+        int wins, losses, draws, flees;
+    };
+    auto check = [&](const std::vector<Expected>& expected) {
+        const RoomRecords records = core->takeRecords();
+        ASSERT_EQ(records.results.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const PlayerResult& r = records.results[i];
+            const Expected& e = expected[i];
+            EXPECT_EQ(r.userId, e.userId);
+            EXPECT_EQ(r.point, e.point) << e.userId;
+            EXPECT_EQ(r.gold, e.gold) << e.userId;
+            EXPECT_EQ(std::tie(r.wins, r.losses, r.draws, r.flees),
+                      std::tie(e.wins, e.losses, e.draws, e.flees))
+                << e.userId;
+        }
+    };
+    check({{1001, 2, 200, 1, 0, 0, 0}, {1002, -3, -100, 0, 1, 0, 0}, {1003, 1, -1, 0, 0, 1, 0}});
+
+    // The next game: the one who leaves it flees; the others and the watcher do not.
+    for (auto& c : p) request(c, 41);
+    startGame();
+    ASSERT_TRUE(core->tablePlaying(1, 1));
+    request(watcher, 14, QStringLiteral("roomid=1&tableid=1"));
+    request(p[1], 12, QStringLiteral("roomid=1"));
+    check({{1002, 0, 0, 0, 0, 0, 1}});
+    request(p[2], 14, QStringLiteral("roomid=1&tableid=1"));  // the game is over by now
+    check({});
+}
+
+TEST_F(CoreFixture, TheAddressAConnectionComesFromIsRecordedAtLogin) {
+    const ConnectionId known = core->openConnection(QStringLiteral("10.1.2.3"));
+    core->receiveLine(known, protocol::BuildLoginLine(2, QStringLiteral("tok1001"), 1001));
+    Client unknownAddress = connect(1002);
+    const ConnectionId wrong = core->openConnection(QStringLiteral("10.9.9.9"));
+    core->receiveLine(wrong, protocol::BuildLoginLine(2, QStringLiteral("no such token"), 1003));
+    const RoomRecords records = core->takeRecords();
+    ASSERT_EQ(records.addresses.size(), 1u);
+    EXPECT_EQ(records.addresses[0].first, 1001);
+    EXPECT_EQ(records.addresses[0].second, QStringLiteral("10.1.2.3"));
+    EXPECT_TRUE(core->takeRecords().empty());
+}
+
 TEST_F(TableTest, KeptGameDataIsForTheHostOnly) {
     seatThree();
     startGame();
@@ -327,12 +387,58 @@ TEST_F(TableTest, KickByAVipRemovesTheMemberWithoutHoldingItsSeat) {
     sink.sent.clear();
     request(admin, 17, QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(".kick|1002")));
     EXPECT_EQ(commands(take(admin)), (std::vector<qint32>{-17, 83, 81}));
-    EXPECT_EQ(commands(take(p[1])), (std::vector<qint32>{17}));  // the kick line reaches it first
+    // The kick line reaches it first, then the notice that it was kicked, then the close.
+    const auto kicked = take(p[1]);
+    EXPECT_EQ(commands(kicked), (std::vector<qint32>{17, -11}));
+    ASSERT_EQ(kicked.size(), 2u);
+    EXPECT_EQ(kicked[1].datatype, 1);
+    EXPECT_EQ(kicked[1].seq, 0);
+    EXPECT_EQ(kicked[1].command, kResultFailed);
+    EXPECT_EQ(value(kicked[1], "errcode"), err::kKicked);
+    EXPECT_EQ(value(kicked[1], "roomid"), 1);
+    EXPECT_EQ(value(kicked[1], "senderid"), 1012);
     EXPECT_TRUE(sink.closed.count(p[1].id));
     EXPECT_EQ(commands(take(p[0])), (std::vector<qint32>{17, 83, 81}));
     EXPECT_FALSE(core->member(1002).has_value());
     sit(admin, 1, 1);  // the seat is free at once
     EXPECT_EQ(take(admin)[0].command, kResultOk);
+}
+
+TEST_F(TableTest, AKickedMemberMayNotEnterThatRoomAgainForTheBanTime) {
+    Client admin = enter(1012);
+    Client target = enter(1005);
+    request(admin, 17, QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(".kick|1005")));
+    ASSERT_TRUE(sink.closed.count(target.id));
+    struct Case {
+        qint64 after;  // ms since the kick
+        qint32 room;
+        int errcode;  // 0: entered
+        int wait;     // seconds announced
+    };
+    const Case cases[] = {
+        {0, 1, err::kKicked, int(kKickBanMs / 1000)},
+        {kKickBanMs - 1500, 1, err::kKicked, 2},
+        {kKickBanMs - 1500, 2, 0, 0},  // another room of the same server
+        {kKickBanMs, 1, 0, 0},
+    };
+    const qint64 kickedAt = clock.now;
+    for (const Case& c : cases) {
+        clock.now = kickedAt + c.after;
+        Client again = connect(1005);
+        request(again, 11, QStringLiteral("roomid=%1").arg(c.room));
+        const auto got = take(again);
+        ASSERT_GE(got.size(), 2u) << c.after;
+        const STRU_DATA& entry = got[1];
+        EXPECT_EQ(cmdname(entry).toInt(), 11);
+        EXPECT_EQ(entry.command, c.errcode == 0 ? kResultOk : kResultFailed) << c.after << " " << c.room;
+        if (c.errcode != 0) {
+            EXPECT_EQ(value(entry, "errcode"), c.errcode) << c.after;
+            EXPECT_EQ(value(entry, "wait"), c.wait) << c.after;
+        }
+        if (c.errcode == 0) request(again, 12, QStringLiteral("roomid=%1").arg(c.room));
+        core->connectionLost(again.id);
+        sink.sent.clear();
+    }
 }
 
 TEST_F(TableTest, ChatOffRoomRefusesRoomChat) {

@@ -2,31 +2,36 @@
 #include <gtest/gtest.h>
 
 #include "protocol/publicfunc.h"
-#include "testclient.h"
+#include "testsupport/roomlineclient.h"
+#include "testsupport/roomserverthread.h"
 
 namespace velmora::server::test {
 namespace {
 
+using testsupport::RoomLineClient;
+using testsupport::RoomServerThread;
+using TestClient = RoomLineClient;
+
 class RoomSocketTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        port = freeLoopbackPort();
-        ASSERT_NE(port, 0);
-        RoomInfo r;
-        r.id = 7;
-        r.serverPort = port;
-        r.tableCount = 5;
-        rooms.addRoom(r);
-        for (qint64 u = 1; u <= 6; ++u)
+        for (qint64 u = 1; u <= 6; ++u)  // 6 is an administrator (VIP level 2)
             sessions.addSession(QStringLiteral("token%1").arg(u),
-                                {u, QStringLiteral("Key%1abc").arg(u), {u, QStringLiteral("p%1").arg(u), 0, 0, 0}});
+                                {u, QStringLiteral("Key%1abc").arg(u), {u, QStringLiteral("p%1").arg(u), u == 6 ? 2 : 0, 0, 0}});
         limits.maxLine = 4096;
         limits.lineBurst = 50;
         limits.linesPerSecond = 20;
-        server = std::make_unique<ServerThread>(rooms, sessions, port, limits);
-        ASSERT_TRUE(server->startAndWait());
+        startServer();
     }
     void TearDown() override { server.reset(); }
+    void startServer() {
+        RoomInfo r;
+        r.id = 7;
+        r.tableCount = 5;
+        server = std::make_unique<RoomServerThread>(std::vector<RoomInfo>{r}, sessions, limits);
+        ASSERT_TRUE(server->startAndWait());
+        port = server->port();
+    }
 
     std::unique_ptr<TestClient> client(qint64 u) {
         return std::make_unique<TestClient>(port, QStringLiteral("token%1").arg(u), u,
@@ -35,7 +40,7 @@ protected:
     // A client logged in and in room 7.
     std::unique_ptr<TestClient> member(qint64 u) {
         auto c = client(u);
-        c->login();
+        EXPECT_TRUE(c->login());
         c->request(11, QStringLiteral("roomid=7"));
         EXPECT_TRUE(c->waitFor(11, true).has_value());
         return c;
@@ -49,10 +54,9 @@ protected:
     }
 
     quint16 port = 0;
-    MemoryRoomDirectory rooms;
     MemorySessionDirectory sessions;
     Limits limits;
-    std::unique_ptr<ServerThread> server;
+    std::unique_ptr<RoomServerThread> server;
 };
 
 TEST_F(RoomSocketTest, LoginEnterSitAndRelayOverTheWire) {
@@ -89,8 +93,8 @@ TEST_F(RoomSocketTest, BadClientsAreClosedAndOthersUnaffected) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.what);
         auto bad = client(2);
-        ASSERT_TRUE(bad->connected());
-        if (tc.loginFirst) bad->login();
+        ASSERT_TRUE(bad->waitConnected());
+        if (tc.loginFirst) ASSERT_TRUE(bad->login());
         if (tc.bytes.isEmpty()) {
             for (int i = 0; i < 200; ++i) bad->request(50);
         } else {
@@ -119,13 +123,33 @@ TEST_F(RoomSocketTest, DroppedSeatedPlayerReconnectsToItsPlace) {
     EXPECT_TRUE(b->waitFor(85, false).has_value());
 }
 
+// The kicked member reads the kick notice before the connection closes, and cannot come back.
+TEST_F(RoomSocketTest, AKickedMemberIsToldBeforeTheCloseAndRefusedOnReturn) {
+    auto admin = member(6);
+    auto kicked = member(2);
+    admin->request(17, QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(".kick|2")));
+    const auto notice = kicked->waitFor(11, true);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->command, 0);
+    EXPECT_EQ(protocol::BodyInt(notice->data, QStringLiteral("errcode")), 1305);
+    EXPECT_EQ(protocol::BodyInt(notice->data, QStringLiteral("senderid")), 6);
+    EXPECT_TRUE(kicked->closedByServer());
+    auto back = client(2);
+    ASSERT_TRUE(back->login());
+    back->request(11, QStringLiteral("roomid=7"));
+    const auto refused = back->waitFor(11, true);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(protocol::BodyInt(refused->data, QStringLiteral("errcode")), 1305);
+    EXPECT_GT(protocol::BodyInt(refused->data, QStringLiteral("wait")), 290);
+}
+
 TEST_F(RoomSocketTest, ClientThatDoesNotReadIsDroppedOthersGoOn) {
     server.reset();  // a server that lets one member chat fast
     limits.lineBurst = 100000;
     limits.linesPerSecond = 100000;
-    server = std::make_unique<ServerThread>(rooms, sessions, port, limits);
-    ASSERT_TRUE(server->startAndWait());
-    auto sleeper = member(1);  // never reads from here on
+    startServer();
+    auto sleeper = member(1);
+    sleeper->stopReading();
     auto talker = member(2);
     auto listener = member(3);
     sleeper->request(13, QStringLiteral("roomid=7&tableid=1&seatindex=0"));

@@ -1,11 +1,13 @@
 // The directories over the web service's database: a session the web service created lets its
 // player into a room that the game tree places on this server.
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "corefixture.h"
 #include "server/room/webdirectories.h"
 #include "server/web/gamestore.h"
+#include "server/web/playerstatsstore.h"
 #include "server/web/sessionstore.h"
 #include "server/web/userstore.h"
 
@@ -24,7 +26,8 @@ protected:
     SessionStore sessionStore;
     UserStore users;
     GameStore games;
-    WebSessionDirectory sessions{sessionStore, users};
+    PlayerStatsStore stats{database};
+    WebSessionDirectory sessions{sessionStore, users, &stats};
     WebRoomDirectory rooms{games};
 };
 
@@ -75,6 +78,53 @@ TEST_F(WebDirectoriesTest, CoreLetsAWebSessionIntoADemoRoom) {
     EXPECT_EQ(sink.sent[1].second.command, kResultOk);
     EXPECT_EQ(core.takeRoomCountChanges(), (std::vector<std::pair<qint32, int>>{{room.id, 1}}));
     EXPECT_TRUE(core.takeRoomCountChanges().empty());
+}
+
+// Results add up over batches, coins land in the account, the latest address wins, a player
+// nothing was recorded for reads as zeros, and an unknown player's entry is left out.
+TEST_F(WebDirectoriesTest, GameResultsAddUpInTheAccountsAndReachTheRoomProfile) {
+    const qint64 alice = UserStore::kFirstUserId;
+    const qint64 moneyBefore = users.findById(alice)->money;
+    ASSERT_TRUE(stats.apply({{alice, QStringLiteral("10.0.0.1")}, {4242, QStringLiteral("10.0.0.2")}},
+                            {{alice, 5, 50, 1, 0, 0, 0}, {4242, 9, 9, 1, 0, 0, 0}}));
+    ASSERT_TRUE(stats.apply({{alice, QStringLiteral("10.0.0.3")}},
+                            {{alice, -2, -20, 0, 1, 0, 0}, {alice, 0, 0, 0, 0, 1, 1}}));
+    const PlayerStats s = stats.stats(alice);
+    EXPECT_EQ(s.point, 3);
+    EXPECT_EQ(std::tie(s.wins, s.losses, s.draws, s.flees), std::tuple(1, 1, 1, 1));
+    EXPECT_EQ(s.address, QStringLiteral("10.0.0.3"));
+    EXPECT_EQ(users.findById(alice)->money, moneyBefore + 30);
+    EXPECT_FALSE(users.findById(4242).has_value());
+    EXPECT_EQ(stats.stats(4242).point, 0);
+    EXPECT_TRUE(stats.stats(alice + 1).address.isEmpty());
+
+    const auto session = sessionStore.create();
+    ASSERT_TRUE(session && sessionStore.bindUser(session->token, alice));
+    const auto found = sessions.findSession(session->token);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->profile.point, 3);
+    EXPECT_EQ(found->profile.gold, moneyBefore + 30);
+}
+
+// A database another process holds locked refuses the whole batch (nothing half-written), and
+// the same batch goes in once the lock is gone.
+TEST_F(WebDirectoriesTest, ALockedDatabaseRefusesTheWholeBatchAndTakesItLater) {
+    const qint64 alice = UserStore::kFirstUserId;
+    const qint64 moneyBefore = users.findById(alice)->money;
+    ASSERT_TRUE(QSqlQuery(database.db()).exec(QStringLiteral("PRAGMA busy_timeout=50")));
+    WebDatabase other(database.filePath());
+    QSqlQuery lock(other.db());
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    const std::vector<SeenAddress> addresses{{alice, QStringLiteral("10.0.0.9")}};
+    const std::vector<StatsChange> changes{{alice, 7, 70, 1, 0, 0, 0}};
+    EXPECT_FALSE(stats.apply(addresses, changes));
+    ASSERT_TRUE(lock.exec(QStringLiteral("COMMIT")));
+    EXPECT_EQ(stats.stats(alice).point, 0);
+    EXPECT_EQ(users.findById(alice)->money, moneyBefore);
+    ASSERT_TRUE(stats.apply(addresses, changes));
+    EXPECT_EQ(stats.stats(alice).point, 7);
+    EXPECT_EQ(stats.stats(alice).address, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(users.findById(alice)->money, moneyBefore + 70);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "webtestsupport.h"
 
+#include "testsupport/waitfor.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -9,7 +11,6 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 namespace velmora::hall::test {
 
@@ -58,15 +59,13 @@ quint16 FreePort() {
 }
 
 bool WaitForPort(quint16 port, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(200))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+    return velmora::testsupport::waitFor(
+        [port] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            return socket.waitForConnected(200);
+        },
+        timeoutMs);
 }
 
 QString FindProgram(const QString& name) {

@@ -43,6 +43,8 @@ private:
     QList<SeenRequest> m_seen;
 };
 
+// A port that was free a moment ago, for the external proxy programs, which cannot report the
+// port they bound. Servers of our own bind port 0 and say which port they got.
 quint16 FreePort();
 // Waits until something accepts connections on 127.0.0.1:port.
 bool WaitForPort(quint16 port, int timeoutMs = 5000);

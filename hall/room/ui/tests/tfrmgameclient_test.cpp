@@ -28,13 +28,14 @@
 #include "server/room/roomdirectory.h"
 #include "server/room/roomtcpserver.h"
 #include "server/room/sessiondirectory.h"
-#include "hall/room/tests/roomtestsupport.h"
+#include "testsupport/roomlineclient.h"
+#include "testsupport/waitfor.h"
 
 using namespace velmora;
 using namespace velmora::hall;
 using namespace velmora::protocol;
-using velmora::hall::test::RawPlayer;
-using velmora::hall::test::waitFor;
+using velmora::testsupport::RoomLineClient;
+using velmora::testsupport::waitFor;
 
 namespace {
 
@@ -104,12 +105,11 @@ protected:
 
     void SetUp() override {
         app();
-        {
-            server::MemoryRoomDirectory none;
-            server::RoomTcpServer probe(none, sessions, QStringLiteral("127.0.0.1"), 0);
-            ASSERT_TRUE(probe.listen());
-            port = probe.serverPort();
-        }
+        // The server takes a free port; the room is placed on it.
+        roomServer = std::make_unique<server::RoomTcpServer>(rooms, sessions,
+                                                             QStringLiteral("127.0.0.1"), 0);
+        ASSERT_TRUE(roomServer->listen());
+        port = roomServer->serverPort();
         server::RoomInfo info;
         info.id = 12;
         info.title = QStringLiteral("新手房");
@@ -120,9 +120,6 @@ protected:
                             {10001, kAliceKey, {10001, QStringLiteral("alice")}});
         sessions.addSession(QStringLiteral("tok-bob"),
                             {10002, kBobKey, {10002, QStringLiteral("bob")}});
-        roomServer = std::make_unique<server::RoomTcpServer>(rooms, sessions,
-                                                             QStringLiteral("127.0.0.1"), port);
-        ASSERT_TRUE(roomServer->listen());
 
         HallContext::reset();
         auto& c = HallContext::instance();
@@ -180,9 +177,9 @@ protected:
 };
 
 TEST_F(TfrmGameClientTest, EntersSeesTheOtherMemberAndLeavesWithTheExitButton) {
-    RawPlayer bob(port, kBobKey);
-    ASSERT_TRUE(bob.login(QStringLiteral("tok-bob"), 10002));
-    bob.send(11, QStringLiteral("roomid=12"));
+    RoomLineClient bob(port, QStringLiteral("tok-bob"), 10002, kBobKey);
+    ASSERT_TRUE(bob.login());
+    bob.request(11, QStringLiteral("roomid=12"));
     ASSERT_TRUE(bob.next([](const STRU_DATA& p) { return p.datatype == 1; }));
 
     // Pictures of the player's folder: only its own *.bmp and *.png go when the room closes.
@@ -223,7 +220,7 @@ TEST_F(TfrmGameClientTest, EntersSeesTheOtherMemberAndLeavesWithTheExitButton) {
     EXPECT_TRUE(window->SendRoomCommand(QStringLiteral("50|")));
 
     // Bob leaves the room: his row goes.
-    bob.send(12, QStringLiteral("roomid=12"));
+    bob.request(12, QStringLiteral("roomid=12"));
     EXPECT_TRUE(waitFor([&] { return rowOf(QStringLiteral("10002")) < 0; }, 3000));
     EXPECT_EQ(model.rowCount(), 1);
 
@@ -245,9 +242,9 @@ TEST_F(TfrmGameClientTest, EntersSeesTheOtherMemberAndLeavesWithTheExitButton) {
 
 TEST_F(TfrmGameClientTest, AFailedProfileLookupKeepsTheRoomConnected) {
     web->profilesDown = true;
-    RawPlayer bob(port, kBobKey);
-    ASSERT_TRUE(bob.login(QStringLiteral("tok-bob"), 10002));
-    bob.send(11, QStringLiteral("roomid=12"));
+    RoomLineClient bob(port, QStringLiteral("tok-bob"), 10002, kBobKey);
+    ASSERT_TRUE(bob.login());
+    bob.request(11, QStringLiteral("roomid=12"));
     ASSERT_TRUE(bob.next([](const STRU_DATA& p) { return p.datatype == 1; }));
     window->LoadDesktop(room(12));
     ASSERT_TRUE(waitFor([&] { return !window->core().splashVisible(); }));
@@ -271,9 +268,9 @@ TEST_F(TfrmGameClientTest, AFailedRoomEntryIsToldWithTheHintCaptionAndClosesTheW
 }
 
 TEST_F(TfrmGameClientTest, ASeatKeptOverADropEndsInCreationFailureWhilePluginsAreNotHosted) {
-    RawPlayer bob(port, kBobKey);
-    ASSERT_TRUE(bob.login(QStringLiteral("tok-bob"), 10002));
-    bob.send(11, QStringLiteral("roomid=12"));
+    RoomLineClient bob(port, QStringLiteral("tok-bob"), 10002, kBobKey);
+    ASSERT_TRUE(bob.login());
+    bob.request(11, QStringLiteral("roomid=12"));
     window->LoadDesktop(room(12));
     ASSERT_TRUE(waitFor([&] { return !window->core().splashVisible(); }));
     ASSERT_TRUE(window->SendRoomCommand(QStringLiteral("13|roomid=12&tableid=3&seatindex=1")));

@@ -1,0 +1,212 @@
+// velmora-server as one program: where its room servers listen, what its room list then says,
+// and what the room servers record in the accounts that the profile service reports.
+#include "server/velmora-server/serverapp.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include "protocol/publicfunc.h"
+#include "server/room/roomserverhost.h"
+#include "server/web/gamestore.h"
+#include "server/web/sessionstore.h"
+#include "testsupport/roomlineclient.h"
+#include "testsupport/standinthread.h"
+#include "testsupport/waitfor.h"
+
+namespace velmora::server {
+namespace {
+
+using testsupport::RoomLineClient;
+using testsupport::StandInThread;
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "serverapp_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+class ServerAppTest : public ::testing::Test {
+protected:
+    void SetUp() override { app(); }
+};
+
+TEST_F(ServerAppTest, RoomsArgumentTakesAnIpv4AddressAndPort) {
+    struct Case {
+        QStringList arguments;
+        bool ok;
+        quint16 port;
+    } cases[] = {
+        {{"--rooms", "127.0.0.1:18201"}, true, 18201}, {{"--rooms", "127.0.0.1:0"}, true, 0},
+        {{"--rooms", ":18301"}, true, 18301},          {{"--rooms", "*:18201"}, false, 0},
+        {{"--rooms", "[::1]:18201"}, false, 0},        {{"--rooms", "127.0.0.1:70000"}, false, 0},
+        {{"--rooms", "127.0.0.1"}, false, 0},          {{"--rooms"}, false, 0},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const auto options = ParseServerArguments(c.arguments, &error);
+        ASSERT_EQ(options.has_value(), c.ok) << c.arguments.join(' ').toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(error.contains("--rooms")) << error.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(options->moveRooms);
+        EXPECT_EQ(options->roomsPort, c.port);
+        EXPECT_EQ(options->roomsHost.toString(), "127.0.0.1");
+    }
+}
+
+TEST_F(ServerAppTest, ARoomPortThatCannotBeBoundFailsTheStart) {
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    QTemporaryDir data;
+    ServerOptions options;
+    options.dataFolder = data.path();
+    options.webPort = 0;
+    options.demo = true;
+    options.pbkdf2Iterations = 1000;
+    options.moveRooms = true;
+    options.roomsPort = holder.serverPort();
+    ServerApp server(options);
+    QString error;
+    EXPECT_FALSE(server.start(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("127.0.0.1:%1").arg(holder.serverPort())))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains("--rooms")) << error.toStdString();
+}
+
+TEST_F(ServerAppTest, TheLastPortsRunOutInsteadOfWrapping) {
+    QTemporaryDir data;
+    ServerOptions options;
+    options.dataFolder = data.path();
+    options.webPort = 0;
+    options.demo = true;
+    options.pbkdf2Iterations = 1000;
+    options.moveRooms = true;
+    options.roomsPort = 65534;  // three demo room servers: 65534, 65535, none left
+    ServerApp server(options);
+    QString error;
+    EXPECT_FALSE(server.start(&error));
+    EXPECT_TRUE(error.contains("no port left")) << error.toStdString();
+}
+
+// The room list names where the room servers really listen, and each serves its rooms there.
+TEST_F(ServerAppTest, TwoStandInsRunSideBySideAndTheirRoomListsNameTheirOwnPorts) {
+    StandInThread first, second;
+    QString error;
+    ASSERT_TRUE(first.startAndWait(&error)) << error.toStdString();
+    ASSERT_TRUE(second.startAndWait(&error)) << error.toStdString();
+    for (StandInThread* standIn : {&first, &second}) {
+        ASSERT_EQ(standIn->roomPorts().size(), 3u);
+        std::map<qint32, quint16> listed;
+        SessionInfo session;
+        standIn->call([&](ServerApp& server) {
+            for (const ListFields& room : server.web()->games().roomList(OnlineTotals{})) {
+                QHash<QString, QString> f;
+                for (const auto& [name, value] : room) f.insert(name, value);
+                listed[f.value("id").toInt()] = quint16(f.value("serverport").toUInt());
+            }
+            session = *server.web()->sessions().create();
+            server.web()->sessions().bindUser(session.token, 10001);
+        });
+        EXPECT_EQ(listed[101], standIn->roomPorts()[0]);
+        EXPECT_EQ(listed[103], standIn->roomPorts()[1]);
+        EXPECT_EQ(listed[105], standIn->roomPorts()[2]);
+        RoomLineClient alice(listed[103], session.token, 10001, session.encodeKey);
+        ASSERT_TRUE(alice.login());
+        alice.request(11, QStringLiteral("roomid=103"));
+        const auto entered = alice.waitFor(11, true);
+        ASSERT_TRUE(entered.has_value());
+        EXPECT_EQ(entered->command, 1) << entered->data.toStdString();
+    }
+}
+
+// Three players finish a game in room 101: the host's score report reaches the accounts, a
+// second report of the same game does not, and the profile service reports the points, coins,
+// counters and the address the room server saw.
+TEST_F(ServerAppTest, ReportedScoresAndTheSeenAddressReachTheProfiles) {
+    StandInThread standIn;
+    QString error;
+    ASSERT_TRUE(standIn.startAndWait(&error)) << error.toStdString();
+    std::vector<SessionInfo> sessions(3);
+    standIn.call([&](ServerApp& server) {
+        for (int i = 0; i < 3; ++i) {
+            sessions[size_t(i)] = *server.web()->sessions().create();
+            server.web()->sessions().bindUser(sessions[size_t(i)].token, 10001 + i);
+        }
+    });
+    std::vector<std::unique_ptr<RoomLineClient>> players;
+    for (int i = 0; i < 3; ++i) {
+        auto p = std::make_unique<RoomLineClient>(standIn.roomPorts()[0], sessions[size_t(i)].token,
+                                                  10001 + i, sessions[size_t(i)].encodeKey);
+        ASSERT_TRUE(p->login());
+        p->request(11, QStringLiteral("roomid=101"));
+        ASSERT_TRUE(p->waitFor(11, true).has_value());
+        p->request(13, QStringLiteral("roomid=101&tableid=1&seatindex=%1").arg(i));
+        ASSERT_TRUE(p->waitFor(13, true).has_value());
+        players.push_back(std::move(p));
+    }
+    for (auto& p : players) p->request(16);
+    const auto started = players[0]->next(
+        [](const protocol::STRU_DATA& p) { return p.datatype == 1 && p.command == 3; });
+    ASSERT_TRUE(started.has_value());
+    ASSERT_EQ(protocol::BodyInt(started->data, QStringLiteral("adminid"), 0), 10001);
+    const QString list = QStringLiteral(
+        "masterid=10001&playerid1=10001&point1=4&gold1=40&"
+        "playerid2=10002&point2=-2&gold2=-20&playerid3=10003&point3=-2&gold3=-20");
+    for (int report = 0; report < 2; ++report) {
+        players[0]->request(42, QStringLiteral("msg=") + protocol::UrlEncodeText(list));
+        const auto confirmed = players[0]->waitFor(42, true);
+        ASSERT_TRUE(confirmed.has_value());
+        EXPECT_EQ(confirmed->command, 1);
+    }
+
+    // id|name|face|sex|gold|address|vip|picture|sameip|flee|fleenum|points|wins|losses|draws|flights|friend
+    auto profiles = [&] {
+        QHash<qint64, QStringList> out;
+        standIn.call([&](ServerApp& server) {
+            WebRequest request;
+            request.method = "POST";
+            request.path = QStringLiteral("/user/userinfo.php");
+            request.form =
+                ParseForm("userid=10001,10002,10003&token=" + sessions[0].token.toLatin1());
+            for (const QByteArray& line : server.web()->handle(request).body.split('\n')) {
+                QStringList fields;
+                for (const QByteArray& field : line.trimmed().split('|'))
+                    fields << protocol::UrlDecodeText(QString::fromLatin1(field));
+                if (fields.size() == 17) out.insert(fields[0].toLongLong(), fields);
+            }
+        });
+        return out;
+    };
+    ASSERT_TRUE(testsupport::waitFor([&] { return profiles().value(10001).value(11) == "4"; }))
+        << profiles().value(10001).join('|').toStdString();
+    const auto got = profiles();
+    struct Expected {
+        qint64 id;
+        const char* gold;
+        const char* points;
+        const char* wins;
+        const char* losses;
+    } expected[] = {{10001, "5040", "4", "1", "0"},
+                    {10002, "2980", "-2", "0", "1"},
+                    {10003, "2480", "-2", "0", "1"}};
+    for (const Expected& e : expected) {
+        const QStringList f = got.value(e.id);
+        ASSERT_EQ(f.size(), 17) << e.id;
+        EXPECT_EQ(f[4], e.gold) << e.id;
+        EXPECT_EQ(f[5], "127.0.0.1") << e.id;
+        EXPECT_EQ(f[11], e.points) << e.id;
+        EXPECT_EQ(f[12], e.wins) << e.id;
+        EXPECT_EQ(f[13], e.losses) << e.id;
+        EXPECT_EQ(f[14], "0") << e.id;
+        EXPECT_EQ(f[15], "0") << e.id;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::server
