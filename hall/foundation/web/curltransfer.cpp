@@ -20,7 +20,7 @@ void initCurlOnce() {
 }
 
 struct SinkState {
-    const TransferSpec* job = nullptr;
+    const TransferJob* job = nullptr;
     TransferResult* result = nullptr;
     bool tooLarge = false;
 };
@@ -38,13 +38,17 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-void applyProxy(CURL* curl, const NetSetting& net) {
+// False when the settings ask for a proxy but name none: the transfer is refused rather than
+// made directly behind the player's back.
+bool applyProxy(CURL* curl, const NetSetting& net) {
     // An explicit empty proxy also keeps libcurl from honouring proxy environment variables:
     // the hall connects directly unless its own settings say otherwise.
     if (!net.ProxyOn || net.ProxyType < 0 || net.ProxyType > 2) {
         curl_easy_setopt(curl, CURLOPT_PROXY, "");
-        return;
+        return true;
     }
+    if (ProxyServerMissing(net))
+        return false;
     bool portOk = false;
     int port = net.port.trimmed().toInt(&portOk);
     if (!portOk || port < 0 || port > 65535)
@@ -62,9 +66,10 @@ void applyProxy(CURL* curl, const NetSetting& net) {
         if (net.ProxyType == 0)
             curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
     }
+    return true;
 }
 
-TransferResult perform(const TransferSpec& job) {
+TransferResult perform(const TransferJob& job) {
     TransferResult result;
     initCurlOnce();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -113,7 +118,10 @@ TransferResult perform(const TransferSpec& job) {
                                                                             &curl_slist_free_all);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
-    applyProxy(c, job.proxy);
+    if (!applyProxy(c, job.proxy)) {
+        result.error = QStringLiteral("the proxy is switched on but no proxy server is set");
+        return result;
+    }
 
     if (job.post) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
@@ -141,11 +149,15 @@ TransferResult perform(const TransferSpec& job) {
 
 }  // namespace
 
+bool ProxyServerMissing(const NetSetting& net) {
+    return net.ProxyOn && net.server.trimmed().isEmpty();
+}
+
 QByteArray UserAgentValue(const QString& programVersion) {
     return "User-Agent: Mozilla/4.0 (compatib MORVANE; " + programVersion.toUtf8() + ")";
 }
 
-TransferResult RunTransfer(const TransferSpec& job) {
+TransferResult RunTransfer(const TransferJob& job) {
     TransferResult result;
     const bool spin = QCoreApplication::instance() != nullptr &&
                       QAbstractEventDispatcher::instance(QThread::currentThread()) != nullptr;

@@ -13,14 +13,14 @@
 
 namespace velmora::hall {
 
-struct TransferSpec {
+struct TransferJob {
     QString url;
     bool post = false;
     QByteArray postBody;  // sent as application/x-www-form-urlencoded
     QList<QByteArray> extraHeaders;
     int timeoutMs = 60000;  // connect time-out and read (no data) time-out
     NetSetting proxy;
-    QString trustedCaFile;
+    QString trustedCaFile;  // PEM authorities trusted besides the system's (CURLOPT_CAINFO)
     QString programVersion;
     // Receives the body in pieces on the worker thread; returning false aborts the transfer.
     // When unset the body is collected in TransferResult::body (up to kMaxReplyBytes).
@@ -43,6 +43,10 @@ inline constexpr qsizetype kMaxReplyBytes = 32 * 1024 * 1024;
 // The User-Agent value: it begins with the words "User-Agent: " itself and is sent so.
 QByteArray UserAgentValue(const QString& programVersion);
 
-TransferResult RunTransfer(const TransferSpec& job);
+// The proxy is switched on without a server. Such a transfer fails without connecting (it
+// never goes direct in its place).
+bool ProxyServerMissing(const NetSetting& net);
+
+TransferResult RunTransfer(const TransferJob& job);
 
 }  // namespace velmora::hall

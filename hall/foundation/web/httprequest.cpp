@@ -5,15 +5,16 @@
 #include "platform/codepage/codepage.h"
 #include "platform/shell/shellpaths.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QStringList>
 
 namespace velmora::hall {
 namespace {
 
-TransferSpec baseSpec(const QString& url, int timeoutMs) {
+TransferJob baseJob(const QString& url, int timeoutMs) {
     const HallContext& context = HallContext::instance();
-    TransferSpec job;
+    TransferJob job;
     job.url = url;
     job.timeoutMs = timeoutMs;
     job.proxy = context.Net;
@@ -57,7 +58,7 @@ void HttpRequest(const QString& url, const QString& method, const QString& formD
                  QString& reply, int retries, int attempt, int timeoutMs) {
     // Iterative form of "on failure, call again with attempt + 1".
     for (int current = attempt;; ++current) {
-        TransferSpec job = baseSpec(url, timeoutMs);
+        TransferJob job = baseJob(url, timeoutMs);
         if (method.toLower() == QLatin1String("post")) {
             job.post = true;
             job.postBody = PostBody(formData);
@@ -68,6 +69,7 @@ void HttpRequest(const QString& url, const QString& method, const QString& formD
             return;
         }
         if (current >= retries) {
+            qWarning().noquote() << "request failed:" << url << result.status << result.error;
             reply.clear();
             return;
         }
@@ -86,7 +88,7 @@ bool DownloadFile(const QString& url, const QString& filePath) {
     QFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    TransferSpec job = baseSpec(url, kDefaultTimeoutMs);
+    TransferJob job = baseJob(url, kDefaultTimeoutMs);
     job.extraHeaders.append("Connection: close");
     bool writeFailed = false;
     // Runs on the worker thread; the file is not touched by the caller until the transfer ends.

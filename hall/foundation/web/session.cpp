@@ -3,9 +3,11 @@
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/localsettings.h"
 #include "hall/foundation/publicfunc.h"
+#include "hall/foundation/web/curltransfer.h"
 #include "hall/foundation/web/httprequest.h"
 #include "platform/ini/inifile.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
@@ -89,6 +91,20 @@ QString BootstrapUrl(const QString& appPath) {
     return fromIni.isEmpty() ? QString::fromLatin1(kDefaultBootstrapUrl) : fromIni;
 }
 
+QString TrustedCaFileSetting(const QString& appPath) {
+    const QString name = platform::IniFile(appPath + kGameIniName)
+                             .readString(kSettingSection, QStringLiteral("cafile"))
+                             .trimmed();
+    if (name.isEmpty())
+        return {};
+    const QString path = QFileInfo(name).isAbsolute() ? name : appPath + name;
+    // Named but unreadable: every TLS request will fail its handshake; say why once here.
+    if (!QFileInfo(path).isReadable())
+        qWarning().noquote() << "game.ini names the certificate file" << path
+                             << "which cannot be read";
+    return path;
+}
+
 QString UpdaterPath() { return HallContext::instance().AppPath + QStringLiteral("update"); }
 
 namespace {
@@ -111,7 +127,17 @@ bool RunUpdater(const QString& parameters, SessionHost& host) {
 bool GetSession(SessionHost& host) {
     static const QString kNoConnection = QStringLiteral("连接初始化失败，请查看一下你是否连网。");
     HallContext& context = HallContext::instance();
+    const QString caFile = TrustedCaFileSetting(context.AppPath);
+    if (!caFile.isEmpty())
+        context.TrustedCaFile = caFile;
     for (;;) {
+        // No request would leave: say so instead of "not connected", and let the player fix it.
+        if (ProxyServerMissing(context.Net)) {
+            host.showMessage(kProxyServerMissing);
+            if (host.runNetSetting())
+                continue;
+            return false;
+        }
         const QString text = HttpRequest(BootstrapUrl(context.AppPath), QStringLiteral("GET"));
         if (text.isEmpty()) {
             host.showMessage(kNoConnection);
@@ -146,11 +172,11 @@ bool GetSession(SessionHost& host) {
         const QString parameters = reply->value(QStringLiteral("updatexml")) +
                                    QStringLiteral("?updatetime=") + updateTime;
         // Whether the updater starts or not, the outdated program ends here; a missing updater
-        // never lets it continue to the login.
-        if (updaterPresent())
-            host.startProgram(UpdaterPath(), {parameters}, context.AppPath);
-        else
-            RunUpdater(parameters, host);
+        // never lets it continue to the login, and the player is told why nothing updates.
+        if (!updaterPresent())
+            host.showMessage(kUpdaterMissing);
+        else if (!RunUpdater(parameters, host))
+            host.showMessage(kUpdaterNotStarted);
         host.terminateApplication();
         return false;
     }

@@ -93,19 +93,12 @@ LoginModel::Selection LoginModel::select(int index) {
     s.byUserId = a.type != kLoginTypeUserName;
     if (!a.pass.isEmpty()) {
         s.savePassword = true;
-        m_autoLogin = true;
         s.passwordText = kPasswordPlaceholder;
-    } else {
-        m_autoLogin = false;
     }
     return s;
 }
 
-void LoginModel::passwordChanged(const QString& text) {
-    if (!m_autoLogin)
-        m_loginPass = Md5Hex(text);
-    m_autoLogin = false;
-}
+void LoginModel::passwordChanged(const QString& text) { m_loginPass = Md5Hex(text); }
 
 QString LoginForm(const QString& account, const QString& passwordHash, const QString& token,
                   bool byUserId) {

@@ -54,16 +54,16 @@ public:
         QString passwordText;  // "********" or empty
     };
     Selection select(int index);
-    // The password box changed; `text` is its new content.
+    // The player changed the password box; `text` is its new content. The dialog's own
+    // filling of the box (the placeholder of select()) is not a change: the remembered hash
+    // then stays until the player edits the box, whatever the box showed before.
     void passwordChanged(const QString& text);
 
     const QString& loginPass() const { return m_loginPass; }
-    bool autoLogin() const { return m_autoLogin; }
 
 private:
     QList<RememberedAccount> m_accounts;
     QString m_loginPass;
-    bool m_autoLogin = false;
 };
 
 // The POST body of the login.

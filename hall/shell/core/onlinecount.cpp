@@ -13,7 +13,10 @@ qint64 OnlineCounts::count(const QString& name) const {
     return ok ? value : 0;
 }
 
-QString OnlineCounts::caption() const { return kOnlineCaptionPrefix + entries.value(QStringLiteral("all")); }
+QString OnlineCounts::caption() const {
+    const QString all = entries.value(QStringLiteral("all")).trimmed();
+    return kOnlineCaptionPrefix + (all.isEmpty() ? QStringLiteral("0") : all);
+}
 
 OnlineCounts ParseOnlineCounts(const QString& reply) {
     OnlineCounts counts;

@@ -86,10 +86,9 @@ TEST(LoginModel, TheRememberedHashIsSentUntilThePasswordIsEdited) {
     EXPECT_TRUE(s.byUserId);
     EXPECT_TRUE(s.savePassword);
     EXPECT_EQ(s.passwordText, kPasswordPlaceholder);
-    // The dialog puts the placeholder into the box: that change keeps the remembered hash.
-    model.passwordChanged(s.passwordText);
+    // The dialog puts the placeholder into the box without telling the model: the remembered
+    // hash stays. Any edit replaces it with the hash of what is typed.
     EXPECT_EQ(model.loginPass(), kHashB);
-    // Any later edit replaces it with the hash of what is typed.
     model.passwordChanged(QStringLiteral("******"));
     EXPECT_EQ(model.loginPass(), Md5Hex(QStringLiteral("******")));
 
@@ -99,6 +98,19 @@ TEST(LoginModel, TheRememberedHashIsSentUntilThePasswordIsEdited) {
     EXPECT_TRUE(s.passwordText.isEmpty());
     model.passwordChanged(QStringLiteral("velmora"));
     EXPECT_EQ(model.loginPass(), Md5Hex(QStringLiteral("velmora")));
+}
+
+TEST(LoginModel, OneEditAfterChoosingASecondRememberedAccountSendsTheEdit) {
+    LoginModel model;
+    model.setAccounts({{QStringLiteral("10002"), kHashB, kLoginTypeUserId},
+                       {QStringLiteral("carol"), Md5Hex(QStringLiteral("carol1")), kLoginTypeUserName}});
+    // The box shows the placeholder for the first account; choosing the second leaves the same
+    // text there, so the box reports no change of its own.
+    model.select(0);
+    EXPECT_EQ(model.select(1).passwordText, kPasswordPlaceholder);
+    EXPECT_EQ(model.loginPass(), Md5Hex(QStringLiteral("carol1")));
+    model.passwordChanged(QStringLiteral("********x"));
+    EXPECT_EQ(model.loginPass(), Md5Hex(QStringLiteral("********x")));
 }
 
 TEST(LoginForm, AccountIsBase64ThenPercentEncoded) {

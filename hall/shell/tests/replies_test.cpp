@@ -22,8 +22,9 @@ TEST(OnlineCounts, EntriesSplitAtLineBreaksAndBlanks) {
     EXPECT_EQ(c.caption(), QStringLiteral("当前在线人数：17"));
 }
 
-TEST(OnlineCounts, AnEmptyReplyShowsAnEmptyTotal) {
-    EXPECT_EQ(ParseOnlineCounts(QString()).caption(), QStringLiteral("当前在线人数："));
+TEST(OnlineCounts, AFailedReplyShowsATotalOfZero) {
+    EXPECT_EQ(ParseOnlineCounts(QString()).caption(), QStringLiteral("当前在线人数：0"));
+    EXPECT_EQ(ParseOnlineCounts(QStringLiteral("room1=3")).caption(), QStringLiteral("当前在线人数：0"));
     EXPECT_EQ(CountedTitle(QStringLiteral("斗地主"), 12), QStringLiteral("斗地主(12)"));
 }
 

@@ -9,7 +9,7 @@
 
 #include "hall/gametree/gamecatalog.h"
 #include "hall/shell/core/gametreeload.h"
-#include "hall/shell/core/hallseams.h"
+#include "hall/widgets/hallseams.h"
 #include "hall/shell/core/treeopen.h"
 
 class QModelIndex;

@@ -3,7 +3,7 @@
 #include "hall/foundation/hallcontext.h"
 #include "hall/shell/core/pagelinks.h"
 #include "hall/shell/ui/hallweb.h"
-#include "hall/shell/ui/skin.h"
+#include "hall/widgets/skin.h"
 
 #include <QAction>
 #include <QTabWidget>

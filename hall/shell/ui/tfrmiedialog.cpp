@@ -1,9 +1,9 @@
 #include "hall/shell/ui/tfrmiedialog.h"
 
-#include "hall/shell/core/hallseams.h"
+#include "hall/widgets/hallseams.h"
 #include "hall/shell/core/pagelinks.h"
 #include "hall/shell/ui/hallweb.h"
-#include "hall/shell/ui/skin.h"
+#include "hall/widgets/skin.h"
 
 #include <QTimer>
 #include <QVBoxLayout>

@@ -5,9 +5,9 @@
 #include "hall/foundation/web/httprequest.h"
 #include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/reentryguard.h"
-#include "hall/shell/ui/hallmessages.h"
+#include "hall/widgets/hallmessages.h"
 #include "hall/shell/ui/hallweb.h"
-#include "hall/shell/ui/skin.h"
+#include "hall/widgets/skin.h"
 #include "hall/shell/ui/tfrmnetsetting.h"
 
 #include <QApplication>
@@ -114,8 +114,10 @@ TfrmLogin::TfrmLogin(platform::RegistryStore& store, QWidget* parent)
         PassWord->clear();
         chbSaveLogin->setChecked(false);
     });
-    connect(PassWord, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_model.passwordChanged(text); });
+    connect(PassWord, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_fillingPassword)
+            m_model.passwordChanged(text);
+    });
     connect(rbtUserID, &QRadioButton::toggled, this, [this](bool on) {
         lblLoginText->setText(on ? QStringLiteral("数字账号：") : QStringLiteral("用户名："));
     });
@@ -172,7 +174,10 @@ void TfrmLogin::UserNameSelect(int index) {
     const LoginModel::Selection s = m_model.select(index);
     (s.byUserId ? rbtUserID : rbtUserName)->setChecked(true);
     chbSaveLogin->setChecked(s.savePassword);
+    // The placeholder stands for the remembered hash; putting it in is not an edit.
+    m_fillingPassword = true;
     PassWord->setText(s.passwordText);
+    m_fillingPassword = false;
 }
 
 void TfrmLogin::btnLoginClick() {

@@ -60,6 +60,7 @@ private:
     LoginTicket m_ticket;
     QString strHttpReturn;
     bool m_closing = false;
+    bool m_fillingPassword = false;
 };
 
 }  // namespace velmora::hall

@@ -2,8 +2,8 @@
 
 #include "hall/foundation/hallcontext.h"
 #include "hall/shell/core/settingsmodel.h"
-#include "hall/shell/ui/hallmessages.h"
-#include "hall/shell/ui/skin.h"
+#include "hall/widgets/hallmessages.h"
+#include "hall/widgets/skin.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -3,6 +3,7 @@
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/localsettings.h"
 #include "hall/foundation/publicfunc.h"
+#include "hall/foundation/web/httprequest.h"
 #include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/session.h"
 #include "webtestsupport.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -29,7 +31,7 @@ public:
                       const QString& folder) override {
         started.append(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) +
                        QStringLiteral(" @") + folder);
-        return true;
+        return startSucceeds;
     }
     QDateTime now() const override { return clock; }
 
@@ -38,6 +40,7 @@ public:
     int netDialogs = 0;
     int netDialogAnswers = 0;  // how many times the dialog answers OK
     bool terminated = false;
+    bool startSucceeds = true;
     QDateTime clock = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
 };
 
@@ -183,18 +186,25 @@ TEST_F(GetSessionTest, NewVersionStartsTheUpdaterOrFailsWithoutIt) {
     ASSERT_TRUE(server.listen());
     pointAt(server.url());
 
-    // Missing updater: a failure, never a continuation to the login.
+    // Missing updater: a failure, never a continuation to the login, and the player is told.
+    const QString offer = QStringLiteral("当前程序有新版本：新的牌桌，点击确定开始更新最新版本!");
     EXPECT_FALSE(GetSession(m_host));
     EXPECT_TRUE(m_host.terminated);
     EXPECT_TRUE(m_host.started.isEmpty());
-    ASSERT_FALSE(m_host.messages.isEmpty());
-    EXPECT_EQ(m_host.messages[0], QStringLiteral("当前程序有新版本：新的牌桌，点击确定开始更新最新版本!"));
+    EXPECT_EQ(m_host.messages, (QStringList{offer, kUpdaterMissing}));
 
     QFile updater(UpdaterPath());
     ASSERT_TRUE(updater.open(QIODevice::WriteOnly));
     updater.write("#!/bin/sh\n");
     updater.close();
     updater.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // There, but it does not start.
+    m_host = FakeHost();
+    m_host.startSucceeds = false;
+    EXPECT_FALSE(GetSession(m_host));
+    EXPECT_TRUE(m_host.terminated);
+    EXPECT_EQ(m_host.messages, (QStringList{offer, kUpdaterNotStarted}));
+
     m_host = FakeHost();
     HallContext::instance().LoginOK = true;
     EXPECT_FALSE(GetSession(m_host));
@@ -214,6 +224,51 @@ TEST_F(GetSessionTest, RunUpdaterNeedsParametersAndTheProgram) {
     EXPECT_FALSE(RunUpdater(QString(), m_host));
     EXPECT_TRUE(RunUpdater(QStringLiteral("x"), m_host));
     EXPECT_EQ(m_host.started.size(), 1);
+}
+
+TEST_F(GetSessionTest, AProxySwitchedOnWithoutAServerIsRefusedNotBypassed) {
+    test::ScriptedServer server;
+    server.setBody([this](int) { return sessionXml(goodValues(m_host.clock)); });
+    ASSERT_TRUE(server.listen());
+    pointAt(server.url());
+    HallContext::instance().Net.ProxyOn = true;
+    HallContext::instance().Net.port = QStringLiteral("8080");
+    for (const QString& proxyServer : {QString(), QStringLiteral("  ")}) {
+        HallContext::instance().Net.server = proxyServer;
+        m_host = FakeHost();
+        EXPECT_FALSE(GetSession(m_host));
+        EXPECT_EQ(m_host.messages, QStringList{kProxyServerMissing});
+        EXPECT_EQ(m_host.netDialogs, 1);
+    }
+    // Nor does a request made elsewhere go direct.
+    EXPECT_TRUE(HttpRequest(server.url(), QStringLiteral("GET"), QString(), 0, 5000).isEmpty());
+    EXPECT_TRUE(server.seen().isEmpty());
+}
+
+TEST_F(GetSessionTest, ThePrivateAuthorityNamedInGameIniIsTrusted) {
+    QString cert, key;
+    if (!test::MakeTestCertificate(m_dir.path(), &cert, &key))
+        GTEST_SKIP() << "openssl program not installed";
+    test::ScriptedServer server;
+    server.setBody([this](int) { return sessionXml(goodValues(m_host.clock)); });
+    ASSERT_TRUE(server.listen(cert, key));
+    pointAt(server.httpsUrl(QStringLiteral("/info/getsession.php")));
+    // Without it the handshake fails: verification is on.
+    EXPECT_FALSE(GetSession(m_host));
+    EXPECT_TRUE(server.seen().isEmpty());
+
+    const QString appPath = HallContext::instance().AppPath;
+    for (const QString& named : {QFileInfo(cert).fileName(), cert}) {  // relative, absolute
+        QFile ini(appPath + QStringLiteral("game.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[GAME]\ncafile = " + named.toUtf8() + "\n");
+        ini.close();
+        EXPECT_EQ(TrustedCaFileSetting(appPath), QFileInfo(cert).absoluteFilePath());
+        HallContext::instance().TrustedCaFile.clear();
+        m_host = FakeHost();
+        EXPECT_TRUE(GetSession(m_host)) << named.toStdString();
+        EXPECT_EQ(HallContext::instance().Token, QStringLiteral("tok-1"));
+    }
 }
 
 TEST_F(GetSessionTest, BootstrapAddressFromEnvironmentIniOrDefault) {

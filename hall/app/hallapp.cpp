@@ -1,8 +1,10 @@
-#include "hall/shell/ui/hallapp.h"
+#include "hall/app/hallapp.h"
 
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/web/httprequest.h"
-#include "hall/shell/ui/hallmessages.h"
+#include "hall/room/ui/tfrmgameclient.h"
+#include "hall/shell/ui/gametree.h"
+#include "hall/widgets/hallmessages.h"
 #include "hall/shell/ui/tfrmlogin.h"
 #include "hall/shell/ui/tfrmmain.h"
 #include "hall/shell/ui/tfrmnetsetting.h"
@@ -50,14 +52,24 @@ void HallApp::runMainWindow() {
     TfrmMain* main = new TfrmMain;
     m_main = main;
     main->setWindowIcon(QApplication::windowIcon());
-    for (const auto& hook : m_mainHooks)
-        hook(*main);
+    WireMainWindow(*main);
     QEventLoop loop;
     QObject::connect(main, &TfrmMain::closed, &loop, &QEventLoop::quit);
     main->showMaximized();
     loop.exec();
     QApplication::processEvents();
     delete main;
+}
+
+GameTree* HallApp::WireMainWindow(TfrmMain& main) {
+    auto* tree = new GameTree(main);
+    main.setGameTree(tree);
+    auto* room = new TfrmGameClient;  // setRoomClient puts it on the game page
+    room->onRoomOnline = [tree](qint32 roomId, qint32 count) { tree->SetRoomOnline(roomId, count); };
+    // Leaving the room hides the game tab with the window.
+    QObject::connect(room, &TfrmGameClient::roomWindowHidden, &main, &TfrmMain::hideGamePage);
+    main.setRoomClient(room, room);
+    return tree;
 }
 
 bool HallApp::askRelogin(const QString& text) {

@@ -1,4 +1,4 @@
-#include "hall/shell/ui/skin.h"
+#include "hall/widgets/skin.h"
 
 #include "hall/foundation/hallcontext.h"
 

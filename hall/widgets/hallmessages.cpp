@@ -1,4 +1,4 @@
-#include "hall/shell/ui/hallmessages.h"
+#include "hall/widgets/hallmessages.h"
 
 namespace velmora::hall {
 namespace {
