@@ -2,13 +2,78 @@
 
 #include "platform/com/registerlibrary.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QTimer>
 
 namespace velmora::hall {
+namespace {
+
+// The busy cursor over the whole hall for the length of a registration (a GUI application
+// only; nothing otherwise).
+class BusyCursor {
+public:
+    BusyCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    }
+    ~BusyCursor() {
+        if (m_shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool m_shown;
+};
+
+// Runs the regsvr program and waits for it with the caller's event loop turning, so the window
+// is painted and its timers run meanwhile. True only for a normal exit with status 0 within
+// `timeoutMs`; a program still running then is killed.
+bool runRegsvr(const QString& program, const QString& dllPath, const QString& appPath,
+               int timeoutMs) {
+    QProcess regsvr;
+    if (!appPath.isEmpty())
+        regsvr.setWorkingDirectory(appPath);
+    QEventLoop loop;
+    bool over = false;
+    auto finish = [&] {
+        over = true;
+        loop.quit();
+    };
+    QObject::connect(&regsvr, &QProcess::finished, &loop, finish);
+    QObject::connect(&regsvr, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, finish);
+    regsvr.start(program, {QStringLiteral("/s"), dllPath});
+    deadline.start(timeoutMs);
+    if (!over)
+        loop.exec(QEventLoop::AllEvents);
+    if (regsvr.state() != QProcess::NotRunning) {
+        qWarning().noquote() << "RegisterGameDll:" << program << "did not finish in" << timeoutMs
+                             << "ms";
+        regsvr.kill();
+        regsvr.waitForFinished(1000);
+        return false;
+    }
+    return regsvr.exitStatus() == QProcess::NormalExit && regsvr.exitCode() == 0 &&
+           regsvr.error() != QProcess::FailedToStart;
+}
+
+}  // namespace
 
 bool RegisterGameDll(const QString& dllPath, const RegisterGameDllOptions& options) {
+    const BusyCursor busy;
     const com::RegisterOutcome direct = com::registerLibrary(dllPath);
     if (direct.ok()) return true;
     qWarning().noquote() << "RegisterGameDll:" << direct.message;
@@ -18,15 +83,7 @@ bool RegisterGameDll(const QString& dllPath, const RegisterGameDllOptions& optio
     // failure, never a success.
     QString program = options.regsvrProgram;
     if (program.isEmpty()) program = QDir(options.appPath).filePath(QStringLiteral("velmora-regsvr"));
-    QProcess regsvr;
-    if (!options.appPath.isEmpty()) regsvr.setWorkingDirectory(options.appPath);
-    regsvr.start(program, {QStringLiteral("/s"), dllPath});
-    const bool ran = regsvr.waitForStarted(10000) && regsvr.waitForFinished(30000);
-    if (ran && regsvr.exitStatus() == QProcess::NormalExit && regsvr.exitCode() == 0) return true;
-    if (regsvr.state() != QProcess::NotRunning) {
-        regsvr.kill();
-        regsvr.waitForFinished(1000);
-    }
+    if (runRegsvr(program, dllPath, options.appPath, options.regsvrTimeoutMs)) return true;
     if (options.showError) options.showError(kRegisterGameDllFailed);
     return false;
 }

@@ -4,6 +4,8 @@
 #include "hall/account/frmregister.h"
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/localsettings.h"
+#include "hall/foundation/publicfunc.h"
+#include "hall/gametree/tests/listfixture.h"
 #include "hall/foundation/web/session.h"
 #include "hall/widgets/hallseams.h"
 #include "hall/shell/core/loginmodel.h"
@@ -538,4 +540,234 @@ TEST_F(HallTest, ARegistrationFillsTheLoginDialogForTheFirstLogin) {
     login.btnLogin->click();
     EXPECT_TRUE(HallContext::instance().LoginOK) << messages.texts.join('\n').toStdString();
     EXPECT_EQ(HallContext::instance().CurrentUser.UserName, name);
+}
+
+namespace {
+
+// Writes a page (UTF-8) into `folder` and gives its address.
+QString writePage(const QTemporaryDir& folder, const QString& name, const QString& body) {
+    QFile file(folder.path() + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("<html><head><meta charset='utf-8'></head><body>" + body.toUtf8() + "</body></html>");
+    return QUrl::fromLocalFile(file.fileName()).toString();
+}
+
+// Runs `answer` on the modal dialog page once it is up (from inside its modal loop).
+void whenDialogPageShows(QObject* context, std::function<void(TfrmIEDialog&)> answer) {
+    QTimer::singleShot(0, context, [answer] {
+        TfrmIEDialog* dialog = nullptr;
+        if (waitFor([&] {
+                dialog = qobject_cast<TfrmIEDialog*>(QApplication::activeModalWidget());
+                return dialog != nullptr;
+            }))
+            answer(*dialog);
+    });
+}
+
+}  // namespace
+
+TEST_F(HallTest, EveryWayAPageFollowsAHallLinkHandsItOverAsWritten) {
+    // Links that QUrl would rewrite: a numeric host with "/" between digits, a scheme in capitals
+    // with text beyond ASCII.
+    const QString friendLink = QStringLiteral("addfriend://1/0/0/0/2");
+    const QString propLink = QStringLiteral("PROP://玫瑰|10002");
+    struct Path {
+        const char* name;
+        const char* body;  // %1: the link
+    };
+    const Path paths[] = {
+        {"click", "<a id='l' href='%1'>x</a>"
+                  "<script>onload=function(){document.getElementById('l').click()}</script>"},
+        {"script", "<script>location.href='%1'</script>"},
+        {"window.open", "<script>window.open('%1')</script>"},
+        {"form", "<form id='f' method='post' action='%1'></form>"
+                 "<script>document.getElementById('f').submit()</script>"},
+        {"frame address", "<iframe src='%1'></iframe>"},
+        {"script in a frame", "<iframe srcdoc=\"<script>location.href='%1'</script>\"></iframe>"},
+        {"link aimed at a frame",
+         "<iframe name='t'></iframe><a id='l' target='t' href='%1'>x</a>"
+         "<script>onload=function(){document.getElementById('l').click()}</script>"},
+    };
+    QTemporaryDir pages;
+    for (const Path& path : paths) {
+        for (const QString& link : {friendLink, propLink}) {
+            const QString where = QString::fromLatin1(path.name) + QLatin1Char(' ') + link;
+            FakeRoom room;
+            bool closed = false;
+            TfrmIEDialog dialog(&room, [&] { closed = true; });
+            dialog.show();
+            dialog.navigate(writePage(pages, QStringLiteral("p.htm"),
+                                      QString::fromUtf8(path.body).arg(link)));
+            ASSERT_TRUE(waitFor([&] { return closed; }, 10000)) << where.toStdString();
+            if (link == friendLink) {
+                EXPECT_EQ(room.profiles, QList<qint64>{10002}) << where.toStdString();
+                EXPECT_EQ(room.sent, QStringList{QStringLiteral("19|recvid=10002&msg=addfriend")})
+                    << where.toStdString();
+            } else {
+                EXPECT_EQ(room.sent, QStringList{QStringLiteral("17|msg=.prop") +
+                                                 UrlEncodeText(QStringLiteral("|玫瑰|10002"))})
+                    << where.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(HallTest, DialogLinksFromFramesOfTheToolbarAndFacePanesOpenTheDialog) {
+    loginAs(store, QStringLiteral("alice"));
+    ASSERT_TRUE(HallContext::instance().LoginOK) << messages.texts.join('\n').toStdString();
+    QTemporaryDir pages;
+    const QString target = writePage(pages, QStringLiteral("target.htm"), QStringLiteral("t"));
+    const QString link = QStringLiteral("dialog://420_260@") + target;
+    FakeRoom room;
+    TfrmMain main;
+    main.setRoomClient(&room);
+    bool faceLoaded = false;
+    QObject::connect(main.webFace, &QWebEngineView::loadFinished, [&](bool ok) { faceLoaded = ok; });
+    main.show();
+    ASSERT_TRUE(waitFor([&] { return main.toolbarReady() && faceLoaded; }));
+
+    struct Pane {
+        const char* name;
+        QWebEngineView* view;
+        const char* script;  // %1: the link
+    };
+    const Pane panes[] = {
+        {"toolbar frame", main.WebToolbar,
+         "var f=document.createElement('iframe');"
+         "f.srcdoc=\"<script>location.href='%1'</script>\";document.body.appendChild(f);"},
+        {"face frame", main.webFace,
+         "var f=document.createElement('iframe');"
+         "f.srcdoc=\"<script>window.open('%1')</script>\";document.body.appendChild(f);"},
+        {"face script", main.webFace, "location.href='%1';"},
+    };
+    for (const Pane& pane : panes) {
+        ASSERT_TRUE(waitFor([&] { return faceLoaded; })) << pane.name;
+        bool shown = false;
+        QString url;
+        QSize size;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<TfrmIEDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            watcher.stop();
+            waitFor([&] { return dialog->Web1->url().isValid() && !dialog->Web1->url().isEmpty(); });
+            shown = true;
+            url = dialog->Web1->url().toString();
+            size = dialog->size();
+            faceLoaded = false;  // closing the dialog reloads the face pane
+            dialog->reject();
+        });
+        watcher.start(20);
+        pane.view->page()->runJavaScript(QString::fromLatin1(pane.script).arg(link));
+        EXPECT_TRUE(waitFor([&] { return shown; }, 10000)) << pane.name;
+        watcher.stop();
+        EXPECT_EQ(url, target) << pane.name;
+        EXPECT_EQ(size, QSize(420, 260)) << pane.name;
+    }
+}
+
+TEST_F(HallTest, ClosingAGameDialogOpenedFromTheTreeReloadsTheFacePane) {
+    loginAs(store, QStringLiteral("alice"));
+    ASSERT_TRUE(HallContext::instance().LoginOK) << messages.texts.join('\n').toStdString();
+    namespace t = velmora::hall::test;
+    QTemporaryDir pages;
+    const QString shop = writePage(pages, QStringLiteral("shop.htm"), QStringLiteral("shop"));
+    FakeRoom room;
+    TreeWindow w(&room);
+    // The lists of a hall whose tree holds a game shown as a dialog page.
+    w.tree->post = [shop](const QString& url, const QString&) {
+        if (url.contains(QStringLiteral("room")))
+            return t::list(t::room(101, QStringLiteral("新手房"), 2));
+        return t::list(t::category(1, QStringLiteral("棋牌游戏"), 0) +
+                       t::game(2, QStringLiteral("商城"), 1, QStringLiteral("iedialog"), 0, shop));
+    };
+    bool faceLoaded = false;
+    int faceLoads = 0;
+    QObject::connect(w.main.webFace, &QWebEngineView::loadFinished, [&](bool) { faceLoaded = true; });
+    QObject::connect(w.main.webFace, &QWebEngineView::loadStarted, [&] { ++faceLoads; });
+    ASSERT_TRUE(w.showAndLoad());
+    ASSERT_TRUE(waitFor([&] { return faceLoaded; }));
+    faceLoads = 0;
+
+    ASSERT_EQ(w.tree->catalog().games().size(), 1u);
+    bool answered = false;
+    whenDialogPageShows(&w.main, [&](TfrmIEDialog& dialog) {
+        answered = dialog.windowTitle() == QStringLiteral("商城");
+        dialog.reject();
+    });
+    w.tree->openNode(w.tree->catalog().games()[0].obj);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(waitFor([&] { return faceLoads > 0; }));
+}
+
+TEST_F(HallTest, NewWindowsOfDialogPagesAndTheAdvertisementAreShown) {
+    QTemporaryDir pages;
+    const QString second = writePage(pages, QStringLiteral("second.htm"), QStringLiteral("2"));
+    // A dialog page's new window: a window of its own, usable above the modal dialog.
+    for (const char* opener : {"<script>window.open('%1')</script>",
+                               "<a id='l' target='_blank' href='%1'>x</a>"
+                               "<script>onload=function(){document.getElementById('l').click()}</script>"}) {
+        FakeRoom room;
+        TfrmIEDialog dialog(&room, {});
+        dialog.show();
+        dialog.navigate(writePage(pages, QStringLiteral("opener.htm"), QString::fromLatin1(opener).arg(second)));
+        QWebEngineView* popup = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            for (QWebEngineView* view : dialog.findChildren<QWebEngineView*>())
+                if (view->isWindow() && view->url().toString() == second)
+                    popup = view;
+            return popup != nullptr;
+        }, 10000)) << opener;
+        if (popup)
+            EXPECT_TRUE(popup->isVisible());
+    }
+
+    // The advertisement's new window: the system's browser.
+    TfrmLogin login(store);
+    QList<QUrl> opened;
+    login.openExternally = [&](const QUrl& url) { opened << url; };
+    login.show();
+    login.WebAD->setUrl(QUrl(writePage(pages, QStringLiteral("ad.htm"),
+                                       QStringLiteral("<script>window.open('%1')</script>").arg(second))));
+    EXPECT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 10000));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(second)});
+}
+
+TEST_F(HallTest, AnEditAfterChoosingAnotherRememberedAccountSendsTheNewPassword) {
+    {
+        TfrmLogin first(store);
+        first.UserName->setEditText(QStringLiteral("alice"));
+        first.rbtUserName->setChecked(true);
+        first.PassWord->setText(QStringLiteral("velmora"));
+        first.chbSaveLogin->setChecked(true);
+        first.btnLogin->click();
+        ASSERT_TRUE(HallContext::instance().LoginOK);
+    }
+    {
+        TfrmLogin second(store);
+        second.UserName->setEditText(QStringLiteral("bob"));
+        second.rbtUserName->setChecked(true);
+        second.PassWord->setText(QStringLiteral("velmora"));
+        second.chbSaveLogin->setChecked(true);
+        second.btnLogin->click();
+        ASSERT_TRUE(HallContext::instance().LoginOK);
+    }
+    TfrmLogin login(store);
+    ASSERT_GE(login.UserName->count(), 2);
+    ASSERT_EQ(login.PassWord->text(), kPasswordPlaceholder);  // bob, remembered
+    const int alice = login.UserName->findText(QStringLiteral("alice"));
+    ASSERT_GT(alice, 0);
+    login.UserName->setCurrentIndex(alice);
+    emit login.UserName->activated(alice);
+    EXPECT_EQ(login.PassWord->text(), kPasswordPlaceholder);
+    EXPECT_TRUE(login.chbSaveLogin->isChecked());
+    // One edit: what is now typed is what is sent.
+    login.PassWord->setText(QStringLiteral("wrong"));
+    EXPECT_EQ(login.model().loginPass(), Md5Hex(QStringLiteral("wrong")));
+    HallContext::instance().LoginOK = false;
+    login.btnLogin->click();
+    EXPECT_FALSE(HallContext::instance().LoginOK);
+    EXPECT_FALSE(messages.texts.isEmpty());
 }

@@ -89,20 +89,11 @@ TfrmIEClient::TfrmIEClient(QTabWidget* tabs, QWidget* tab)
         TfrmIEClient* client = newWindowTab ? newWindowTab() : nullptr;
         return client ? client->page() : nullptr;
     };
-    m_page->navigationFilter = [this](const QString& link, QWebEnginePage::NavigationType, bool) {
-        switch (ClassifyPageLink(link)) {
-        case PageLink::Page:
-            return true;
-        case PageLink::Dialog:
-            if (openDialogLink)
-                QTimer::singleShot(0, this, [this, link] { openDialogLink(link); });
-            return false;
-        case PageLink::Game:
-        case PageLink::Prop:
-        case PageLink::AddFriend:
-            return false;  // commands of dialog pages and the room's pages, not of a tab
-        }
-        return false;
+    // A tab acts on dialog links only; prop and friend commands belong to dialog pages, and
+    // "GAME:" addresses are blocked.
+    m_page->onHallLink = [this](const QString& link) {
+        if (ClassifyPageLink(link) == PageLink::Dialog && openDialogLink)
+            openDialogLink(link);
     };
     ApplySkin(this);
 }

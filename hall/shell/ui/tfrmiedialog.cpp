@@ -37,22 +37,24 @@ TfrmIEDialog::TfrmIEDialog(IRoomClient* room, std::function<void()> onClosed, QW
     });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this,
             [this] { QTimer::singleShot(0, this, [this] { reject(); }); });
-    m_page->navigationFilter = [this](const QString& link, QWebEnginePage::NavigationType, bool) {
-        return handleLink(link);
+    m_page->onHallLink = [this](const QString& link) { handleLink(link); };
+    // A new window of the dialog's page opens as a window of its own above the dialog.
+    m_page->newWindow = [this]() -> QWebEnginePage* {
+        return OpenWebPopup(this, [this](const QString& link) { handleLink(link); });
     };
     ApplySkin(this);
 }
 
 void TfrmIEDialog::navigate(const QString& url) { Web1->setUrl(QUrl(url)); }
 
-bool TfrmIEDialog::handleLink(const QString& link) {
+void TfrmIEDialog::handleLink(const QString& link) {
     switch (ClassifyPageLink(link)) {
     case PageLink::Prop: {
         const QString line = PropCommandLine(link);
         if (!m_room || !m_room->SendRoomCommand(line))
             qInfo("no room is open: prop command not sent");
-        QTimer::singleShot(0, this, [this] { accept(); });
-        return false;
+        accept();
+        return;
     }
     case PageLink::AddFriend: {
         const qint64 id = AddFriendId(link);
@@ -62,16 +64,14 @@ bool TfrmIEDialog::handleLink(const QString& link) {
         } else {
             qInfo("no room is open: friend request not sent");
         }
-        QTimer::singleShot(0, this, [this] { accept(); });
-        return false;
+        accept();
+        return;
     }
     case PageLink::Dialog:
     case PageLink::Game:
-        return false;  // no page behind these
     case PageLink::Page:
-        return true;
+        return;  // no page behind these
     }
-    return true;
 }
 
 void TfrmIEDialog::done(int result) {

@@ -47,6 +47,14 @@ TfrmLogin::TfrmLogin(platform::RegistryStore& store, QWidget* parent)
     WebAD = new QWebEngineView(pnlAD);
     auto* adPage = new HallWebPage(WebAD);
     WebAD->setPage(adPage);
+    // An advertisement's new window opens in the system's browser: it is not the hall's page,
+    // and a window of the modal login dialog would close with it at the login.
+    adPage->newWindow = [this]() -> QWebEnginePage* {
+        return UrlCatcherPage(this, [this](const QUrl& url) {
+            if (openExternally)
+                openExternally(url);
+        });
+    };
     WebAD->setGeometry(pnlAD->rect());
     MakePaneInert(WebAD, true);
     connect(WebAD, &QWebEngineView::loadFinished, this, [this](bool) {

@@ -6,7 +6,10 @@
 #include "hall/shell/core/loginmodel.h"
 #include "platform/registry/registrystore.h"
 
+#include <QDesktopServices>
 #include <QDialog>
+#include <QUrl>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +49,11 @@ public:
     void btnLoginClick();
     void btnCancelClick();
     const LoginModel& model() const { return m_model; }
+    // Opens an address outside the hall (the advertisement's new windows): the system's
+    // browser unless replaced.
+    std::function<void(const QUrl&)> openExternally = [](const QUrl& url) {
+        QDesktopServices::openUrl(url);
+    };
 
 protected:
     void done(int result) override;

@@ -176,14 +176,22 @@ void TfrmMain::buildLayout() {
         m_facePage->runJavaScript(
             QStringLiteral("try{document.body.style.borderStyle='none';}catch(e){}"));
     });
-    m_toolbarPage->navigationFilter = [this](const QString& link, QWebEnginePage::NavigationType,
+    // Both panes: hall links from any frame are commands; a frame inside a pane loads what it
+    // likes; the pane itself shows only its own page and sends any other to the home tab.
+    m_toolbarPage->onHallLink = [this](const QString& link) { toolbarLink(link); };
+    m_toolbarPage->navigationFilter = [this](const QString& url, QWebEnginePage::NavigationType,
                                              bool isMainFrame) {
-        return !isMainFrame || toolbarNavigation(link);
+        return !isMainFrame || toolbarNavigation(url);
     };
-    m_facePage->navigationFilter = [this](const QString& link, QWebEnginePage::NavigationType,
+    m_facePage->onHallLink = [this](const QString& link) { faceLink(link); };
+    m_facePage->navigationFilter = [this](const QString& url, QWebEnginePage::NavigationType,
                                           bool isMainFrame) {
-        return !isMainFrame || faceNavigation(link);
+        return !isMainFrame || faceNavigation(url);
     };
+    for (HallWebPage* pane : {m_toolbarPage, m_facePage})
+        pane->newWindow = [this]() -> QWebEnginePage* {
+            return newPageTab(QString(), QStringLiteral("网页"))->page();
+        };
 }
 
 void TfrmMain::fillToolbar() {
@@ -197,47 +205,57 @@ void TfrmMain::fillToolbar() {
         });
 }
 
-bool TfrmMain::toolbarNavigation(const QString& link) {
-    if (link == m_toolbarUrl)
+bool TfrmMain::toolbarNavigation(const QString& url) {
+    if (url == m_toolbarUrl)
         return true;
-    // Handled once WebEngine has returned from its callback: a modal dialog must not run
-    // inside it.
-    QTimer::singleShot(0, this, [this, link] {
-        if (ClassifyPageLink(link) != PageLink::Dialog) {
-            HomePage->navigate(link);
-            HomePage->show();
-            HomePage->activateTab();
-            return;
-        }
-        openDialogLink(link, true);
+    // Shown once WebEngine has returned from its callback.
+    QTimer::singleShot(0, this, [this, url] {
+        HomePage->navigate(url);
+        HomePage->show();
+        HomePage->activateTab();
     });
     return false;
 }
 
-bool TfrmMain::faceNavigation(const QString& link) {
+void TfrmMain::toolbarLink(const QString& link) {
+    if (ClassifyPageLink(link) == PageLink::Dialog)
+        openDialogLink(link, true);
+}
+
+bool TfrmMain::faceNavigation(const QString& url) {
     const QString faceUrl = HallContext::instance().url(QStringLiteral("userfaceurl"));
-    if (!faceUrl.isEmpty() && link.left(faceUrl.size()) == faceUrl)
+    if (!faceUrl.isEmpty() && url.left(faceUrl.size()) == faceUrl)
         return true;
-    QTimer::singleShot(0, this, [this, link] {
-        if (ClassifyPageLink(link) == PageLink::Dialog) {
-            if (inGame()) {
-                ShowHint(this, QStringLiteral("请先退出游戏再执行此操作！"));
-                return;
-            }
-            openDialogLink(link, false);
-            return;
-        }
-        HomePage->navigate(link);
+    QTimer::singleShot(0, this, [this, url] {
+        HomePage->navigate(url);
         HomePage->show();
     });
     return false;
 }
 
+void TfrmMain::faceLink(const QString& link) {
+    if (ClassifyPageLink(link) != PageLink::Dialog)
+        return;
+    if (inGame()) {
+        ShowHint(this, QStringLiteral("请先退出游戏再执行此操作！"));
+        return;
+    }
+    openDialogLink(link, false);
+}
+
 void TfrmMain::openDialogLink(const QString& link, bool refreshProfile) {
     const DialogLink target = ParseDialogLink(link);
+    runDialogPage(target.target, QString(), target.width, target.height, refreshProfile);
+}
+
+void TfrmMain::runDialogPage(const QString& url, const QString& caption, int width, int height,
+                             bool refreshProfile) {
+    // Closing any dialog page reloads the face pane: the page may have changed the face.
     TfrmIEDialog dialog(m_room, [this] { reloadFace(); }, this);
-    dialog.navigate(target.target);
-    dialog.resize(target.width, target.height);
+    if (!caption.isEmpty())
+        dialog.setWindowTitle(caption);
+    dialog.navigate(url);
+    dialog.resize(width, height);
     dialog.exec();
     if (refreshProfile) {
         LoadUserInfo();
