@@ -2,14 +2,19 @@
 
 #include "platform/com/registerlibrary.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace velmora::hall {
 namespace {
@@ -41,24 +46,36 @@ bool runRegsvr(const QString& program, const QString& dllPath, const QString& ap
     QProcess regsvr;
     if (!appPath.isEmpty())
         regsvr.setWorkingDirectory(appPath);
-    QEventLoop loop;
-    bool over = false;
-    auto finish = [&] {
-        over = true;
-        loop.quit();
-    };
-    QObject::connect(&regsvr, &QProcess::finished, &loop, finish);
-    QObject::connect(&regsvr, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            finish();
-    });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, finish);
-    regsvr.start(program, {QStringLiteral("/s"), dllPath});
-    deadline.start(timeoutMs);
-    if (!over)
-        loop.exec(QEventLoop::AllEvents);
+    QElapsedTimer clock;
+    clock.start();
+    const bool spin = QCoreApplication::instance() != nullptr &&
+                      QAbstractEventDispatcher::instance(QThread::currentThread()) != nullptr;
+    if (!spin) {
+        // No event loop to keep turning (tools, plain threads): a plain wait.
+        regsvr.start(program, {QStringLiteral("/s"), dllPath});
+        if (regsvr.waitForStarted(timeoutMs))
+            regsvr.waitForFinished(int(std::max<qint64>(1, timeoutMs - clock.elapsed())));
+    } else {
+        QEventLoop loop;
+        bool over = false;
+        auto finish = [&] {
+            over = true;
+            loop.quit();
+        };
+        QObject::connect(&regsvr, &QProcess::finished, &loop, finish);
+        QObject::connect(&regsvr, &QProcess::errorOccurred, &loop,
+                         [&](QProcess::ProcessError error) {
+                             if (error == QProcess::FailedToStart)
+                                 finish();
+                         });
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, finish);
+        regsvr.start(program, {QStringLiteral("/s"), dllPath});
+        deadline.start(timeoutMs);
+        if (!over)
+            loop.exec(QEventLoop::AllEvents);
+    }
     if (regsvr.state() != QProcess::NotRunning) {
         qWarning().noquote() << "RegisterGameDll:" << program << "did not finish in" << timeoutMs
                              << "ms";
