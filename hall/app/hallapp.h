@@ -3,12 +3,12 @@
 // the session bootstrap ask for, and the wiring of the main window to the game tree and the
 // room window. Everything the velmora program puts together is put together here.
 
+#include <QPointer>
+
 #include "hall/foundation/web/session.h"
 #include "hall/shell/core/startup.h"
 #include "hall/shell/ui/singleinstance.h"
 #include "platform/registry/registrystore.h"
-
-#include <QPointer>
 
 namespace velmora::hall {
 

@@ -1,11 +1,12 @@
 // velmora: the hall program.
+#include <unistd.h>
+
+#include <QApplication>
+
 #include "hall/app/hallapp.h"
 #include "hall/shell/core/startup.h"
 #include "hall/shell/ui/hallweb.h"
 #include "hall/shell/ui/tfrmmain.h"
-
-#include <QApplication>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     // The web engine refuses to start its sandbox as root; the hall pages are the operator's

@@ -1,20 +1,19 @@
 #include "RegisterGameDll.h"
 
-#include "platform/com/registerlibrary.h"
-
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
-
 #include <algorithm>
+
+#include "platform/com/registerlibrary.h"
 
 namespace velmora::hall {
 namespace {
@@ -23,13 +22,12 @@ namespace {
 // only; nothing otherwise).
 class BusyCursor {
 public:
-    BusyCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (m_shown)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    BusyCursor()
+        : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (m_shown) QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     }
     ~BusyCursor() {
-        if (m_shown)
-            QGuiApplication::restoreOverrideCursor();
+        if (m_shown) QGuiApplication::restoreOverrideCursor();
     }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
@@ -44,8 +42,7 @@ private:
 bool runRegsvr(const QString& program, const QString& dllPath, const QString& appPath,
                int timeoutMs) {
     QProcess regsvr;
-    if (!appPath.isEmpty())
-        regsvr.setWorkingDirectory(appPath);
+    if (!appPath.isEmpty()) regsvr.setWorkingDirectory(appPath);
     QElapsedTimer clock;
     clock.start();
     const bool spin = QCoreApplication::instance() != nullptr &&
@@ -65,16 +62,14 @@ bool runRegsvr(const QString& program, const QString& dllPath, const QString& ap
         QObject::connect(&regsvr, &QProcess::finished, &loop, finish);
         QObject::connect(&regsvr, &QProcess::errorOccurred, &loop,
                          [&](QProcess::ProcessError error) {
-                             if (error == QProcess::FailedToStart)
-                                 finish();
+                             if (error == QProcess::FailedToStart) finish();
                          });
         QTimer deadline;
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, &loop, finish);
         regsvr.start(program, {QStringLiteral("/s"), dllPath});
         deadline.start(timeoutMs);
-        if (!over)
-            loop.exec(QEventLoop::AllEvents);
+        if (!over) loop.exec(QEventLoop::AllEvents);
     }
     if (regsvr.state() != QProcess::NotRunning) {
         qWarning().noquote() << "RegisterGameDll:" << program << "did not finish in" << timeoutMs
@@ -99,7 +94,8 @@ bool RegisterGameDll(const QString& dllPath, const RegisterGameDllOptions& optio
     // shell. Its exit status decides: a program that could not start or that failed is a
     // failure, never a success.
     QString program = options.regsvrProgram;
-    if (program.isEmpty()) program = QDir(options.appPath).filePath(QStringLiteral("velmora-regsvr"));
+    if (program.isEmpty())
+        program = QDir(options.appPath).filePath(QStringLiteral("velmora-regsvr"));
     if (runRegsvr(program, dllPath, options.appPath, options.regsvrTimeoutMs)) return true;
     if (options.showError) options.showError(kRegisterGameDllFailed);
     return false;

@@ -1,11 +1,5 @@
 #include "hall/widgets/tfrmgamesetting.h"
 
-#include "hall/foundation/hallcontext.h"
-#include "hall/foundation/web/httprequest.h"
-#include "hall/shell/core/settingsmodel.h"
-#include "hall/widgets/hallmessages.h"
-#include "hall/widgets/skin.h"
-
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,8 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
+
+#include "hall/foundation/hallcontext.h"
+#include "hall/foundation/web/httprequest.h"
+#include "hall/shell/core/settingsmodel.h"
+#include "hall/widgets/hallmessages.h"
+#include "hall/widgets/skin.h"
 
 namespace velmora::hall {
 namespace {
@@ -29,8 +29,7 @@ public:
         : QValidator(parent), m_allowed(allowed) {}
     State validate(QString& input, int&) const override {
         for (const QChar c : input)
-            if (!m_allowed(c))
-                return Invalid;
+            if (!m_allowed(c)) return Invalid;
         return Acceptable;
     }
 
@@ -99,8 +98,7 @@ TfrmGameSetting::TfrmGameSetting(QWidget* parent) : QDialog(parent) {
 bool TfrmGameSetting::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == edtLess || watched == edtPass)) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.isEmpty())
-            return false;  // cursor keys, Delete
+        if (text.isEmpty()) return false;  // cursor keys, Delete
         const bool allowed = watched == edtLess ? FleeNumberCharAllowed(text.at(0))
                                                 : DeskPasswordCharAllowed(text.at(0));
         return !(text.size() == 1 && allowed);

@@ -20,10 +20,10 @@
 #include "hall/room/ui/roommembermodel.h"
 #include "hall/room/ui/tfrmgameclient.h"
 #include "hall/shell/ui/gametree.h"
-#include "hall/widgets/hallmessages.h"
 #include "hall/shell/ui/hallweb.h"
 #include "hall/shell/ui/tfrmlogin.h"
 #include "hall/shell/ui/tfrmmain.h"
+#include "hall/widgets/hallmessages.h"
 #include "platform/shell/shellpaths.h"
 
 using namespace velmora::hall;

@@ -28,8 +28,7 @@ struct SinkState {
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<SinkState*>(user);
     const size_t bytes = size * count;
-    if (state->job->sink)
-        return state->job->sink(data, bytes) ? bytes : 0;
+    if (state->job->sink) return state->job->sink(data, bytes) ? bytes : 0;
     if (state->result->body.size() + qsizetype(bytes) > kMaxReplyBytes) {
         state->tooLarge = true;
         return 0;
@@ -47,12 +46,10 @@ bool applyProxy(CURL* curl, const NetSetting& net) {
         curl_easy_setopt(curl, CURLOPT_PROXY, "");
         return true;
     }
-    if (ProxyServerMissing(net))
-        return false;
+    if (ProxyServerMissing(net)) return false;
     bool portOk = false;
     int port = net.port.trimmed().toInt(&portOk);
-    if (!portOk || port < 0 || port > 65535)
-        port = 0;
+    if (!portOk || port < 0 || port > 65535) port = 0;
     const QByteArray host = net.server.trimmed().toUtf8();
     curl_easy_setopt(curl, CURLOPT_PROXY, host.constData());
     curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(port));
@@ -63,8 +60,7 @@ bool applyProxy(CURL* curl, const NetSetting& net) {
         const QByteArray pass = net.pass.toUtf8();
         curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, pass.constData());
-        if (net.ProxyType == 0)
-            curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+        if (net.ProxyType == 0) curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
     }
     return true;
 }
@@ -115,7 +111,7 @@ TransferResult perform(const TransferJob& job) {
     for (const QByteArray& h : job.extraHeaders)
         headers = curl_slist_append(headers, h.constData());
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers,
-                                                                            &curl_slist_free_all);
+                                                                           &curl_slist_free_all);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
     if (!applyProxy(c, job.proxy)) {
@@ -139,9 +135,9 @@ TransferResult perform(const TransferJob& job) {
     if (code == CURLE_OK) {
         result.transportOk = true;
     } else {
-        result.error = state.tooLarge ? QStringLiteral("reply too large")
-                                      : QString::fromUtf8(errorText[0] ? errorText
-                                                                       : curl_easy_strerror(code));
+        result.error = state.tooLarge
+                           ? QStringLiteral("reply too large")
+                           : QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
         result.body.clear();
     }
     return result;
@@ -161,8 +157,7 @@ TransferResult RunTransfer(const TransferJob& job) {
     TransferResult result;
     const bool spin = QCoreApplication::instance() != nullptr &&
                       QAbstractEventDispatcher::instance(QThread::currentThread()) != nullptr;
-    if (!spin)
-        return perform(job);
+    if (!spin) return perform(job);
 
     QEventLoop loop;
     std::atomic<bool> done{false};
@@ -175,8 +170,7 @@ TransferResult RunTransfer(const TransferJob& job) {
     // Handlers run inside this loop may issue requests of their own; each has its own loop and
     // worker, and this call returns only after they have returned. When the loop ends early (the
     // application is quitting) the call waits for the worker without serving events.
-    if (!done.load())
-        loop.exec(QEventLoop::AllEvents);
+    if (!done.load()) loop.exec(QEventLoop::AllEvents);
     worker.join();
     return result;
 }

@@ -4,12 +4,12 @@
 // sockets and clicks of the caller's thread are served meanwhile. Without a QCoreApplication
 // (benchmarks, plain threads) the call simply waits for the worker.
 
-#include "hall/foundation/hallcontext.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
+
+#include "hall/foundation/hallcontext.h"
 
 namespace velmora::hall {
 

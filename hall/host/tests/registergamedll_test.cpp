@@ -1,11 +1,11 @@
 // Registering a game library through the regsvr program keeps the hall's event loop turning
 // and shows the busy cursor meanwhile.
-#include <gtest/gtest.h>
-
 #include "hall/host/RegisterGameDll.h"
 
-#include <QFile>
+#include <gtest/gtest.h>
+
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,8 +25,7 @@ QGuiApplication& app() {
 QString writeRegsvr(const QTemporaryDir& dir, int status) {
     const QString path = dir.filePath(QStringLiteral("regsvr"));
     QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
+    if (!script.open(QIODevice::WriteOnly)) return {};
     script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.02; done\nexit %2\n")
                      .arg(dir.filePath(QStringLiteral("go")))
                      .arg(status)

@@ -67,7 +67,9 @@ void ApplyOnlineCountsTo(GameCatalog& catalog, const OnlineCounts& counts) {
     // counts from an earlier reply would otherwise stand beside a total that disowns them.
     if (counts.expired) return;
     catalog.applyOnlineCounts([&counts](NodeKind kind, qint32 id) {
-        const char* prefix = kind == NodeKind::Category ? "frm" : kind == NodeKind::Game ? "game" : "room";
+        const char* prefix = kind == NodeKind::Category ? "frm"
+                             : kind == NodeKind::Game   ? "game"
+                                                        : "room";
         return clampCount(counts.count(QLatin1String(prefix) + QString::number(id)));
     });
 }

@@ -2,12 +2,12 @@
 // The login dialog's rules without widgets: remembered accounts (registry key "User"), the
 // password placeholder, the login request and its reply.
 
-#include "hall/foundation/hallcontext.h"
-#include "platform/registry/registrystore.h"
-
 #include <QList>
 #include <QString>
 #include <optional>
+
+#include "hall/foundation/hallcontext.h"
+#include "platform/registry/registrystore.h"
 
 namespace velmora::hall {
 
@@ -72,7 +72,7 @@ QString LoginForm(const QString& account, const QString& passwordHash, const QSt
 
 struct LoginResult {
     bool ok = false;
-    QString message;  // the message box text when !ok
+    QString message;     // the message box text when !ok
     STRU_USERINFO user;  // filled when ok (Password is the hash sent)
 };
 LoginResult ParseLoginReply(const QString& reply, const QString& passwordHash);

@@ -27,14 +27,11 @@ OnlineCounts ParseOnlineCounts(const QString& reply) {
     static const QRegularExpression kSeparators(QStringLiteral("[\\r\\n ]+"));
     const QStringList items = reply.split(kSeparators, Qt::SkipEmptyParts);
     for (const QString& item : items) {
-        if (counts.entries.size() >= kMaxOnlineEntries)
-            break;
+        if (counts.entries.size() >= kMaxOnlineEntries) break;
         const qsizetype eq = item.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
+        if (eq <= 0) continue;
         const QString name = item.left(eq);
-        if (!counts.entries.contains(name))
-            counts.entries.insert(name, item.mid(eq + 1));
+        if (!counts.entries.contains(name)) counts.entries.insert(name, item.mid(eq + 1));
     }
     return counts;
 }

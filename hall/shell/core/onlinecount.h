@@ -12,7 +12,7 @@ inline const QString kSessionExpiredMessage =
     QStringLiteral("您的登录信息已经过期，或是长时间不能从服务器获取数据，请检查网络！");
 
 struct OnlineCounts {
-    bool expired = false;  // the reply was exactly "Error"
+    bool expired = false;             // the reply was exactly "Error"
     QHash<QString, QString> entries;  // first entry of a name wins
 
     // The entry read as an integer; 0 when absent or not a number.

@@ -209,7 +209,8 @@ TEST_F(OnlineCountsOnTree, CountsGoOnCountedCategoriesGamesOfTypeGameAndEveryRoo
 }
 
 TEST_F(OnlineCountsOnTree, AFailedReplyPutsEveryNodeToZeroWithTheTotal) {
-    ApplyOnlineCountsTo(catalog, ParseOnlineCounts(QStringLiteral("all=30 frm1=21 game1=20 room101=12")));
+    ApplyOnlineCountsTo(catalog,
+                        ParseOnlineCounts(QStringLiteral("all=30 frm1=21 game1=20 room101=12")));
     ASSERT_EQ(textOf(catalog.findRoom(101)->obj), QStringLiteral("新手房(12)"));
     const OnlineCounts failed = ParseOnlineCounts(QString());
     ApplyOnlineCountsTo(catalog, failed);
@@ -227,8 +228,8 @@ TEST_F(OnlineCountsOnTree, AnExpiredSessionOrAnOutOfRangeCountDoesNotWreckTheCou
     EXPECT_EQ(catalog.findRoom(101)->onlinecount, 4);
     EXPECT_EQ(changes, 0);
 
-    ApplyOnlineCountsTo(catalog,
-                        ParseOnlineCounts(QStringLiteral("room101=99999999999 game1=-99999999999")));
+    ApplyOnlineCountsTo(
+        catalog, ParseOnlineCounts(QStringLiteral("room101=99999999999 game1=-99999999999")));
     EXPECT_EQ(catalog.findRoom(101)->onlinecount, 2147483647);
     EXPECT_EQ(textOf(catalog.games()[0].obj), QStringLiteral("斗地主(-2147483648)"));
 }

@@ -1,23 +1,6 @@
 // The hall's forms against the real stand-in web service (velmora-server --demo), headless.
 #include <gtest/gtest.h>
 
-#include "hall/account/frmregister.h"
-#include "hall/foundation/hallcontext.h"
-#include "hall/foundation/localsettings.h"
-#include "hall/foundation/publicfunc.h"
-#include "hall/gametree/tests/listfixture.h"
-#include "hall/foundation/web/session.h"
-#include "hall/widgets/hallseams.h"
-#include "hall/shell/core/loginmodel.h"
-#include "hall/shell/ui/gametree.h"
-#include "hall/widgets/hallmessages.h"
-#include "hall/shell/ui/hallweb.h"
-#include "hall/shell/ui/tfrmieclient.h"
-#include "hall/shell/ui/tfrmiedialog.h"
-#include "hall/shell/ui/tfrmlogin.h"
-#include "hall/shell/ui/tfrmmain.h"
-#include "platform/registry/registrystore.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,23 +8,42 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
-#include <QTest>
-#include <QTreeView>
-#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWebEngineView>
 #include <functional>
+
+#include "hall/account/frmregister.h"
+#include "hall/foundation/hallcontext.h"
+#include "hall/foundation/localsettings.h"
+#include "hall/foundation/publicfunc.h"
+#include "hall/foundation/web/session.h"
+#include "hall/gametree/tests/listfixture.h"
+#include "hall/shell/core/loginmodel.h"
+#include "hall/shell/ui/gametree.h"
+#include "hall/shell/ui/hallweb.h"
+#include "hall/shell/ui/tfrmieclient.h"
+#include "hall/shell/ui/tfrmiedialog.h"
+#include "hall/shell/ui/tfrmlogin.h"
+#include "hall/shell/ui/tfrmmain.h"
+#include "hall/widgets/hallmessages.h"
+#include "hall/widgets/hallseams.h"
+#include "platform/registry/registrystore.h"
 
 using namespace velmora::hall;
 
 // Failure messages show texts, not their UTF-16 units.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -57,10 +59,10 @@ public:
     QStringList texts;
     bool sayYes = false;  // Yes/No questions: Yes, else No
     QMessageBox::StandardButton show(QWidget*, const QString& text, const QString&,
-                                     QMessageBox::Icon, QMessageBox::StandardButtons buttons) override {
+                                     QMessageBox::Icon,
+                                     QMessageBox::StandardButtons buttons) override {
         texts << text;
-        if (buttons & QMessageBox::Yes)
-            return sayYes ? QMessageBox::Yes : QMessageBox::No;
+        if (buttons & QMessageBox::Yes) return sayYes ? QMessageBox::Yes : QMessageBox::No;
         return buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::Ok;
     }
 };
@@ -153,7 +155,8 @@ TEST_F(HallTest, AWrongPasswordShowsTheMessageAndTheRightOneOpensTheMainWindow) 
     login.UserName->setEditText(QStringLiteral("alice"));
     login.PassWord->setText(QStringLiteral("wrong"));
     login.btnLogin->click();
-    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("登录失败，请检查你的用户名密码是否正确。")});
+    EXPECT_EQ(messages.texts,
+              QStringList{QStringLiteral("登录失败，请检查你的用户名密码是否正确。")});
     EXPECT_FALSE(HallContext::instance().LoginOK);
     EXPECT_TRUE(login.isVisible());
     EXPECT_TRUE(login.btnLogin->isEnabled());
@@ -193,8 +196,11 @@ TEST_F(HallTest, AWrongPasswordShowsTheMessageAndTheRightOneOpensTheMainWindow) 
 
     // Closing writes lastroomid = "0" for the player.
     main.close();
-    EXPECT_EQ(ReadLastRoom(PlayerSettingPath(HallContext::instance().DocumentsPath, user.UserID)).roomId, 0);
-    EXPECT_TRUE(QFile::exists(PlayerSettingPath(HallContext::instance().DocumentsPath, user.UserID)));
+    EXPECT_EQ(
+        ReadLastRoom(PlayerSettingPath(HallContext::instance().DocumentsPath, user.UserID)).roomId,
+        0);
+    EXPECT_TRUE(
+        QFile::exists(PlayerSettingPath(HallContext::instance().DocumentsPath, user.UserID)));
 }
 
 TEST_F(HallTest, TheRememberedPasswordLogsInAgainWithThePlaceholder) {
@@ -229,7 +235,8 @@ TEST_F(HallTest, AnExpiredSessionClosesTheMainWindowWithTheMessage) {
     QObject::connect(&main, &TfrmMain::closed, [&] { closed = true; });
     main.LoadOnline();
     EXPECT_TRUE(closed);
-    EXPECT_EQ(c.ExitMessage, QStringLiteral("您的登录信息已经过期，或是长时间不能从服务器获取数据，请检查网络！"));
+    EXPECT_EQ(c.ExitMessage,
+              QStringLiteral("您的登录信息已经过期，或是长时间不能从服务器获取数据，请检查网络！"));
 }
 
 // A login service that answers only after the dialog has been cancelled.
@@ -240,14 +247,16 @@ public:
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = nextPendingConnection()) {
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    if (!s->readAll().contains("HTTP/1.1"))
-                        return;
+                    if (!s->readAll().contains("HTTP/1.1")) return;
                     ++requests;
                     QTimer::singleShot(600, s, [s] {
                         const QByteArray body =
-                            "<login><errid>200</errid><id>MTAwMDQ=</id><username>ZGF2ZQ==</username></login>";
-                        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n"
-                                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                            "<login><errid>200</errid><id>MTAwMDQ=</id><username>ZGF2ZQ==</"
+                            "username></login>";
+                        s->write(
+                            "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n"
+                            "Content-Length: " +
+                            QByteArray::number(body.size()) + "\r\n\r\n" + body);
                         s->disconnectFromHost();
                     });
                 });
@@ -300,8 +309,9 @@ TEST_F(HallTest, ADialogPageLinkReachesTheRoomAsWrittenAndClosesTheDialog) {
     QTemporaryDir pages;
     QFile page(pages.path() + QStringLiteral("/friend.htm"));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><body><a id='f' href='addfriend://1/0/0/0/2'>add</a>"
-               "<a id='p' href='PROP://Rose|10002'>prop</a></body></html>");
+    page.write(
+        "<html><body><a id='f' href='addfriend://1/0/0/0/2'>add</a>"
+        "<a id='p' href='PROP://Rose|10002'>prop</a></body></html>");
     page.close();
     for (const char* id : {"f", "p"}) {
         FakeRoom room;
@@ -312,7 +322,8 @@ TEST_F(HallTest, ADialogPageLinkReachesTheRoomAsWrittenAndClosesTheDialog) {
         QObject::connect(dialog.Web1, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
         dialog.navigate(QUrl::fromLocalFile(page.fileName()).toString());
         ASSERT_TRUE(waitFor([&] { return loaded; }));
-        dialog.page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(id));
+        dialog.page()->runJavaScript(
+            QStringLiteral("document.getElementById('%1').click()").arg(id));
         ASSERT_TRUE(waitFor([&] { return closedCalled; })) << id;
         if (QByteArray(id) == "f") {
             EXPECT_EQ(room.profiles, QList<qint64>{10002});
@@ -396,19 +407,24 @@ TEST_F(HallTest, TheTreeShowsTheDemoListsAndARoomDoubleClickReachesTheRoomClient
     const QModelIndex recent = model->index(0, 0);
     const QModelIndex category = model->index(1, 0);
     EXPECT_EQ(recent.data().toString(), QStringLiteral("最近玩过的游戏"));
-    EXPECT_TRUE(matches(category, QStringLiteral("棋牌游戏\\(\\d+\\)"))) << category.data().toString().toStdString();
+    EXPECT_TRUE(matches(category, QStringLiteral("棋牌游戏\\(\\d+\\)")))
+        << category.data().toString().toStdString();
     ASSERT_EQ(model->rowCount(category), 1);
     const QModelIndex game = model->index(0, 0, category);
-    EXPECT_TRUE(matches(game, QStringLiteral("斗地主\\(\\d+\\)"))) << game.data().toString().toStdString();
-    EXPECT_EQ(game.data(Qt::ToolTipRole).toString(), QStringLiteral("三人斗地主：叫分、抢地主、明牌，炸弹翻倍"));
+    EXPECT_TRUE(matches(game, QStringLiteral("斗地主\\(\\d+\\)")))
+        << game.data().toString().toStdString();
+    EXPECT_EQ(game.data(Qt::ToolTipRole).toString(),
+              QStringLiteral("三人斗地主：叫分、抢地主、明牌，炸弹翻倍"));
     ASSERT_EQ(model->rowCount(game), 3);
     const char* rooms[] = {"新手房", "中级房", "抢地主房"};
     for (int row = 0; row < 3; ++row)
-        EXPECT_TRUE(matches(model->index(row, 0, game), QString::fromUtf8(rooms[row]) + QStringLiteral("\\(\\d+\\)")));
+        EXPECT_TRUE(matches(model->index(row, 0, game),
+                            QString::fromUtf8(rooms[row]) + QStringLiteral("\\(\\d+\\)")));
     ASSERT_EQ(model->rowCount(recent), 1);
     EXPECT_EQ(model->rowCount(model->index(0, 0, recent)), 3);
     for (const QModelIndex& index : {recent, category, game, model->index(0, 0, game)})
-        EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull()) << index.data().toString().toStdString();
+        EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull())
+            << index.data().toString().toStdString();
     // The lists' wishes: the category and the recently played group open, the game closed.
     EXPECT_TRUE(view->isExpanded(recent));
     EXPECT_TRUE(view->isExpanded(category));
@@ -422,7 +438,8 @@ TEST_F(HallTest, TheTreeShowsTheDemoListsAndARoomDoubleClickReachesTheRoomClient
 
     // The room: the plug-in built beside the hall passes the file and version checks.
     doubleClick(view, model->index(0, 0, game));
-    ASSERT_TRUE(waitFor([&] { return !room.desktops.isEmpty(); }, 5000)) << messages.texts.join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return !room.desktops.isEmpty(); }, 5000))
+        << messages.texts.join('\n').toStdString();
     const STRU_GAMEROOM& entered = room.desktops.front();
     EXPECT_EQ(entered.id, 101);
     EXPECT_EQ(entered.serverip, QStringLiteral("127.0.0.1"));
@@ -433,7 +450,8 @@ TEST_F(HallTest, TheTreeShowsTheDemoListsAndARoomDoubleClickReachesTheRoomClient
     EXPECT_EQ(entered.parent.version, QStringLiteral("1.3.64.65"));
     EXPECT_TRUE(w.gameTabShown());
     EXPECT_EQ(w.main.Tab1->currentWidget(), w.main.sGamePage);
-    EXPECT_EQ(w.main.Tab1->tabText(w.main.Tab1->indexOf(w.main.sGamePage)), QStringLiteral("斗地主 - 新手房"));
+    EXPECT_EQ(w.main.Tab1->tabText(w.main.Tab1->indexOf(w.main.sGamePage)),
+              QStringLiteral("斗地主 - 新手房"));
     EXPECT_TRUE(w.main.bCreateClient);
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
 
@@ -441,13 +459,15 @@ TEST_F(HallTest, TheTreeShowsTheDemoListsAndARoomDoubleClickReachesTheRoomClient
     // not activated.
     doubleClick(view, game);
     ASSERT_TRUE(waitFor([&] {
-        return w.main.HomePage->Web1->url().toString().contains(QStringLiteral("/game/help.php?id=1"));
+        return w.main.HomePage->Web1->url().toString().contains(
+            QStringLiteral("/game/help.php?id=1"));
     }));
     EXPECT_EQ(w.main.Tab1->currentWidget(), w.main.sGamePage);
 
     // The online refresh keeps the counted texts.
     w.main.LoadOnline();
-    EXPECT_TRUE(matches(game, QStringLiteral("斗地主\\(\\d+\\)"))) << game.data().toString().toStdString();
+    EXPECT_TRUE(matches(game, QStringLiteral("斗地主\\(\\d+\\)")))
+        << game.data().toString().toStdString();
     EXPECT_TRUE(matches(model->index(0, 0, game), QStringLiteral("新手房\\(\\d+\\)")));
 }
 
@@ -478,8 +498,7 @@ TEST_F(HallTest, TheLastRoomOfAnUncleanExitIsEnteredOnlyThroughTheEntryChecks) {
         FakeRoom room;
         OldPlugin old;
         TreeWindow w(&room);
-        if (r.oldPlugin)
-            w.tree->setInstalledGames(&old);
+        if (r.oldPlugin) w.tree->setInstalledGames(&old);
         ASSERT_TRUE(w.showAndLoad()) << r.what;
         ASSERT_FALSE(messages.texts.isEmpty()) << r.what;
         EXPECT_EQ(messages.texts.front(), question) << r.what;
@@ -487,7 +506,8 @@ TEST_F(HallTest, TheLastRoomOfAnUncleanExitIsEnteredOnlyThroughTheEntryChecks) {
         EXPECT_EQ(room.desktops.size(), r.entered ? 1 : 0) << r.what;
         if (r.entered) {
             EXPECT_EQ(room.desktops.front().id, 105);
-            EXPECT_EQ(w.main.Tab1->tabText(w.main.Tab1->indexOf(w.main.sGamePage)), QStringLiteral("斗地主 - 抢地主房"));
+            EXPECT_EQ(w.main.Tab1->tabText(w.main.Tab1->indexOf(w.main.sGamePage)),
+                      QStringLiteral("斗地主 - 抢地主房"));
         }
         EXPECT_EQ(w.gameTabShown(), r.entered) << r.what;
         EXPECT_EQ(ReadLastRoom(settings).roomId, r.lastRoomAfter) << r.what;
@@ -509,8 +529,7 @@ TEST_F(HallTest, ARegistrationFillsTheLoginDialogForTheFirstLogin) {
     // Runs inside the registration dialog's modal loop.
     QTimer::singleShot(0, &login, [&] {
         auto* form = qobject_cast<TfrmRegister*>(QApplication::activeModalWidget());
-        if (!form)
-            return;
+        if (!form) return;
         form->setPrompts([&](const QString& text, MessageIcon) { prompts << text; },
                          [](const QString&) { return true; });
         form->chbAgree->setChecked(true);
@@ -528,7 +547,8 @@ TEST_F(HallTest, ARegistrationFillsTheLoginDialogForTheFirstLogin) {
     login.btnRegister->click();
     ASSERT_TRUE(driven);
     ASSERT_EQ(prompts.size(), 1) << prompts.join('\n').toStdString();
-    EXPECT_TRUE(prompts.front().startsWith(QStringLiteral("注册成功"))) << prompts.front().toStdString();
+    EXPECT_TRUE(prompts.front().startsWith(QStringLiteral("注册成功")))
+        << prompts.front().toStdString();
     EXPECT_EQ(login.UserName->currentText(), name);
     EXPECT_TRUE(login.rbtUserName->isChecked());
     EXPECT_TRUE(login.PassWord->text().isEmpty());
@@ -547,9 +567,9 @@ namespace {
 // Writes a page (UTF-8) into `folder` and gives its address.
 QString writePage(const QTemporaryDir& folder, const QString& name, const QString& body) {
     QFile file(folder.path() + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write("<html><head><meta charset='utf-8'></head><body>" + body.toUtf8() + "</body></html>");
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write("<html><head><meta charset='utf-8'></head><body>" + body.toUtf8() +
+               "</body></html>");
     return QUrl::fromLocalFile(file.fileName()).toString();
 }
 
@@ -577,12 +597,14 @@ TEST_F(HallTest, EveryWayAPageFollowsAHallLinkHandsItOverAsWritten) {
         const char* body;  // %1: the link
     };
     const Path paths[] = {
-        {"click", "<a id='l' href='%1'>x</a>"
-                  "<script>onload=function(){document.getElementById('l').click()}</script>"},
+        {"click",
+         "<a id='l' href='%1'>x</a>"
+         "<script>onload=function(){document.getElementById('l').click()}</script>"},
         {"script", "<script>location.href='%1'</script>"},
         {"window.open", "<script>window.open('%1')</script>"},
-        {"form", "<form id='f' method='post' action='%1'></form>"
-                 "<script>document.getElementById('f').submit()</script>"},
+        {"form",
+         "<form id='f' method='post' action='%1'></form>"
+         "<script>document.getElementById('f').submit()</script>"},
         {"frame address", "<iframe src='%1'></iframe>"},
         {"script in a frame", "<iframe srcdoc=\"<script>location.href='%1'</script>\"></iframe>"},
         {"link aimed at a frame",
@@ -597,8 +619,8 @@ TEST_F(HallTest, EveryWayAPageFollowsAHallLinkHandsItOverAsWritten) {
             bool closed = false;
             TfrmIEDialog dialog(&room, [&] { closed = true; });
             dialog.show();
-            dialog.navigate(writePage(pages, QStringLiteral("p.htm"),
-                                      QString::fromUtf8(path.body).arg(link)));
+            dialog.navigate(
+                writePage(pages, QStringLiteral("p.htm"), QString::fromUtf8(path.body).arg(link)));
             ASSERT_TRUE(waitFor([&] { return closed; }, 10000)) << where.toStdString();
             if (link == friendLink) {
                 EXPECT_EQ(room.profiles, QList<qint64>{10002}) << where.toStdString();
@@ -623,7 +645,8 @@ TEST_F(HallTest, DialogLinksFromFramesOfTheToolbarAndFacePanesOpenTheDialog) {
     TfrmMain main;
     main.setRoomClient(&room);
     bool faceLoaded = false;
-    QObject::connect(main.webFace, &QWebEngineView::loadFinished, [&](bool ok) { faceLoaded = ok; });
+    QObject::connect(main.webFace, &QWebEngineView::loadFinished,
+                     [&](bool ok) { faceLoaded = ok; });
     main.show();
     ASSERT_TRUE(waitFor([&] { return main.toolbarReady() && faceLoaded; }));
 
@@ -649,10 +672,10 @@ TEST_F(HallTest, DialogLinksFromFramesOfTheToolbarAndFacePanesOpenTheDialog) {
         QTimer watcher;
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<TfrmIEDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
+            if (!dialog) return;
             watcher.stop();
-            waitFor([&] { return dialog->Web1->url().isValid() && !dialog->Web1->url().isEmpty(); });
+            waitFor(
+                [&] { return dialog->Web1->url().isValid() && !dialog->Web1->url().isEmpty(); });
             shown = true;
             url = dialog->Web1->url().toString();
             size = dialog->size();
@@ -685,7 +708,8 @@ TEST_F(HallTest, ClosingAGameDialogOpenedFromTheTreeReloadsTheFacePane) {
     };
     bool faceLoaded = false;
     int faceLoads = 0;
-    QObject::connect(w.main.webFace, &QWebEngineView::loadFinished, [&](bool) { faceLoaded = true; });
+    QObject::connect(w.main.webFace, &QWebEngineView::loadFinished,
+                     [&](bool) { faceLoaded = true; });
     QObject::connect(w.main.webFace, &QWebEngineView::loadStarted, [&] { ++faceLoads; });
     ASSERT_TRUE(w.showAndLoad());
     ASSERT_TRUE(waitFor([&] { return faceLoaded; }));
@@ -706,22 +730,25 @@ TEST_F(HallTest, NewWindowsOfDialogPagesAndTheAdvertisementAreShown) {
     QTemporaryDir pages;
     const QString second = writePage(pages, QStringLiteral("second.htm"), QStringLiteral("2"));
     // A dialog page's new window: a window of its own, usable above the modal dialog.
-    for (const char* opener : {"<script>window.open('%1')</script>",
-                               "<a id='l' target='_blank' href='%1'>x</a>"
-                               "<script>onload=function(){document.getElementById('l').click()}</script>"}) {
+    for (const char* opener :
+         {"<script>window.open('%1')</script>",
+          "<a id='l' target='_blank' href='%1'>x</a>"
+          "<script>onload=function(){document.getElementById('l').click()}</script>"}) {
         FakeRoom room;
         TfrmIEDialog dialog(&room, {});
         dialog.show();
-        dialog.navigate(writePage(pages, QStringLiteral("opener.htm"), QString::fromLatin1(opener).arg(second)));
+        dialog.navigate(writePage(pages, QStringLiteral("opener.htm"),
+                                  QString::fromLatin1(opener).arg(second)));
         QWebEngineView* popup = nullptr;
-        EXPECT_TRUE(waitFor([&] {
-            for (QWebEngineView* view : dialog.findChildren<QWebEngineView*>())
-                if (view->isWindow() && view->url().toString() == second)
-                    popup = view;
-            return popup != nullptr;
-        }, 10000)) << opener;
-        if (popup)
-            EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(waitFor(
+            [&] {
+                for (QWebEngineView* view : dialog.findChildren<QWebEngineView*>())
+                    if (view->isWindow() && view->url().toString() == second) popup = view;
+                return popup != nullptr;
+            },
+            10000))
+            << opener;
+        if (popup) EXPECT_TRUE(popup->isVisible());
     }
 
     // The advertisement's new window: the system's browser.
@@ -729,8 +756,9 @@ TEST_F(HallTest, NewWindowsOfDialogPagesAndTheAdvertisementAreShown) {
     QList<QUrl> opened;
     login.openExternally = [&](const QUrl& url) { opened << url; };
     login.show();
-    login.WebAD->setUrl(QUrl(writePage(pages, QStringLiteral("ad.htm"),
-                                       QStringLiteral("<script>window.open('%1')</script>").arg(second))));
+    login.WebAD->setUrl(
+        QUrl(writePage(pages, QStringLiteral("ad.htm"),
+                       QStringLiteral("<script>window.open('%1')</script>").arg(second))));
     EXPECT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 10000));
     EXPECT_EQ(opened, QList<QUrl>{QUrl(second)});
 }

@@ -12,10 +12,10 @@
 #include "hall/foundation/web/session.h"
 #include "hall/gametree/gametreemodel.h"
 #include "hall/shell/ui/gametreeitems.h"
-#include "hall/widgets/hallmessages.h"
 #include "hall/shell/ui/tfrmieclient.h"
 #include "hall/shell/ui/tfrmiedialog.h"
 #include "hall/shell/ui/tfrmmain.h"
+#include "hall/widgets/hallmessages.h"
 
 namespace velmora::hall {
 namespace {

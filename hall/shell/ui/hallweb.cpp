@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QPointer>
-#include <QTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -18,7 +18,7 @@
 namespace velmora::hall {
 namespace {
 
-const char* const kHallSchemes[] = {"dialog", "desk",      "face", "color",
+const char* const kHallSchemes[] = {"dialog", "desk", "face",      "color",
                                     "invite", "prop", "addfriend", "game"};
 // The console line through which the page script hands a link over: this prefix and the link,
 // percent-encoded (encodeURIComponent).
@@ -35,12 +35,10 @@ public:
 };
 
 void installSchemeHandlers(QWebEngineProfile* profile) {
-    if (profile->property("velmoraSchemes").toBool())
-        return;
+    if (profile->property("velmoraSchemes").toBool()) return;
     profile->setProperty("velmoraSchemes", true);
     auto* handler = new DenyingSchemeHandler(profile);
-    for (const char* scheme : kHallSchemes)
-        profile->installUrlSchemeHandler(scheme, handler);
+    for (const char* scheme : kHallSchemes) profile->installUrlSchemeHandler(scheme, handler);
 }
 
 // Runs at document creation in every frame, before the page's own scripts. The navigate event
@@ -120,21 +118,20 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || (widget != m_view && !m_view->isAncestorOf(widget)))
-            return false;
+        if (!widget || (widget != m_view && !m_view->isAncestorOf(widget))) return false;
         switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
-        case QEvent::MouseMove:
-            return m_mouseMove;
-        default:
-            return false;
+            case QEvent::KeyPress:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+                return true;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+                return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+            case QEvent::MouseMove:
+                return m_mouseMove;
+            default:
+                return false;
         }
     }
 
@@ -156,12 +153,10 @@ void RegisterHallSchemes() {
 bool IsHallLink(const QString& link) {
     const QString text = link.trimmed();
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return false;
+    if (colon <= 0) return false;
     const QString scheme = text.left(colon).toLower();
     for (const char* name : kHallSchemes)
-        if (scheme == QLatin1String(name))
-            return true;
+        if (scheme == QLatin1String(name)) return true;
     return false;
 }
 
@@ -183,8 +178,7 @@ bool HallWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
                            << url.scheme();
         return false;
     }
-    if (!navigationFilter)
-        return true;
+    if (!navigationFilter) return true;
     return navigationFilter(url.toString(), type, isMainFrame);
 }
 
@@ -199,14 +193,11 @@ void HallWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
         QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
         return;
     }
-    const QString link =
-        QUrl::fromPercentEncoding(message.mid(kHandOverPrefix.size()).toUtf8());
-    if (!IsHallLink(link))
-        return;
+    const QString link = QUrl::fromPercentEncoding(message.mid(kHandOverPrefix.size()).toUtf8());
+    if (!IsHallLink(link)) return;
     QPointer<HallWebPage> self(this);
     QTimer::singleShot(0, this, [self, link] {
-        if (self && self->onHallLink)
-            self->onHallLink(link);
+        if (self && self->onHallLink) self->onHallLink(link);
     });
 }
 

@@ -3,13 +3,13 @@
 // password hashes, shows the advertisement page and keeps the session alive while open.
 // Output: HallContext::LoginOK and CurrentUser.
 
-#include "hall/shell/core/loginmodel.h"
-#include "platform/registry/registrystore.h"
-
 #include <QDesktopServices>
 #include <QDialog>
 #include <QUrl>
 #include <functional>
+
+#include "hall/shell/core/loginmodel.h"
+#include "platform/registry/registrystore.h"
 
 class QCheckBox;
 class QComboBox;

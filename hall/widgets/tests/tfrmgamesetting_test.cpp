@@ -1,7 +1,7 @@
 // The game settings dialog's input boxes take only their own characters, by every input path.
-#include <gtest/gtest.h>
-
 #include "hall/widgets/tfrmgamesetting.h"
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>

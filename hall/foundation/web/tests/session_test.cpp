@@ -1,12 +1,6 @@
 // The session bootstrap: reply parsing, the clock and version decisions, the updater, and
 // GetSession end to end against a scripted server.
-#include "hall/foundation/hallcontext.h"
-#include "hall/foundation/localsettings.h"
-#include "hall/foundation/publicfunc.h"
-#include "hall/foundation/web/httprequest.h"
-#include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/session.h"
-#include "webtestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +9,13 @@
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
+
+#include "hall/foundation/hallcontext.h"
+#include "hall/foundation/localsettings.h"
+#include "hall/foundation/publicfunc.h"
+#include "hall/foundation/web/httprequest.h"
+#include "hall/foundation/web/netsetting.h"
+#include "webtestsupport.h"
 
 namespace velmora::hall {
 namespace {
@@ -47,7 +48,8 @@ public:
 QByteArray sessionXml(const QMap<QString, QString>& values) {
     QByteArray xml = "<?xml version=\"1.0\"?><r>";
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const bool plain = it.key() == QLatin1String("token") || it.key() == QLatin1String("encodekey");
+        const bool plain =
+            it.key() == QLatin1String("token") || it.key() == QLatin1String("encodekey");
         xml += "<" + it.key().toLatin1() + ">" +
                (plain ? it.value() : Base64EncodeText(it.value())).toUtf8() + "</" +
                it.key().toLatin1() + ">";
@@ -91,21 +93,26 @@ TEST(SessionVerdictTest, ClockAndVersionDecisions) {
     const QString v = QStringLiteral("1.3.64.51");
     const Case cases[] = {
         {"same time", now.toString(Qt::ISODate), v, v, SessionVerdict::Ok},
-        {"47 hours behind", now.addSecs(-47 * 3600).toString(Qt::ISODate), v, v, SessionVerdict::Ok},
+        {"47 hours behind", now.addSecs(-47 * 3600).toString(Qt::ISODate), v, v,
+         SessionVerdict::Ok},
         {"47 hours ahead", now.addSecs(47 * 3600).toString(Qt::ISODate), v, v, SessionVerdict::Ok},
-        {"49 hours behind", now.addSecs(-49 * 3600).toString(Qt::ISODate), v, v, SessionVerdict::ClockOff},
-        {"49 hours ahead", now.addSecs(49 * 3600).toString(Qt::ISODate), v, v, SessionVerdict::ClockOff},
+        {"49 hours behind", now.addSecs(-49 * 3600).toString(Qt::ISODate), v, v,
+         SessionVerdict::ClockOff},
+        {"49 hours ahead", now.addSecs(49 * 3600).toString(Qt::ISODate), v, v,
+         SessionVerdict::ClockOff},
         {"unparsable time", QStringLiteral("yesterday noon"), v, v, SessionVerdict::Ok},
-        {"missing clientversion", now.toString(Qt::ISODate), std::nullopt, v, SessionVerdict::NewVersion},
-        {"other clientversion", now.toString(Qt::ISODate), QStringLiteral("1.3.64.52"), v, SessionVerdict::NewVersion},
-        {"other version", now.toString(Qt::ISODate), v, QStringLiteral("2024"), SessionVerdict::NewVersion},
+        {"missing clientversion", now.toString(Qt::ISODate), std::nullopt, v,
+         SessionVerdict::NewVersion},
+        {"other clientversion", now.toString(Qt::ISODate), QStringLiteral("1.3.64.52"), v,
+         SessionVerdict::NewVersion},
+        {"other version", now.toString(Qt::ISODate), v, QStringLiteral("2024"),
+         SessionVerdict::NewVersion},
     };
     for (const Case& c : cases) {
         SessionReply reply;
         reply.values.insert(QStringLiteral("servertime"), c.serverTime);
         reply.values.insert(QStringLiteral("version"), c.version);
-        if (c.clientVersion)
-            reply.values.insert(QStringLiteral("clientversion"), *c.clientVersion);
+        if (c.clientVersion) reply.values.insert(QStringLiteral("clientversion"), *c.clientVersion);
         EXPECT_EQ(JudgeSession(reply, now, v, v), c.expected) << c.name;
     }
 }
@@ -116,8 +123,7 @@ protected:
         static int argc = 1;
         static char name[] = "web_client_tests";
         static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
     }
     void SetUp() override {
         HallContext::reset();
@@ -165,7 +171,8 @@ TEST_F(GetSessionTest, ReplyThatIsNotXmlEndsWithoutTheDialog) {
     pointAt(server.url());
     EXPECT_FALSE(GetSession(m_host));
     EXPECT_EQ(m_host.netDialogs, 0);
-    EXPECT_EQ(m_host.messages, QStringList{QStringLiteral("连接初始化失败，请查看一下你是否连网。")});
+    EXPECT_EQ(m_host.messages,
+              QStringList{QStringLiteral("连接初始化失败，请查看一下你是否连网。")});
 }
 
 TEST_F(GetSessionTest, ClockOffEndsTheProgram) {
@@ -175,7 +182,8 @@ TEST_F(GetSessionTest, ClockOffEndsTheProgram) {
     pointAt(server.url());
     EXPECT_FALSE(GetSession(m_host));
     EXPECT_TRUE(m_host.terminated);
-    EXPECT_EQ(m_host.messages, QStringList{QStringLiteral("您的系统时间与服务器时间不符，请更正您的系统时间!")});
+    EXPECT_EQ(m_host.messages,
+              QStringList{QStringLiteral("您的系统时间与服务器时间不符，请更正您的系统时间!")});
 }
 
 TEST_F(GetSessionTest, NewVersionStartsTheUpdaterOrFailsWithoutIt) {
@@ -211,7 +219,9 @@ TEST_F(GetSessionTest, NewVersionStartsTheUpdaterOrFailsWithoutIt) {
     EXPECT_TRUE(m_host.terminated);
     EXPECT_FALSE(HallContext::instance().LoginOK);
     const QString appPath = HallContext::instance().AppPath;
-    EXPECT_EQ(m_host.started, QStringList{UpdaterPath() + QStringLiteral(" http://h/update.xml?updatetime=1.3.64.51 @") + appPath});
+    EXPECT_EQ(m_host.started,
+              QStringList{UpdaterPath() +
+                          QStringLiteral(" http://h/update.xml?updatetime=1.3.64.51 @") + appPath});
 }
 
 TEST_F(GetSessionTest, RunUpdaterNeedsParametersAndTheProgram) {
@@ -292,8 +302,12 @@ TEST(LoadNetSettingTest, ReadsTheNetKey) {
     EXPECT_FALSE(HallContext::instance().Net.ProxyOn);
     EXPECT_EQ(HallContext::instance().Net.ProxyType, 0);
 
-    store.writeStrings(kRegistryNetKey, {{"proxy", "1"}, {"server", "10.0.0.1"}, {"port", "1080"},
-                                         {"username", "u"}, {"pass", "p"}, {"domain", "d"},
+    store.writeStrings(kRegistryNetKey, {{"proxy", "1"},
+                                         {"server", "10.0.0.1"},
+                                         {"port", "1080"},
+                                         {"username", "u"},
+                                         {"pass", "p"},
+                                         {"domain", "d"},
                                          {"proxytype", "2"}});
     LoadNetSetting(store);
     const NetSetting& net = HallContext::instance().Net;
