@@ -37,6 +37,12 @@ struct NetSetting {
     int ProxyType = 0;  // 0 HTTP, 1 SOCKS5, 2 SOCKS4; anything else: no proxy
 };
 
+// The proxy is switched on but names no server: connections are refused with this message,
+// never silently made direct.
+inline bool ProxyServerMissing(const NetSetting& net) { return net.ProxyOn && net.server.trimmed().isEmpty(); }
+inline const QString kProxyServerMissing =
+    QStringLiteral("已选择使用代理服务器，但没有填写代理服务器的地址，请在网络设置中填写。");
+
 class HallContext {
 public:
     static HallContext& instance();

@@ -13,6 +13,8 @@ struct RegisterGameDllOptions {
     QString appPath;  // working folder of the regsvr run
     // Shows the failure message (caption "提示", error icon). Not called on success.
     std::function<void(const QString& message)> showError;
+    // How long the regsvr program may take before it is killed and the registration fails.
+    int regsvrTimeoutMs = 30000;
 };
 
 inline const QString kRegisterGameDllFailed =
@@ -20,7 +22,9 @@ inline const QString kRegisterGameDllFailed =
 
 // Loads the library, calls its DllRegisterServer and unloads it. When that fails in any way,
 // runs the regsvr program with "/s" and the path and waits for it; true only when it exits with
-// status 0. Otherwise shows kRegisterGameDllFailed and returns false.
+// status 0. Otherwise shows kRegisterGameDllFailed and returns false. Like HttpRequest, the
+// wait keeps the caller's event loop turning (paint, timers, clicks), so a caller that can be
+// re-entered that way guards itself; the application shows the busy cursor throughout.
 bool RegisterGameDll(const QString& dllPath, const RegisterGameDllOptions& options = {});
 
 }  // namespace velmora::hall

@@ -87,6 +87,11 @@ void GameClientCore::ConnectToServer() {
     m_port = static_cast<quint16>(m_room.serverport);
     // The drop flag stays set until the connection is up, so that the end of a drop is reported
     // on every kind of connection.
+    if (ProxyServerMissing(ctx().Net)) {
+        m_view.showMessage(kProxyServerMissing);
+        closeRoom();
+        return;
+    }
     if (!m_transport.open(m_serverHost, m_port, ctx().Net)) {
         m_view.showMessage(proxy ? QStringLiteral("不能连接到服务器，请检查网络是否连接，代理服务器是否有效！")
                                  : QStringLiteral("不能连接到服务器，请检查网络！"));

@@ -20,7 +20,7 @@ void initCurlOnce() {
 }
 
 struct SinkState {
-    const TransferSpec* job = nullptr;
+    const TransferJob* job = nullptr;
     TransferResult* result = nullptr;
     bool tooLarge = false;
 };
@@ -28,8 +28,7 @@ struct SinkState {
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<SinkState*>(user);
     const size_t bytes = size * count;
-    if (state->job->sink)
-        return state->job->sink(data, bytes) ? bytes : 0;
+    if (state->job->sink) return state->job->sink(data, bytes) ? bytes : 0;
     if (state->result->body.size() + qsizetype(bytes) > kMaxReplyBytes) {
         state->tooLarge = true;
         return 0;
@@ -38,17 +37,19 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-void applyProxy(CURL* curl, const NetSetting& net) {
+// False when the settings ask for a proxy but name none: the transfer is refused rather than
+// made directly behind the player's back.
+bool applyProxy(CURL* curl, const NetSetting& net) {
     // An explicit empty proxy also keeps libcurl from honouring proxy environment variables:
     // the hall connects directly unless its own settings say otherwise.
     if (!net.ProxyOn || net.ProxyType < 0 || net.ProxyType > 2) {
         curl_easy_setopt(curl, CURLOPT_PROXY, "");
-        return;
+        return true;
     }
+    if (ProxyServerMissing(net)) return false;
     bool portOk = false;
     int port = net.port.trimmed().toInt(&portOk);
-    if (!portOk || port < 0 || port > 65535)
-        port = 0;
+    if (!portOk || port < 0 || port > 65535) port = 0;
     const QByteArray host = net.server.trimmed().toUtf8();
     curl_easy_setopt(curl, CURLOPT_PROXY, host.constData());
     curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(port));
@@ -59,12 +60,12 @@ void applyProxy(CURL* curl, const NetSetting& net) {
         const QByteArray pass = net.pass.toUtf8();
         curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, pass.constData());
-        if (net.ProxyType == 0)
-            curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+        if (net.ProxyType == 0) curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
     }
+    return true;
 }
 
-TransferResult perform(const TransferSpec& job) {
+TransferResult perform(const TransferJob& job) {
     TransferResult result;
     initCurlOnce();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -110,10 +111,13 @@ TransferResult perform(const TransferSpec& job) {
     for (const QByteArray& h : job.extraHeaders)
         headers = curl_slist_append(headers, h.constData());
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers,
-                                                                            &curl_slist_free_all);
+                                                                           &curl_slist_free_all);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
-    applyProxy(c, job.proxy);
+    if (!applyProxy(c, job.proxy)) {
+        result.error = QStringLiteral("the proxy is switched on but no proxy server is set");
+        return result;
+    }
 
     if (job.post) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
@@ -131,9 +135,9 @@ TransferResult perform(const TransferSpec& job) {
     if (code == CURLE_OK) {
         result.transportOk = true;
     } else {
-        result.error = state.tooLarge ? QStringLiteral("reply too large")
-                                      : QString::fromUtf8(errorText[0] ? errorText
-                                                                       : curl_easy_strerror(code));
+        result.error = state.tooLarge
+                           ? QStringLiteral("reply too large")
+                           : QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
         result.body.clear();
     }
     return result;
@@ -145,12 +149,11 @@ QByteArray UserAgentValue(const QString& programVersion) {
     return "User-Agent: Mozilla/4.0 (compatib MORVANE; " + programVersion.toUtf8() + ")";
 }
 
-TransferResult RunTransfer(const TransferSpec& job) {
+TransferResult RunTransfer(const TransferJob& job) {
     TransferResult result;
     const bool spin = QCoreApplication::instance() != nullptr &&
                       QAbstractEventDispatcher::instance(QThread::currentThread()) != nullptr;
-    if (!spin)
-        return perform(job);
+    if (!spin) return perform(job);
 
     QEventLoop loop;
     std::atomic<bool> done{false};
@@ -163,8 +166,7 @@ TransferResult RunTransfer(const TransferSpec& job) {
     // Handlers run inside this loop may issue requests of their own; each has its own loop and
     // worker, and this call returns only after they have returned. When the loop ends early (the
     // application is quitting) the call waits for the worker without serving events.
-    if (!done.load())
-        loop.exec(QEventLoop::AllEvents);
+    if (!done.load()) loop.exec(QEventLoop::AllEvents);
     worker.join();
     return result;
 }

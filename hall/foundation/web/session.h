@@ -66,6 +66,17 @@ SessionVerdict JudgeSession(const SessionReply& reply, const QDateTime& now,
 // in `appPath` + "game.ini", else kDefaultBootstrapUrl.
 QString BootstrapUrl(const QString& appPath);
 
+// The certificate authorities (a PEM file) an operator with a private certificate trusts:
+// key "cafile" of section GAME in `appPath` + "game.ini", relative to `appPath` unless
+// absolute; empty when not set. GetSession puts it into HallContext::TrustedCaFile, which every
+// request trusts besides the system's authorities (verification itself stays on).
+QString TrustedCaFileSetting(const QString& appPath);
+
+inline const QString kUpdaterMissing =
+    QStringLiteral("找不到更新程序，无法自动更新。请下载并安装最新版本后再登录。");
+inline const QString kUpdaterNotStarted =
+    QStringLiteral("更新程序未能启动，无法自动更新。请下载并安装最新版本后再登录。");
+
 // The updater beside the hall: HallContext::AppPath + "update".
 QString UpdaterPath();
 // Starts the updater with `parameters`, working folder AppPath. False for empty parameters, a

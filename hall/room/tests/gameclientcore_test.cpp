@@ -276,3 +276,12 @@ TEST_F(GameClientCoreTest, AKickClosesTheRoomInsteadOfReconnecting) {
     EXPECT_TRUE(host.drops.isEmpty());  // not reported as a drop
     EXPECT_EQ(transport.opens, 1);
 }
+
+TEST_F(GameClientCoreTest, ProxyWithoutAServerIsRefusedNotBypassed) {
+    HallContext::instance().Net.ProxyOn = true;
+    HallContext::instance().Net.server = QStringLiteral("  ");
+    core.LoadDesktop(room());
+    EXPECT_EQ(transport.opens, 0);  // never connected directly
+    EXPECT_EQ(host.messages, QStringList{kProxyServerMissing});
+    EXPECT_TRUE(host.hidden);
+}

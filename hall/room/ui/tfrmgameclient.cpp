@@ -15,8 +15,8 @@
 #include "hall/foundation/web/httprequest.h"
 #include "hall/room/ui/memberprofiles.h"
 #include "hall/room/ui/roommembermodel.h"
-#include "hall/shell/ui/hallmessages.h"
-#include "hall/shell/ui/tfrmgamesetting.h"
+#include "hall/widgets/hallmessages.h"
+#include "hall/widgets/tfrmgamesetting.h"
 
 namespace velmora::hall {
 namespace {

@@ -18,7 +18,7 @@
 #include "hall/room/roomsession.h"
 #include "hall/room/ui/roomhallservices.h"
 #include "hall/room/ui/roomwebqueue.h"
-#include "hall/shell/core/hallseams.h"
+#include "hall/widgets/hallseams.h"
 
 class QLabel;
 class QPushButton;

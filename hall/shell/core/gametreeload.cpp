@@ -63,9 +63,13 @@ bool DeclineLastRoom(const QString& settingPath) {
 }
 
 void ApplyOnlineCountsTo(GameCatalog& catalog, const OnlineCounts& counts) {
-    if (counts.expired || counts.entries.isEmpty()) return;
+    // A failed or empty reply puts every node to 0, as the total beside the tree goes to 0:
+    // counts from an earlier reply would otherwise stand beside a total that disowns them.
+    if (counts.expired) return;
     catalog.applyOnlineCounts([&counts](NodeKind kind, qint32 id) {
-        const char* prefix = kind == NodeKind::Category ? "frm" : kind == NodeKind::Game ? "game" : "room";
+        const char* prefix = kind == NodeKind::Category ? "frm"
+                             : kind == NodeKind::Game   ? "game"
+                                                        : "room";
         return clampCount(counts.count(QLatin1String(prefix) + QString::number(id)));
     });
 }

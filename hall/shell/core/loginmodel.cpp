@@ -1,13 +1,13 @@
 #include "hall/shell/core/loginmodel.h"
 
-#include "hall/foundation/localsettings.h"
-#include "protocol/publicfunc.h"
-#include "platform/codepage/codepage.h"
-
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <algorithm>
+
+#include "hall/foundation/localsettings.h"
+#include "protocol/publicfunc.h"
+#include "platform/codepage/codepage.h"
 
 namespace velmora::hall {
 
@@ -48,10 +48,8 @@ QList<RememberedAccount> RememberedAccounts::load() const {
     });
     QSet<QString> seen;
     for (const Entry& e : users) {
-        if (accounts.size() >= kMaxRememberedAccounts)
-            break;
-        if (e.user.isEmpty() || seen.contains(e.user))
-            continue;
+        if (accounts.size() >= kMaxRememberedAccounts) break;
+        if (e.user.isEmpty() || seen.contains(e.user)) continue;
         seen.insert(e.user);
         accounts.append({e.user, byName.value(withPrefix(e.name, QStringLiteral("pass")).toLower()),
                          byName.value(withPrefix(e.name, QStringLiteral("type")).toLower())});
@@ -69,16 +67,13 @@ bool RememberedAccounts::save(const RememberedAccount& current,
     };
     add(0, current);
     for (int i = 0; i < listed.size(); ++i) {
-        if (listed[i].user != current.user)
-            add(i + 1, listed[i]);
+        if (listed[i].user != current.user) add(i + 1, listed[i]);
     }
     // Deleting the key first and then writing would lose every account when the write
     // fails; one replacement of the values either happens whole or not at all.
-    if (!m_store.writeStrings(kRegistryUserKey, values))
-        return false;
+    if (!m_store.writeStrings(kRegistryUserKey, values)) return false;
     QSet<QString> keep;
-    for (const auto& value : values)
-        keep.insert(value.first.toLower());
+    for (const auto& value : values) keep.insert(value.first.toLower());
     for (const QString& name : m_store.valueNames(kRegistryUserKey)) {
         if (!keep.contains(name.toLower()))
             m_store.deleteValue(kRegistryUserKey, name);  // a leftover only repeats an account
@@ -88,25 +83,19 @@ bool RememberedAccounts::save(const RememberedAccount& current,
 
 LoginModel::Selection LoginModel::select(int index) {
     Selection s;
-    if (index < 0 || index >= m_accounts.size())
-        return s;
+    if (index < 0 || index >= m_accounts.size()) return s;
     const RememberedAccount& a = m_accounts[index];
     m_loginPass = a.pass;
     s.byUserId = a.type != kLoginTypeUserName;
     if (!a.pass.isEmpty()) {
         s.savePassword = true;
-        m_autoLogin = true;
         s.passwordText = kPasswordPlaceholder;
-    } else {
-        m_autoLogin = false;
     }
     return s;
 }
 
 void LoginModel::passwordChanged(const QString& text) {
-    if (!m_autoLogin)
-        m_loginPass = Md5Hex(text);
-    m_autoLogin = false;
+    m_loginPass = Md5Hex(text);
 }
 
 QString LoginForm(const QString& account, const QString& passwordHash, const QString& token,
@@ -149,11 +138,9 @@ LoginResult ParseLoginReply(const QString& reply, const QString& passwordHash) {
     while (reader.readNextStartElement()) {
         const QString name = reader.name().toString();
         const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-        if (!elements.contains(name))
-            elements.insert(name, text);
+        if (!elements.contains(name)) elements.insert(name, text);
     }
-    while (!reader.atEnd())
-        reader.readNext();
+    while (!reader.atEnd()) reader.readNext();
     if (reader.hasError()) {
         result.message = kFailed;
         return result;
@@ -184,8 +171,7 @@ LoginResult ParseLoginReply(const QString& reply, const QString& passwordHash) {
     u.Level = toInt32(value("level"), 0);
     u.VIPLevel = toInt32(value("vipid"), 0);
     u.Password = passwordHash;
-    if (elements.contains(QStringLiteral("show")))
-        u.Usershow = value("show");
+    if (elements.contains(QStringLiteral("show"))) u.Usershow = value("show");
     return result;
 }
 

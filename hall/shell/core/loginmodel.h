@@ -2,12 +2,12 @@
 // The login dialog's rules without widgets: remembered accounts (registry key "User"), the
 // password placeholder, the login request and its reply.
 
-#include "hall/foundation/hallcontext.h"
-#include "platform/registry/registrystore.h"
-
 #include <QList>
 #include <QString>
 #include <optional>
+
+#include "hall/foundation/hallcontext.h"
+#include "platform/registry/registrystore.h"
 
 namespace velmora::hall {
 
@@ -54,16 +54,16 @@ public:
         QString passwordText;  // "********" or empty
     };
     Selection select(int index);
-    // The password box changed; `text` is its new content.
+    // The player changed the password box; `text` is its new content. The dialog's own
+    // filling of the box (the placeholder of select()) is not a change: the remembered hash
+    // then stays until the player edits the box, whatever the box showed before.
     void passwordChanged(const QString& text);
 
     const QString& loginPass() const { return m_loginPass; }
-    bool autoLogin() const { return m_autoLogin; }
 
 private:
     QList<RememberedAccount> m_accounts;
     QString m_loginPass;
-    bool m_autoLogin = false;
 };
 
 // The POST body of the login.
@@ -72,7 +72,7 @@ QString LoginForm(const QString& account, const QString& passwordHash, const QSt
 
 struct LoginResult {
     bool ok = false;
-    QString message;  // the message box text when !ok
+    QString message;     // the message box text when !ok
     STRU_USERINFO user;  // filled when ok (Password is the hash sent)
 };
 LoginResult ParseLoginReply(const QString& reply, const QString& passwordHash);

@@ -13,7 +13,10 @@ qint64 OnlineCounts::count(const QString& name) const {
     return ok ? value : 0;
 }
 
-QString OnlineCounts::caption() const { return kOnlineCaptionPrefix + entries.value(QStringLiteral("all")); }
+QString OnlineCounts::caption() const {
+    const QString all = entries.value(QStringLiteral("all")).trimmed();
+    return kOnlineCaptionPrefix + (all.isEmpty() ? QStringLiteral("0") : all);
+}
 
 OnlineCounts ParseOnlineCounts(const QString& reply) {
     OnlineCounts counts;
@@ -24,14 +27,11 @@ OnlineCounts ParseOnlineCounts(const QString& reply) {
     static const QRegularExpression kSeparators(QStringLiteral("[\\r\\n ]+"));
     const QStringList items = reply.split(kSeparators, Qt::SkipEmptyParts);
     for (const QString& item : items) {
-        if (counts.entries.size() >= kMaxOnlineEntries)
-            break;
+        if (counts.entries.size() >= kMaxOnlineEntries) break;
         const qsizetype eq = item.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
+        if (eq <= 0) continue;
         const QString name = item.left(eq);
-        if (!counts.entries.contains(name))
-            counts.entries.insert(name, item.mid(eq + 1));
+        if (!counts.entries.contains(name)) counts.entries.insert(name, item.mid(eq + 1));
     }
     return counts;
 }

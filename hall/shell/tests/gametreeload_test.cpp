@@ -208,14 +208,28 @@ TEST_F(OnlineCountsOnTree, CountsGoOnCountedCategoriesGamesOfTypeGameAndEveryRoo
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(OnlineCountsOnTree, AFailedReplyOrAnOutOfRangeCountDoesNotWreckTheCounts) {
-    ApplyOnlineCountsTo(catalog, ParseOnlineCounts(QString()));
+TEST_F(OnlineCountsOnTree, AFailedReplyPutsEveryNodeToZeroWithTheTotal) {
+    ApplyOnlineCountsTo(catalog,
+                        ParseOnlineCounts(QStringLiteral("all=30 frm1=21 game1=20 room101=12")));
+    ASSERT_EQ(textOf(catalog.findRoom(101)->obj), QStringLiteral("新手房(12)"));
+    const OnlineCounts failed = ParseOnlineCounts(QString());
+    ApplyOnlineCountsTo(catalog, failed);
+    EXPECT_EQ(failed.caption(), QStringLiteral("当前在线人数：0"));
+    EXPECT_EQ(textOf(catalog.categories()[0].obj), QStringLiteral("棋牌游戏(0)"));
     EXPECT_EQ(textOf(catalog.games()[0].obj), QStringLiteral("斗地主(0)"));
+    EXPECT_EQ(textOf(catalog.games()[0].myobj), QStringLiteral("斗地主(0)"));
+    EXPECT_EQ(catalog.findRoom(101)->onlinecount, 0);
+    EXPECT_EQ(textOf(catalog.findRoom(101)->obj), QStringLiteral("新手房(0)"));
+    EXPECT_EQ(textOf(catalog.findRoom(101)->myobj), QStringLiteral("新手房(0)"));
+}
+
+TEST_F(OnlineCountsOnTree, AnExpiredSessionOrAnOutOfRangeCountDoesNotWreckTheCounts) {
+    ApplyOnlineCountsTo(catalog, ParseOnlineCounts(QStringLiteral("Error")));
     EXPECT_EQ(catalog.findRoom(101)->onlinecount, 4);
     EXPECT_EQ(changes, 0);
 
-    ApplyOnlineCountsTo(catalog,
-                        ParseOnlineCounts(QStringLiteral("room101=99999999999 game1=-99999999999")));
+    ApplyOnlineCountsTo(
+        catalog, ParseOnlineCounts(QStringLiteral("room101=99999999999 game1=-99999999999")));
     EXPECT_EQ(catalog.findRoom(101)->onlinecount, 2147483647);
     EXPECT_EQ(textOf(catalog.games()[0].obj), QStringLiteral("斗地主(-2147483648)"));
 }

@@ -2,45 +2,51 @@
 // data folder per test), headless.
 #include <gtest/gtest.h>
 
-#include "hall/account/frmregister.h"
-#include "hall/foundation/hallcontext.h"
-#include "hall/foundation/localsettings.h"
-#include "hall/foundation/web/session.h"
-#include "hall/shell/core/hallseams.h"
-#include "hall/shell/core/loginmodel.h"
-#include "hall/shell/ui/gametree.h"
-#include "hall/shell/ui/hallmessages.h"
-#include "hall/shell/ui/hallweb.h"
-#include "hall/shell/ui/tfrmieclient.h"
-#include "hall/shell/ui/tfrmiedialog.h"
-#include "hall/shell/ui/tfrmlogin.h"
-#include "hall/shell/ui/tfrmmain.h"
-#include "platform/registry/registrystore.h"
-#include "testsupport/standinthread.h"
-#include "testsupport/waitfor.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
-#include <QTest>
-#include <QTreeView>
-#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWebEngineView>
 #include <functional>
 
+#include "hall/account/frmregister.h"
+#include "hall/foundation/hallcontext.h"
+#include "hall/foundation/localsettings.h"
+#include "protocol/publicfunc.h"
+#include "hall/foundation/web/session.h"
+#include "hall/gametree/tests/listfixture.h"
+#include "hall/shell/core/loginmodel.h"
+#include "hall/shell/ui/gametree.h"
+#include "hall/shell/ui/hallweb.h"
+#include "hall/shell/ui/tfrmieclient.h"
+#include "hall/shell/ui/tfrmiedialog.h"
+#include "hall/shell/ui/tfrmlogin.h"
+#include "hall/shell/ui/tfrmmain.h"
+#include "hall/widgets/hallmessages.h"
+#include "hall/widgets/hallseams.h"
+#include "platform/registry/registrystore.h"
+#include "testsupport/standinthread.h"
+#include "testsupport/waitfor.h"
+
 using namespace velmora::hall;
+using namespace velmora::protocol;
 
 // Failure messages show texts, not their UTF-16 units.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -51,10 +57,10 @@ public:
     QStringList texts;
     bool sayYes = false;  // Yes/No questions: Yes, else No
     QMessageBox::StandardButton show(QWidget*, const QString& text, const QString&,
-                                     QMessageBox::Icon, QMessageBox::StandardButtons buttons) override {
+                                     QMessageBox::Icon,
+                                     QMessageBox::StandardButtons buttons) override {
         texts << text;
-        if (buttons & QMessageBox::Yes)
-            return sayYes ? QMessageBox::Yes : QMessageBox::No;
+        if (buttons & QMessageBox::Yes) return sayYes ? QMessageBox::Yes : QMessageBox::No;
         return buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::Ok;
     }
 };
@@ -130,7 +136,8 @@ TEST_F(HallTest, AWrongPasswordShowsTheMessageAndTheRightOneOpensTheMainWindow) 
     login.UserName->setEditText(QStringLiteral("alice"));
     login.PassWord->setText(QStringLiteral("wrong"));
     login.btnLogin->click();
-    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("登录失败，请检查你的用户名密码是否正确。")});
+    EXPECT_EQ(messages.texts,
+              QStringList{QStringLiteral("登录失败，请检查你的用户名密码是否正确。")});
     EXPECT_FALSE(HallContext::instance().LoginOK);
     EXPECT_TRUE(login.isVisible());
     EXPECT_TRUE(login.btnLogin->isEnabled());
@@ -170,8 +177,11 @@ TEST_F(HallTest, AWrongPasswordShowsTheMessageAndTheRightOneOpensTheMainWindow) 
 
     // Closing writes lastroomid = "0" for the player.
     main.close();
-    EXPECT_EQ(ReadLastRoom(PlayerSettingPath(HallContext::instance().DocumentsPath, user.UserID)).roomId, 0);
-    EXPECT_TRUE(QFile::exists(PlayerSettingPath(HallContext::instance().DocumentsPath, user.UserID)));
+    EXPECT_EQ(
+        ReadLastRoom(PlayerSettingPath(HallContext::instance().DocumentsPath, user.UserID)).roomId,
+        0);
+    EXPECT_TRUE(
+        QFile::exists(PlayerSettingPath(HallContext::instance().DocumentsPath, user.UserID)));
 }
 
 TEST_F(HallTest, TheRememberedPasswordLogsInAgainWithThePlaceholder) {
@@ -206,7 +216,8 @@ TEST_F(HallTest, AnExpiredSessionClosesTheMainWindowWithTheMessage) {
     QObject::connect(&main, &TfrmMain::closed, [&] { closed = true; });
     main.LoadOnline();
     EXPECT_TRUE(closed);
-    EXPECT_EQ(c.ExitMessage, QStringLiteral("您的登录信息已经过期，或是长时间不能从服务器获取数据，请检查网络！"));
+    EXPECT_EQ(c.ExitMessage,
+              QStringLiteral("您的登录信息已经过期，或是长时间不能从服务器获取数据，请检查网络！"));
 }
 
 // A login service that answers only after the dialog has been cancelled: `beforeReply` runs
@@ -219,15 +230,17 @@ public:
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = nextPendingConnection()) {
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    if (!s->readAll().contains("HTTP/1.1"))
-                        return;
+                    if (!s->readAll().contains("HTTP/1.1")) return;
                     ++requests;
                     QTimer::singleShot(0, s, [this, s] {
                         if (beforeReply) beforeReply();
                         const QByteArray body =
-                            "<login><errid>200</errid><id>MTAwMDQ=</id><username>ZGF2ZQ==</username></login>";
-                        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n"
-                                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                            "<login><errid>200</errid><id>MTAwMDQ=</id><username>ZGF2ZQ==</"
+                            "username></login>";
+                        s->write(
+                            "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n"
+                            "Content-Length: " +
+                            QByteArray::number(body.size()) + "\r\n\r\n" + body);
                         s->disconnectFromHost();
                     });
                 });
@@ -280,8 +293,9 @@ TEST_F(HallTest, ADialogPageLinkReachesTheRoomAsWrittenAndClosesTheDialog) {
     QTemporaryDir pages;
     QFile page(pages.path() + QStringLiteral("/friend.htm"));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><body><a id='f' href='addfriend://1/0/0/0/2'>add</a>"
-               "<a id='p' href='PROP://Rose|10002'>prop</a></body></html>");
+    page.write(
+        "<html><body><a id='f' href='addfriend://1/0/0/0/2'>add</a>"
+        "<a id='p' href='PROP://Rose|10002'>prop</a></body></html>");
     page.close();
     for (const char* id : {"f", "p"}) {
         FakeRoom room;
@@ -292,7 +306,8 @@ TEST_F(HallTest, ADialogPageLinkReachesTheRoomAsWrittenAndClosesTheDialog) {
         QObject::connect(dialog.Web1, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
         dialog.navigate(QUrl::fromLocalFile(page.fileName()).toString());
         ASSERT_TRUE(waitFor([&] { return loaded; }));
-        dialog.page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(id));
+        dialog.page()->runJavaScript(
+            QStringLiteral("document.getElementById('%1').click()").arg(id));
         ASSERT_TRUE(waitFor([&] { return closedCalled; })) << id;
         if (QByteArray(id) == "f") {
             EXPECT_EQ(room.profiles, QList<qint64>{10002});
@@ -376,19 +391,24 @@ TEST_F(HallTest, TheTreeShowsTheDemoListsAndARoomDoubleClickReachesTheRoomClient
     const QModelIndex recent = model->index(0, 0);
     const QModelIndex category = model->index(1, 0);
     EXPECT_EQ(recent.data().toString(), QStringLiteral("最近玩过的游戏"));
-    EXPECT_TRUE(matches(category, QStringLiteral("棋牌游戏\\(\\d+\\)"))) << category.data().toString().toStdString();
+    EXPECT_TRUE(matches(category, QStringLiteral("棋牌游戏\\(\\d+\\)")))
+        << category.data().toString().toStdString();
     ASSERT_EQ(model->rowCount(category), 1);
     const QModelIndex game = model->index(0, 0, category);
-    EXPECT_TRUE(matches(game, QStringLiteral("斗地主\\(\\d+\\)"))) << game.data().toString().toStdString();
-    EXPECT_EQ(game.data(Qt::ToolTipRole).toString(), QStringLiteral("三人斗地主：叫分、抢地主、明牌，炸弹翻倍"));
+    EXPECT_TRUE(matches(game, QStringLiteral("斗地主\\(\\d+\\)")))
+        << game.data().toString().toStdString();
+    EXPECT_EQ(game.data(Qt::ToolTipRole).toString(),
+              QStringLiteral("三人斗地主：叫分、抢地主、明牌，炸弹翻倍"));
     ASSERT_EQ(model->rowCount(game), 3);
     const char* rooms[] = {"新手房", "中级房", "抢地主房"};
     for (int row = 0; row < 3; ++row)
-        EXPECT_TRUE(matches(model->index(row, 0, game), QString::fromUtf8(rooms[row]) + QStringLiteral("\\(\\d+\\)")));
+        EXPECT_TRUE(matches(model->index(row, 0, game),
+                            QString::fromUtf8(rooms[row]) + QStringLiteral("\\(\\d+\\)")));
     ASSERT_EQ(model->rowCount(recent), 1);
     EXPECT_EQ(model->rowCount(model->index(0, 0, recent)), 3);
     for (const QModelIndex& index : {recent, category, game, model->index(0, 0, game)})
-        EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull()) << index.data().toString().toStdString();
+        EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull())
+            << index.data().toString().toStdString();
     // The lists' wishes: the category and the recently played group open, the game closed.
     EXPECT_TRUE(view->isExpanded(recent));
     EXPECT_TRUE(view->isExpanded(category));
@@ -417,7 +437,8 @@ TEST_F(HallTest, TheTreeShowsTheDemoListsAndARoomDoubleClickReachesTheRoomClient
     EXPECT_EQ(entered.parent.version, QStringLiteral("1.3.64.65"));
     EXPECT_TRUE(w.gameTabShown());
     EXPECT_EQ(w.main.Tab1->currentWidget(), w.main.sGamePage);
-    EXPECT_EQ(w.main.Tab1->tabText(w.main.Tab1->indexOf(w.main.sGamePage)), QStringLiteral("斗地主 - 新手房"));
+    EXPECT_EQ(w.main.Tab1->tabText(w.main.Tab1->indexOf(w.main.sGamePage)),
+              QStringLiteral("斗地主 - 新手房"));
     EXPECT_TRUE(w.main.bCreateClient);
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
 
@@ -425,13 +446,15 @@ TEST_F(HallTest, TheTreeShowsTheDemoListsAndARoomDoubleClickReachesTheRoomClient
     // not activated.
     doubleClick(view, game);
     ASSERT_TRUE(waitFor([&] {
-        return w.main.HomePage->Web1->url().toString().contains(QStringLiteral("/game/help.php?id=1"));
+        return w.main.HomePage->Web1->url().toString().contains(
+            QStringLiteral("/game/help.php?id=1"));
     }));
     EXPECT_EQ(w.main.Tab1->currentWidget(), w.main.sGamePage);
 
     // The online refresh keeps the counted texts.
     w.main.LoadOnline();
-    EXPECT_TRUE(matches(game, QStringLiteral("斗地主\\(\\d+\\)"))) << game.data().toString().toStdString();
+    EXPECT_TRUE(matches(game, QStringLiteral("斗地主\\(\\d+\\)")))
+        << game.data().toString().toStdString();
     EXPECT_TRUE(matches(model->index(0, 0, game), QStringLiteral("新手房\\(\\d+\\)")));
 }
 
@@ -462,8 +485,7 @@ TEST_F(HallTest, TheLastRoomOfAnUncleanExitIsEnteredOnlyThroughTheEntryChecks) {
         FakeRoom room;
         OldPlugin old;
         TreeWindow w(&room);
-        if (r.oldPlugin)
-            w.tree->setInstalledGames(&old);
+        if (r.oldPlugin) w.tree->setInstalledGames(&old);
         ASSERT_TRUE(w.showAndLoad()) << r.what;
         ASSERT_FALSE(messages.texts.isEmpty()) << r.what;
         EXPECT_EQ(messages.texts.front(), question) << r.what;
@@ -471,7 +493,8 @@ TEST_F(HallTest, TheLastRoomOfAnUncleanExitIsEnteredOnlyThroughTheEntryChecks) {
         EXPECT_EQ(room.desktops.size(), r.entered ? 1 : 0) << r.what;
         if (r.entered) {
             EXPECT_EQ(room.desktops.front().id, 105);
-            EXPECT_EQ(w.main.Tab1->tabText(w.main.Tab1->indexOf(w.main.sGamePage)), QStringLiteral("斗地主 - 抢地主房"));
+            EXPECT_EQ(w.main.Tab1->tabText(w.main.Tab1->indexOf(w.main.sGamePage)),
+                      QStringLiteral("斗地主 - 抢地主房"));
         }
         EXPECT_EQ(w.gameTabShown(), r.entered) << r.what;
         EXPECT_EQ(ReadLastRoom(settings).roomId, r.lastRoomAfter) << r.what;
@@ -493,8 +516,7 @@ TEST_F(HallTest, ARegistrationFillsTheLoginDialogForTheFirstLogin) {
     // Runs inside the registration dialog's modal loop.
     QTimer::singleShot(0, &login, [&] {
         auto* form = qobject_cast<TfrmRegister*>(QApplication::activeModalWidget());
-        if (!form)
-            return;
+        if (!form) return;
         form->setPrompts([&](const QString& text, MessageIcon) { prompts << text; },
                          [](const QString&) { return true; });
         form->chbAgree->setChecked(true);
@@ -512,7 +534,8 @@ TEST_F(HallTest, ARegistrationFillsTheLoginDialogForTheFirstLogin) {
     login.btnRegister->click();
     ASSERT_TRUE(driven);
     ASSERT_EQ(prompts.size(), 1) << prompts.join('\n').toStdString();
-    EXPECT_TRUE(prompts.front().startsWith(QStringLiteral("注册成功"))) << prompts.front().toStdString();
+    EXPECT_TRUE(prompts.front().startsWith(QStringLiteral("注册成功")))
+        << prompts.front().toStdString();
     EXPECT_EQ(login.UserName->currentText(), name);
     EXPECT_TRUE(login.rbtUserName->isChecked());
     EXPECT_TRUE(login.PassWord->text().isEmpty());
@@ -524,4 +547,242 @@ TEST_F(HallTest, ARegistrationFillsTheLoginDialogForTheFirstLogin) {
     login.btnLogin->click();
     EXPECT_TRUE(HallContext::instance().LoginOK) << messages.texts.join('\n').toStdString();
     EXPECT_EQ(HallContext::instance().CurrentUser.UserName, name);
+}
+
+namespace {
+
+// Writes a page (UTF-8) into `folder` and gives its address.
+QString writePage(const QTemporaryDir& folder, const QString& name, const QString& body) {
+    QFile file(folder.path() + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write("<html><head><meta charset='utf-8'></head><body>" + body.toUtf8() +
+               "</body></html>");
+    return QUrl::fromLocalFile(file.fileName()).toString();
+}
+
+// Runs `answer` on the modal dialog page once it is up (from inside its modal loop).
+void whenDialogPageShows(QObject* context, std::function<void(TfrmIEDialog&)> answer) {
+    QTimer::singleShot(0, context, [answer] {
+        TfrmIEDialog* dialog = nullptr;
+        if (waitFor([&] {
+                dialog = qobject_cast<TfrmIEDialog*>(QApplication::activeModalWidget());
+                return dialog != nullptr;
+            }))
+            answer(*dialog);
+    });
+}
+
+}  // namespace
+
+TEST_F(HallTest, EveryWayAPageFollowsAHallLinkHandsItOverAsWritten) {
+    // Links that QUrl would rewrite: a numeric host with "/" between digits, a scheme in capitals
+    // with text beyond ASCII.
+    const QString friendLink = QStringLiteral("addfriend://1/0/0/0/2");
+    const QString propLink = QStringLiteral("PROP://玫瑰|10002");
+    struct Path {
+        const char* name;
+        const char* body;  // %1: the link
+    };
+    const Path paths[] = {
+        {"click",
+         "<a id='l' href='%1'>x</a>"
+         "<script>onload=function(){document.getElementById('l').click()}</script>"},
+        {"script", "<script>location.href='%1'</script>"},
+        {"window.open", "<script>window.open('%1')</script>"},
+        {"form",
+         "<form id='f' method='post' action='%1'></form>"
+         "<script>document.getElementById('f').submit()</script>"},
+        {"frame address", "<iframe src='%1'></iframe>"},
+        {"script in a frame", "<iframe srcdoc=\"<script>location.href='%1'</script>\"></iframe>"},
+        {"link aimed at a frame",
+         "<iframe name='t'></iframe><a id='l' target='t' href='%1'>x</a>"
+         "<script>onload=function(){document.getElementById('l').click()}</script>"},
+    };
+    QTemporaryDir pages;
+    for (const Path& path : paths) {
+        for (const QString& link : {friendLink, propLink}) {
+            const QString where = QString::fromLatin1(path.name) + QLatin1Char(' ') + link;
+            FakeRoom room;
+            bool closed = false;
+            TfrmIEDialog dialog(&room, [&] { closed = true; });
+            dialog.show();
+            dialog.navigate(
+                writePage(pages, QStringLiteral("p.htm"), QString::fromUtf8(path.body).arg(link)));
+            ASSERT_TRUE(waitFor([&] { return closed; }, 10000)) << where.toStdString();
+            if (link == friendLink) {
+                EXPECT_EQ(room.profiles, QList<qint64>{10002}) << where.toStdString();
+                EXPECT_EQ(room.sent, QStringList{QStringLiteral("19|recvid=10002&msg=addfriend")})
+                    << where.toStdString();
+            } else {
+                EXPECT_EQ(room.sent, QStringList{QStringLiteral("17|msg=.prop") +
+                                                 UrlEncodeText(QStringLiteral("|玫瑰|10002"))})
+                    << where.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(HallTest, DialogLinksFromFramesOfTheToolbarAndFacePanesOpenTheDialog) {
+    loginAs(store, QStringLiteral("alice"));
+    ASSERT_TRUE(HallContext::instance().LoginOK) << messages.texts.join('\n').toStdString();
+    QTemporaryDir pages;
+    const QString target = writePage(pages, QStringLiteral("target.htm"), QStringLiteral("t"));
+    const QString link = QStringLiteral("dialog://420_260@") + target;
+    FakeRoom room;
+    TfrmMain main;
+    main.setRoomClient(&room);
+    bool faceLoaded = false;
+    QObject::connect(main.webFace, &QWebEngineView::loadFinished,
+                     [&](bool ok) { faceLoaded = ok; });
+    main.show();
+    ASSERT_TRUE(waitFor([&] { return main.toolbarReady() && faceLoaded; }));
+
+    struct Pane {
+        const char* name;
+        QWebEngineView* view;
+        const char* script;  // %1: the link
+    };
+    const Pane panes[] = {
+        {"toolbar frame", main.WebToolbar,
+         "var f=document.createElement('iframe');"
+         "f.srcdoc=\"<script>location.href='%1'</script>\";document.body.appendChild(f);"},
+        {"face frame", main.webFace,
+         "var f=document.createElement('iframe');"
+         "f.srcdoc=\"<script>window.open('%1')</script>\";document.body.appendChild(f);"},
+        {"face script", main.webFace, "location.href='%1';"},
+    };
+    for (const Pane& pane : panes) {
+        ASSERT_TRUE(waitFor([&] { return faceLoaded; })) << pane.name;
+        bool shown = false;
+        QString url;
+        QSize size;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<TfrmIEDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            watcher.stop();
+            waitFor(
+                [&] { return dialog->Web1->url().isValid() && !dialog->Web1->url().isEmpty(); });
+            shown = true;
+            url = dialog->Web1->url().toString();
+            size = dialog->size();
+            faceLoaded = false;  // closing the dialog reloads the face pane
+            dialog->reject();
+        });
+        watcher.start(20);
+        pane.view->page()->runJavaScript(QString::fromLatin1(pane.script).arg(link));
+        EXPECT_TRUE(waitFor([&] { return shown; }, 10000)) << pane.name;
+        watcher.stop();
+        EXPECT_EQ(url, target) << pane.name;
+        EXPECT_EQ(size, QSize(420, 260)) << pane.name;
+    }
+}
+
+TEST_F(HallTest, ClosingAGameDialogOpenedFromTheTreeReloadsTheFacePane) {
+    loginAs(store, QStringLiteral("alice"));
+    ASSERT_TRUE(HallContext::instance().LoginOK) << messages.texts.join('\n').toStdString();
+    namespace t = velmora::hall::test;
+    QTemporaryDir pages;
+    const QString shop = writePage(pages, QStringLiteral("shop.htm"), QStringLiteral("shop"));
+    FakeRoom room;
+    TreeWindow w(&room);
+    // The lists of a hall whose tree holds a game shown as a dialog page.
+    w.tree->post = [shop](const QString& url, const QString&) {
+        if (url.contains(QStringLiteral("room")))
+            return t::list(t::room(101, QStringLiteral("新手房"), 2));
+        return t::list(t::category(1, QStringLiteral("棋牌游戏"), 0) +
+                       t::game(2, QStringLiteral("商城"), 1, QStringLiteral("iedialog"), 0, shop));
+    };
+    bool faceLoaded = false;
+    int faceLoads = 0;
+    QObject::connect(w.main.webFace, &QWebEngineView::loadFinished,
+                     [&](bool) { faceLoaded = true; });
+    QObject::connect(w.main.webFace, &QWebEngineView::loadStarted, [&] { ++faceLoads; });
+    ASSERT_TRUE(w.showAndLoad());
+    ASSERT_TRUE(waitFor([&] { return faceLoaded; }));
+    faceLoads = 0;
+
+    ASSERT_EQ(w.tree->catalog().games().size(), 1u);
+    bool answered = false;
+    whenDialogPageShows(&w.main, [&](TfrmIEDialog& dialog) {
+        answered = dialog.windowTitle() == QStringLiteral("商城");
+        dialog.reject();
+    });
+    w.tree->openNode(w.tree->catalog().games()[0].obj);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(waitFor([&] { return faceLoads > 0; }));
+}
+
+TEST_F(HallTest, NewWindowsOfDialogPagesAndTheAdvertisementAreShown) {
+    QTemporaryDir pages;
+    const QString second = writePage(pages, QStringLiteral("second.htm"), QStringLiteral("2"));
+    // A dialog page's new window: a window of its own, usable above the modal dialog.
+    for (const char* opener :
+         {"<script>window.open('%1')</script>",
+          "<a id='l' target='_blank' href='%1'>x</a>"
+          "<script>onload=function(){document.getElementById('l').click()}</script>"}) {
+        FakeRoom room;
+        TfrmIEDialog dialog(&room, {});
+        dialog.show();
+        dialog.navigate(writePage(pages, QStringLiteral("opener.htm"),
+                                  QString::fromLatin1(opener).arg(second)));
+        QWebEngineView* popup = nullptr;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                for (QWebEngineView* view : dialog.findChildren<QWebEngineView*>())
+                    if (view->isWindow() && view->url().toString() == second) popup = view;
+                return popup != nullptr;
+            },
+            10000))
+            << opener;
+        if (popup) EXPECT_TRUE(popup->isVisible());
+    }
+
+    // The advertisement's new window: the system's browser.
+    TfrmLogin login(store);
+    QList<QUrl> opened;
+    login.openExternally = [&](const QUrl& url) { opened << url; };
+    login.show();
+    login.WebAD->setUrl(
+        QUrl(writePage(pages, QStringLiteral("ad.htm"),
+                       QStringLiteral("<script>window.open('%1')</script>").arg(second))));
+    EXPECT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 10000));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(second)});
+}
+
+TEST_F(HallTest, AnEditAfterChoosingAnotherRememberedAccountSendsTheNewPassword) {
+    {
+        TfrmLogin first(store);
+        first.UserName->setEditText(QStringLiteral("alice"));
+        first.rbtUserName->setChecked(true);
+        first.PassWord->setText(QStringLiteral("velmora"));
+        first.chbSaveLogin->setChecked(true);
+        first.btnLogin->click();
+        ASSERT_TRUE(HallContext::instance().LoginOK);
+    }
+    {
+        TfrmLogin second(store);
+        second.UserName->setEditText(QStringLiteral("bob"));
+        second.rbtUserName->setChecked(true);
+        second.PassWord->setText(QStringLiteral("velmora"));
+        second.chbSaveLogin->setChecked(true);
+        second.btnLogin->click();
+        ASSERT_TRUE(HallContext::instance().LoginOK);
+    }
+    TfrmLogin login(store);
+    ASSERT_GE(login.UserName->count(), 2);
+    ASSERT_EQ(login.PassWord->text(), kPasswordPlaceholder);  // bob, remembered
+    const int alice = login.UserName->findText(QStringLiteral("alice"));
+    ASSERT_GT(alice, 0);
+    login.UserName->setCurrentIndex(alice);
+    emit login.UserName->activated(alice);
+    EXPECT_EQ(login.PassWord->text(), kPasswordPlaceholder);
+    EXPECT_TRUE(login.chbSaveLogin->isChecked());
+    // One edit: what is now typed is what is sent.
+    login.PassWord->setText(QStringLiteral("wrong"));
+    EXPECT_EQ(login.model().loginPass(), Md5Hex(QStringLiteral("wrong")));
+    HallContext::instance().LoginOK = false;
+    login.btnLogin->click();
+    EXPECT_FALSE(HallContext::instance().LoginOK);
+    EXPECT_FALSE(messages.texts.isEmpty());
 }

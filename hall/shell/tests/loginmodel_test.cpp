@@ -1,11 +1,12 @@
+#include "hall/shell/core/loginmodel.h"
+
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include "hall/foundation/localsettings.h"
 #include "protocol/publicfunc.h"
-#include "hall/shell/core/loginmodel.h"
 #include "hall/shell/tests/writefailure.h"
-
-#include <QTemporaryDir>
 
 using namespace velmora::hall;
 using namespace velmora::protocol;
@@ -21,8 +22,7 @@ protected:
 
     QStringList users() {
         QStringList names;
-        for (const RememberedAccount& a : accounts.load())
-            names << a.user;
+        for (const RememberedAccount& a : accounts.load()) names << a.user;
         return names;
     }
 };
@@ -34,14 +34,14 @@ const QString kHashB = Md5Hex(QStringLiteral("secretB"));
 
 TEST_F(AccountsTest, TheLastLoginComesFirstAndItsOldPlaceIsSkipped) {
     ASSERT_TRUE(accounts.save({QStringLiteral("alice"), kHashA, kLoginTypeUserName}, {}));
-    ASSERT_TRUE(accounts.save({QStringLiteral("10002"), kHashB, kLoginTypeUserId},
-                              accounts.load()));
-    ASSERT_TRUE(accounts.save({QStringLiteral("carol"), QString(), kLoginTypeUserName},
-                              accounts.load()));
+    ASSERT_TRUE(
+        accounts.save({QStringLiteral("10002"), kHashB, kLoginTypeUserId}, accounts.load()));
+    ASSERT_TRUE(
+        accounts.save({QStringLiteral("carol"), QString(), kLoginTypeUserName}, accounts.load()));
     EXPECT_EQ(users(), (QStringList{"carol", "10002", "alice"}));
     // alice logs in again: entry 0, and the entry she had is not written a second time.
-    ASSERT_TRUE(accounts.save({QStringLiteral("alice"), kHashA, kLoginTypeUserName},
-                              accounts.load()));
+    ASSERT_TRUE(
+        accounts.save({QStringLiteral("alice"), kHashA, kLoginTypeUserName}, accounts.load()));
     EXPECT_EQ(users(), (QStringList{"alice", "carol", "10002"}));
     const QList<RememberedAccount> loaded = accounts.load();
     EXPECT_EQ(loaded[0].pass, kHashA);
@@ -54,7 +54,8 @@ TEST_F(AccountsTest, TheLastLoginComesFirstAndItsOldPlaceIsSkipped) {
 
 TEST_F(AccountsTest, AFailedRewriteKeepsTheRememberedAccounts) {
     ASSERT_TRUE(accounts.save({QStringLiteral("alice"), kHashA, kLoginTypeUserName}, {}));
-    ASSERT_TRUE(accounts.save({QStringLiteral("bob"), kHashB, kLoginTypeUserName}, accounts.load()));
+    ASSERT_TRUE(
+        accounts.save({QStringLiteral("bob"), kHashB, kLoginTypeUserName}, accounts.load()));
     {
         FileWritesFail failing;
         EXPECT_FALSE(accounts.save({QStringLiteral("carol"), QString(), kLoginTypeUserName},
@@ -87,10 +88,9 @@ TEST(LoginModel, TheRememberedHashIsSentUntilThePasswordIsEdited) {
     EXPECT_TRUE(s.byUserId);
     EXPECT_TRUE(s.savePassword);
     EXPECT_EQ(s.passwordText, kPasswordPlaceholder);
-    // The dialog puts the placeholder into the box: that change keeps the remembered hash.
-    model.passwordChanged(s.passwordText);
+    // The dialog puts the placeholder into the box without telling the model: the remembered
+    // hash stays. Any edit replaces it with the hash of what is typed.
     EXPECT_EQ(model.loginPass(), kHashB);
-    // Any later edit replaces it with the hash of what is typed.
     model.passwordChanged(QStringLiteral("******"));
     EXPECT_EQ(model.loginPass(), Md5Hex(QStringLiteral("******")));
 
@@ -100,6 +100,20 @@ TEST(LoginModel, TheRememberedHashIsSentUntilThePasswordIsEdited) {
     EXPECT_TRUE(s.passwordText.isEmpty());
     model.passwordChanged(QStringLiteral("velmora"));
     EXPECT_EQ(model.loginPass(), Md5Hex(QStringLiteral("velmora")));
+}
+
+TEST(LoginModel, OneEditAfterChoosingASecondRememberedAccountSendsTheEdit) {
+    LoginModel model;
+    model.setAccounts(
+        {{QStringLiteral("10002"), kHashB, kLoginTypeUserId},
+         {QStringLiteral("carol"), Md5Hex(QStringLiteral("carol1")), kLoginTypeUserName}});
+    // The box shows the placeholder for the first account; choosing the second leaves the same
+    // text there, so the box reports no change of its own.
+    model.select(0);
+    EXPECT_EQ(model.select(1).passwordText, kPasswordPlaceholder);
+    EXPECT_EQ(model.loginPass(), Md5Hex(QStringLiteral("carol1")));
+    model.passwordChanged(QStringLiteral("********x"));
+    EXPECT_EQ(model.loginPass(), Md5Hex(QStringLiteral("********x")));
 }
 
 TEST(LoginForm, AccountIsBase64ThenPercentEncoded) {
@@ -128,18 +142,19 @@ TEST_P(LoginReplyTest, ErridDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, LoginReplyTest,
-    ::testing::Values(
-        ReplyCase{"", false, "登录失败，请检查你的用户名密码是否正确!"},
-        ReplyCase{"not xml at all", false, "登录失败，请检查你的用户名密码是否正确!"},
-        ReplyCase{"<login><errid>200</errid>", false, "登录失败，请检查你的用户名密码是否正确!"},
-        ReplyCase{"<login><errid>405</errid></login>", false,
-                  "登录失败，您的账号正在使用中，请稍后再试。"},
-        ReplyCase{"<login><errid>406</errid></login>", false,
-                  "登录失败，您的账号被管理员锁定，请与管理员联系后再试。"},
-        ReplyCase{"<login><errid>401</errid></login>", false,
-                  "登录失败，请检查你的用户名密码是否正确。"},
-        ReplyCase{"<login><id>MQ==</id></login>", false, "登录失败，请检查你的用户名密码是否正确。"},
-        ReplyCase{"<login><errid>200</errid></login>", true, ""}));
+    ::testing::Values(ReplyCase{"", false, "登录失败，请检查你的用户名密码是否正确!"},
+                      ReplyCase{"not xml at all", false, "登录失败，请检查你的用户名密码是否正确!"},
+                      ReplyCase{"<login><errid>200</errid>", false,
+                                "登录失败，请检查你的用户名密码是否正确!"},
+                      ReplyCase{"<login><errid>405</errid></login>", false,
+                                "登录失败，您的账号正在使用中，请稍后再试。"},
+                      ReplyCase{"<login><errid>406</errid></login>", false,
+                                "登录失败，您的账号被管理员锁定，请与管理员联系后再试。"},
+                      ReplyCase{"<login><errid>401</errid></login>", false,
+                                "登录失败，请检查你的用户名密码是否正确。"},
+                      ReplyCase{"<login><id>MQ==</id></login>", false,
+                                "登录失败，请检查你的用户名密码是否正确。"},
+                      ReplyCase{"<login><errid>200</errid></login>", true, ""}));
 
 TEST(LoginReply, SuccessFillsThePlayer) {
     // Base64 of the GBK bytes: "贝贝" sbSxtA==, "10002" MTAwMDI=, "37" Mzc=, "-5" LTU=.

@@ -22,8 +22,10 @@ TEST(OnlineCounts, EntriesSplitAtLineBreaksAndBlanks) {
     EXPECT_EQ(c.caption(), QStringLiteral("当前在线人数：17"));
 }
 
-TEST(OnlineCounts, AnEmptyReplyShowsAnEmptyTotal) {
-    EXPECT_EQ(ParseOnlineCounts(QString()).caption(), QStringLiteral("当前在线人数："));
+TEST(OnlineCounts, AFailedReplyShowsATotalOfZero) {
+    EXPECT_EQ(ParseOnlineCounts(QString()).caption(), QStringLiteral("当前在线人数：0"));
+    EXPECT_EQ(ParseOnlineCounts(QStringLiteral("room1=3")).caption(),
+              QStringLiteral("当前在线人数：0"));
     EXPECT_EQ(CountedTitle(QStringLiteral("斗地主"), 12), QStringLiteral("斗地主(12)"));
 }
 
@@ -60,5 +62,6 @@ TEST(ProfileReply, ShortEmptyAndForeignLinesChangeNothing) {
     EXPECT_EQ(user.UserName, QStringLiteral("alice2"));
     EXPECT_EQ(user.FaceNum, 0);
     EXPECT_EQ(user.Usershow, QStringLiteral("kept"));
-    EXPECT_EQ(ProfileRequestForm(10001, QStringLiteral("T")), QStringLiteral("userid=10001&token=T"));
+    EXPECT_EQ(ProfileRequestForm(10001, QStringLiteral("T")),
+              QStringLiteral("userid=10001&token=T"));
 }

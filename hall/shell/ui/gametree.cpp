@@ -12,10 +12,10 @@
 #include "hall/foundation/web/session.h"
 #include "hall/gametree/gametreemodel.h"
 #include "hall/shell/ui/gametreeitems.h"
-#include "hall/shell/ui/hallmessages.h"
 #include "hall/shell/ui/tfrmieclient.h"
 #include "hall/shell/ui/tfrmiedialog.h"
 #include "hall/shell/ui/tfrmmain.h"
+#include "hall/widgets/hallmessages.h"
 
 namespace velmora::hall {
 namespace {
@@ -159,16 +159,9 @@ void GameTree::carryOut(const NodeOpening& opening) {
     switch (opening.action) {
         case NodeOpen::Nothing:
             return;
-        case NodeOpen::GameDialog: {
-            TfrmIEDialog dialog(m_main.roomClient(), {}, &m_main);
-            dialog.setWindowTitle(opening.caption);
-            dialog.navigate(opening.url);
-            dialog.resize(opening.width, opening.height);
-            dialog.exec();
-            m_main.LoadUserInfo();
-            m_main.reloadToolbar();
+        case NodeOpen::GameDialog:
+            m_main.runDialogPage(opening.url, opening.caption, opening.width, opening.height, true);
             return;
-        }
         case NodeOpen::GameTab: {
             TfrmIEClient* client = m_main.newPageTab(opening.url, opening.caption);
             client->setFocus();

@@ -9,8 +9,8 @@
 
 #include "hall/gametree/gamecatalog.h"
 #include "hall/shell/core/gametreeload.h"
-#include "hall/shell/core/hallseams.h"
 #include "hall/shell/core/treeopen.h"
+#include "hall/widgets/hallseams.h"
 
 class QModelIndex;
 

@@ -1,10 +1,5 @@
 #include "hall/shell/ui/tfrmieclient.h"
 
-#include "hall/foundation/hallcontext.h"
-#include "hall/shell/core/pagelinks.h"
-#include "hall/shell/ui/hallweb.h"
-#include "hall/shell/ui/skin.h"
-
 #include <QAction>
 #include <QTabWidget>
 #include <QTimer>
@@ -14,10 +9,14 @@
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 
+#include "hall/foundation/hallcontext.h"
+#include "hall/shell/core/pagelinks.h"
+#include "hall/shell/ui/hallweb.h"
+#include "hall/widgets/skin.h"
+
 namespace velmora::hall {
 
-TfrmIEClient::TfrmIEClient(QTabWidget* tabs, QWidget* tab)
-    : QWidget(tab), tTab(tab), m_tabs(tabs) {
+TfrmIEClient::TfrmIEClient(QTabWidget* tabs, QWidget* tab) : QWidget(tab), tTab(tab), m_tabs(tabs) {
     setObjectName(QStringLiteral("TfrmIEClient"));
     setWindowTitle(QStringLiteral("浏览器"));
     ToolBar1 = new QToolBar(this);
@@ -82,36 +81,26 @@ TfrmIEClient::TfrmIEClient(QTabWidget* tabs, QWidget* tab)
     history();
     connect(Web1, &QWebEngineView::titleChanged, this, &TfrmIEClient::titleChanged);
     // The page's window.close() closes a page tab; the home tab stays.
-    connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] {
-        QTimer::singleShot(0, this, [this] { closePage(); });
-    });
+    connect(m_page, &QWebEnginePage::windowCloseRequested, this,
+            [this] { QTimer::singleShot(0, this, [this] { closePage(); }); });
     m_page->newWindow = [this]() -> QWebEnginePage* {
         TfrmIEClient* client = newWindowTab ? newWindowTab() : nullptr;
         return client ? client->page() : nullptr;
     };
-    m_page->navigationFilter = [this](const QString& link, QWebEnginePage::NavigationType, bool) {
-        switch (ClassifyPageLink(link)) {
-        case PageLink::Page:
-            return true;
-        case PageLink::Dialog:
-            if (openDialogLink)
-                QTimer::singleShot(0, this, [this, link] { openDialogLink(link); });
-            return false;
-        case PageLink::Game:
-        case PageLink::Prop:
-        case PageLink::AddFriend:
-            return false;  // commands of dialog pages and the room's pages, not of a tab
-        }
-        return false;
+    // A tab acts on dialog links only; prop and friend commands belong to dialog pages, and
+    // "GAME:" addresses are blocked.
+    m_page->onHallLink = [this](const QString& link) {
+        if (ClassifyPageLink(link) == PageLink::Dialog && openDialogLink) openDialogLink(link);
     };
     ApplySkin(this);
 }
 
-void TfrmIEClient::navigate(const QString& url) { Web1->setUrl(QUrl(url)); }
+void TfrmIEClient::navigate(const QString& url) {
+    Web1->setUrl(QUrl(url));
+}
 
 void TfrmIEClient::activateTab() {
-    if (!m_tabs || !tTab)
-        return;
+    if (!m_tabs || !tTab) return;
     const int index = m_tabs->indexOf(tTab);
     if (index >= 0) {
         m_tabs->setTabVisible(index, true);
@@ -120,11 +109,9 @@ void TfrmIEClient::activateTab() {
 }
 
 bool TfrmIEClient::closePage() {
-    if (!m_closable || !m_tabs || !tTab)
-        return false;
+    if (!m_closable || !m_tabs || !tTab) return false;
     const int index = m_tabs->indexOf(tTab);
-    if (index >= 0)
-        m_tabs->removeTab(index);
+    if (index >= 0) m_tabs->removeTab(index);
     tTab->deleteLater();
     return true;
 }
@@ -138,8 +125,7 @@ void TfrmIEClient::titleChanged(const QString& title) {
     setWindowTitle(title);
     if (m_tabs && tTab) {
         const int index = m_tabs->indexOf(tTab);
-        if (index >= 0)
-            m_tabs->setTabText(index, TabCaption(title));
+        if (index >= 0) m_tabs->setTabText(index, TabCaption(title));
     }
 }
 

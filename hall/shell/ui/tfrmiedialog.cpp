@@ -1,13 +1,13 @@
 #include "hall/shell/ui/tfrmiedialog.h"
 
-#include "hall/shell/core/hallseams.h"
-#include "hall/shell/core/pagelinks.h"
-#include "hall/shell/ui/hallweb.h"
-#include "hall/shell/ui/skin.h"
-
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+
+#include "hall/shell/core/pagelinks.h"
+#include "hall/shell/ui/hallweb.h"
+#include "hall/widgets/hallseams.h"
+#include "hall/widgets/skin.h"
 
 namespace velmora::hall {
 
@@ -32,54 +32,54 @@ TfrmIEDialog::TfrmIEDialog(IRoomClient* room, std::function<void()> onClosed, QW
             "b.style.overflowY='hidden';}catch(e){}"));
     });
     connect(Web1, &QWebEngineView::titleChanged, this, [this](const QString& title) {
-        if (DialogTakesTitle(title))
-            setWindowTitle(title);
+        if (DialogTakesTitle(title)) setWindowTitle(title);
     });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this,
             [this] { QTimer::singleShot(0, this, [this] { reject(); }); });
-    m_page->navigationFilter = [this](const QString& link, QWebEnginePage::NavigationType, bool) {
-        return handleLink(link);
+    m_page->onHallLink = [this](const QString& link) { handleLink(link); };
+    // A new window of the dialog's page opens as a window of its own above the dialog.
+    m_page->newWindow = [this]() -> QWebEnginePage* {
+        return OpenWebPopup(this, [this](const QString& link) { handleLink(link); });
     };
     ApplySkin(this);
 }
 
-void TfrmIEDialog::navigate(const QString& url) { Web1->setUrl(QUrl(url)); }
+void TfrmIEDialog::navigate(const QString& url) {
+    Web1->setUrl(QUrl(url));
+}
 
-bool TfrmIEDialog::handleLink(const QString& link) {
+void TfrmIEDialog::handleLink(const QString& link) {
     switch (ClassifyPageLink(link)) {
-    case PageLink::Prop: {
-        const QString line = PropCommandLine(link);
-        if (!m_room || !m_room->SendRoomCommand(line))
-            qInfo("no room is open: prop command not sent");
-        QTimer::singleShot(0, this, [this] { accept(); });
-        return false;
-    }
-    case PageLink::AddFriend: {
-        const qint64 id = AddFriendId(link);
-        if (m_room) {
-            m_room->LoadUserInfo(id);
-            m_room->SendRoomCommand(AddFriendCommandLine(id));
-        } else {
-            qInfo("no room is open: friend request not sent");
+        case PageLink::Prop: {
+            const QString line = PropCommandLine(link);
+            if (!m_room || !m_room->SendRoomCommand(line))
+                qInfo("no room is open: prop command not sent");
+            accept();
+            return;
         }
-        QTimer::singleShot(0, this, [this] { accept(); });
-        return false;
+        case PageLink::AddFriend: {
+            const qint64 id = AddFriendId(link);
+            if (m_room) {
+                m_room->LoadUserInfo(id);
+                m_room->SendRoomCommand(AddFriendCommandLine(id));
+            } else {
+                qInfo("no room is open: friend request not sent");
+            }
+            accept();
+            return;
+        }
+        case PageLink::Dialog:
+        case PageLink::Game:
+        case PageLink::Page:
+            return;  // no page behind these
     }
-    case PageLink::Dialog:
-    case PageLink::Game:
-        return false;  // no page behind these
-    case PageLink::Page:
-        return true;
-    }
-    return true;
 }
 
 void TfrmIEDialog::done(int result) {
     QDialog::done(result);
     if (!m_closed) {
         m_closed = true;
-        if (m_onClosed)
-            m_onClosed();
+        if (m_onClosed) m_onClosed();
     }
 }
 

@@ -26,7 +26,7 @@ protected:
     void done(int result) override;
 
 private:
-    bool handleLink(const QString& link);
+    void handleLink(const QString& link);
     IRoomClient* m_room;
     std::function<void()> m_onClosed;
     HallWebPage* m_page;

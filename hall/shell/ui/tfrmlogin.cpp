@@ -1,15 +1,5 @@
 #include "hall/shell/ui/tfrmlogin.h"
 
-#include "hall/account/accountdialogs.h"
-#include "hall/foundation/hallcontext.h"
-#include "hall/foundation/web/httprequest.h"
-#include "hall/foundation/web/netsetting.h"
-#include "hall/foundation/web/reentryguard.h"
-#include "hall/shell/ui/hallmessages.h"
-#include "hall/shell/ui/hallweb.h"
-#include "hall/shell/ui/skin.h"
-#include "hall/shell/ui/tfrmnetsetting.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +13,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+
+#include "hall/account/accountdialogs.h"
+#include "hall/foundation/hallcontext.h"
+#include "hall/foundation/web/httprequest.h"
+#include "hall/foundation/web/netsetting.h"
+#include "hall/foundation/web/reentryguard.h"
+#include "hall/shell/ui/hallweb.h"
+#include "hall/shell/ui/tfrmnetsetting.h"
+#include "hall/widgets/hallmessages.h"
+#include "hall/widgets/skin.h"
 
 namespace velmora::hall {
 namespace {
@@ -47,6 +47,13 @@ TfrmLogin::TfrmLogin(platform::RegistryStore& store, QWidget* parent)
     WebAD = new QWebEngineView(pnlAD);
     auto* adPage = new HallWebPage(WebAD);
     WebAD->setPage(adPage);
+    // An advertisement's new window opens in the system's browser: it is not the hall's page,
+    // and a window of the modal login dialog would close with it at the login.
+    adPage->newWindow = [this]() -> QWebEnginePage* {
+        return UrlCatcherPage(this, [this](const QUrl& url) {
+            if (openExternally) openExternally(url);
+        });
+    };
     WebAD->setGeometry(pnlAD->rect());
     MakePaneInert(WebAD, true);
     connect(WebAD, &QWebEngineView::loadFinished, this, [this](bool) {
@@ -114,8 +121,9 @@ TfrmLogin::TfrmLogin(platform::RegistryStore& store, QWidget* parent)
         PassWord->clear();
         chbSaveLogin->setChecked(false);
     });
-    connect(PassWord, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_model.passwordChanged(text); });
+    connect(PassWord, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_fillingPassword) m_model.passwordChanged(text);
+    });
     connect(rbtUserID, &QRadioButton::toggled, this, [this](bool on) {
         lblLoginText->setText(on ? QStringLiteral("数字账号：") : QStringLiteral("用户名："));
     });
@@ -124,8 +132,7 @@ TfrmLogin::TfrmLogin(platform::RegistryStore& store, QWidget* parent)
     // A new account is filled in for its first login; its password is typed once more.
     connect(btnRegister, &QPushButton::clicked, this, [this] {
         RegisteredAccount account;
-        if (!RunRegisterDialog(this, &account))
-            return;
+        if (!RunRegisterDialog(this, &account)) return;
         UserName->setEditText(account.userName);
         rbtUserName->setChecked(true);
         PassWord->clear();
@@ -134,8 +141,7 @@ TfrmLogin::TfrmLogin(platform::RegistryStore& store, QWidget* parent)
     connect(btnForget, &QPushButton::clicked, this, [this] { RunForgetDialog(this); });
     connect(btnNetSetting, &QPushButton::clicked, this, [this] {
         TfrmNetSetting dialog(m_store, this);
-        if (dialog.exec() == 1)
-            LoadNetSetting(m_store);
+        if (dialog.exec() == 1) LoadNetSetting(m_store);
     });
 
     Timer1 = new QTimer(this);
@@ -160,8 +166,7 @@ TfrmLogin::~TfrmLogin() = default;
 
 void TfrmLogin::loadregister() {
     m_model.setAccounts(RememberedAccounts(m_store).load());
-    for (const RememberedAccount& a : m_model.accounts())
-        UserName->addItem(a.user);
+    for (const RememberedAccount& a : m_model.accounts()) UserName->addItem(a.user);
     if (!m_model.accounts().isEmpty()) {
         UserName->setCurrentIndex(0);
         UserNameSelect(0);
@@ -172,7 +177,10 @@ void TfrmLogin::UserNameSelect(int index) {
     const LoginModel::Selection s = m_model.select(index);
     (s.byUserId ? rbtUserID : rbtUserName)->setChecked(true);
     chbSaveLogin->setChecked(s.savePassword);
+    // The placeholder stands for the remembered hash; putting it in is not an edit.
+    m_fillingPassword = true;
     PassWord->setText(s.passwordText);
+    m_fillingPassword = false;
 }
 
 void TfrmLogin::btnLoginClick() {
@@ -197,8 +205,7 @@ void TfrmLogin::btnLoginClick() {
         HttpRequest(context.url(QStringLiteral("loginurl")), QStringLiteral("POST"), form);
     // Cancel (or closing) while the request was under way: the dialog has already said no,
     // so a late success must not log the player in behind its back.
-    if (!m_ticket.isCurrent(ticket) || m_closing)
-        return;
+    if (!m_ticket.isCurrent(ticket) || m_closing) return;
     btnLogin->setEnabled(true);
     strHttpReturn = reply;
     const LoginResult result = ParseLoginReply(reply, passHash);
@@ -224,8 +231,7 @@ void TfrmLogin::btnCancelClick() {
 void TfrmLogin::keepAlive() {
     static bool busy = false;
     ReentryGuard guard(busy);
-    if (!guard.entered())
-        return;
+    if (!guard.entered()) return;
     const HallContext& context = HallContext::instance();
     const QString url = context.url(QStringLiteral("onlinecount"));
     if (!url.isEmpty())
@@ -233,14 +239,12 @@ void TfrmLogin::keepAlive() {
 }
 
 void TfrmLogin::done(int result) {
-    if (m_closing)
-        return;
+    if (m_closing) return;
     m_closing = true;
     m_ticket.cancel();
     Timer1->stop();
     HallContext& context = HallContext::instance();
-    if (result != QDialog::Accepted)
-        context.LoginOK = false;
+    if (result != QDialog::Accepted) context.LoginOK = false;
     QDialog::done(result);
     const QString exitUrl = context.url(QStringLiteral("exiturl"));
     if (!context.LoginOK && !exitUrl.isEmpty())

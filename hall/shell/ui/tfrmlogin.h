@@ -3,10 +3,13 @@
 // password hashes, shows the advertisement page and keeps the session alive while open.
 // Output: HallContext::LoginOK and CurrentUser.
 
+#include <QDesktopServices>
+#include <QDialog>
+#include <QUrl>
+#include <functional>
+
 #include "hall/shell/core/loginmodel.h"
 #include "platform/registry/registrystore.h"
-
-#include <QDialog>
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +49,11 @@ public:
     void btnLoginClick();
     void btnCancelClick();
     const LoginModel& model() const { return m_model; }
+    // Opens an address outside the hall (the advertisement's new windows): the system's
+    // browser unless replaced.
+    std::function<void(const QUrl&)> openExternally = [](const QUrl& url) {
+        QDesktopServices::openUrl(url);
+    };
 
 protected:
     void done(int result) override;
@@ -60,6 +68,7 @@ private:
     LoginTicket m_ticket;
     QString strHttpReturn;
     bool m_closing = false;
+    bool m_fillingPassword = false;
 };
 
 }  // namespace velmora::hall

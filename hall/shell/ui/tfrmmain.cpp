@@ -1,21 +1,5 @@
 #include "hall/shell/ui/tfrmmain.h"
 
-#include "hall/foundation/hallcontext.h"
-#include "hall/foundation/localsettings.h"
-#include "hall/foundation/web/httprequest.h"
-#include "hall/foundation/web/reentryguard.h"
-#include "hall/shell/core/hallseams.h"
-#include "hall/shell/core/onlinecount.h"
-#include "hall/shell/core/pagelinks.h"
-#include "hall/shell/core/toolbar.h"
-#include "hall/shell/core/userprofile.h"
-#include "hall/shell/ui/hallmessages.h"
-#include "hall/shell/ui/hallweb.h"
-#include "hall/shell/ui/skin.h"
-#include "hall/shell/ui/tfrmieclient.h"
-#include "hall/shell/ui/tfrmiedialog.h"
-#include "platform/ini/inifile.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -30,6 +14,22 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+
+#include "hall/foundation/hallcontext.h"
+#include "hall/foundation/localsettings.h"
+#include "hall/foundation/web/httprequest.h"
+#include "hall/foundation/web/reentryguard.h"
+#include "hall/shell/core/onlinecount.h"
+#include "hall/shell/core/pagelinks.h"
+#include "hall/shell/core/toolbar.h"
+#include "hall/shell/core/userprofile.h"
+#include "hall/shell/ui/hallweb.h"
+#include "hall/shell/ui/tfrmieclient.h"
+#include "hall/shell/ui/tfrmiedialog.h"
+#include "hall/widgets/hallmessages.h"
+#include "hall/widgets/hallseams.h"
+#include "hall/widgets/skin.h"
+#include "platform/ini/inifile.h"
 
 namespace velmora::hall {
 
@@ -67,15 +67,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
             QLabel* splash;
             ~HideSplash() { splash->hide(); }
         } hide{pnlSplash};
-        if (m_tree)
-            m_tree->LoadLeftTree();
+        if (m_tree) m_tree->LoadLeftTree();
     });
     Timer2->start();
     qApp->installEventFilter(this);
     ApplySkin(this);
 }
 
-TfrmMain::~TfrmMain() { qApp->removeEventFilter(this); }
+TfrmMain::~TfrmMain() {
+    qApp->removeEventFilter(this);
+}
 
 void TfrmMain::buildLayout() {
     resize(894, 561);
@@ -169,21 +170,28 @@ void TfrmMain::buildLayout() {
     MakePaneInert(WebToolbar);
     MakePaneInert(webFace);
     connect(WebToolbar, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (ok)
-            fillToolbar();
+        if (ok) fillToolbar();
     });
     connect(webFace, &QWebEngineView::loadFinished, this, [this](bool) {
         m_facePage->runJavaScript(
             QStringLiteral("try{document.body.style.borderStyle='none';}catch(e){}"));
     });
-    m_toolbarPage->navigationFilter = [this](const QString& link, QWebEnginePage::NavigationType,
+    // Both panes: hall links from any frame are commands; a frame inside a pane loads what it
+    // likes; the pane itself shows only its own page and sends any other to the home tab.
+    m_toolbarPage->onHallLink = [this](const QString& link) { toolbarLink(link); };
+    m_toolbarPage->navigationFilter = [this](const QString& url, QWebEnginePage::NavigationType,
                                              bool isMainFrame) {
-        return !isMainFrame || toolbarNavigation(link);
+        return !isMainFrame || toolbarNavigation(url);
     };
-    m_facePage->navigationFilter = [this](const QString& link, QWebEnginePage::NavigationType,
+    m_facePage->onHallLink = [this](const QString& link) { faceLink(link); };
+    m_facePage->navigationFilter = [this](const QString& url, QWebEnginePage::NavigationType,
                                           bool isMainFrame) {
-        return !isMainFrame || faceNavigation(link);
+        return !isMainFrame || faceNavigation(url);
     };
+    for (HallWebPage* pane : {m_toolbarPage, m_facePage})
+        pane->newWindow = [this]() -> QWebEnginePage* {
+            return newPageTab(QString(), QStringLiteral("网页"))->page();
+        };
 }
 
 void TfrmMain::fillToolbar() {
@@ -197,47 +205,53 @@ void TfrmMain::fillToolbar() {
         });
 }
 
-bool TfrmMain::toolbarNavigation(const QString& link) {
-    if (link == m_toolbarUrl)
-        return true;
-    // Handled once WebEngine has returned from its callback: a modal dialog must not run
-    // inside it.
-    QTimer::singleShot(0, this, [this, link] {
-        if (ClassifyPageLink(link) != PageLink::Dialog) {
-            HomePage->navigate(link);
-            HomePage->show();
-            HomePage->activateTab();
-            return;
-        }
-        openDialogLink(link, true);
+bool TfrmMain::toolbarNavigation(const QString& url) {
+    if (url == m_toolbarUrl) return true;
+    // Shown once WebEngine has returned from its callback.
+    QTimer::singleShot(0, this, [this, url] {
+        HomePage->navigate(url);
+        HomePage->show();
+        HomePage->activateTab();
     });
     return false;
 }
 
-bool TfrmMain::faceNavigation(const QString& link) {
+void TfrmMain::toolbarLink(const QString& link) {
+    if (ClassifyPageLink(link) == PageLink::Dialog) openDialogLink(link, true);
+}
+
+bool TfrmMain::faceNavigation(const QString& url) {
     const QString faceUrl = HallContext::instance().url(QStringLiteral("userfaceurl"));
-    if (!faceUrl.isEmpty() && link.left(faceUrl.size()) == faceUrl)
-        return true;
-    QTimer::singleShot(0, this, [this, link] {
-        if (ClassifyPageLink(link) == PageLink::Dialog) {
-            if (inGame()) {
-                ShowHint(this, QStringLiteral("请先退出游戏再执行此操作！"));
-                return;
-            }
-            openDialogLink(link, false);
-            return;
-        }
-        HomePage->navigate(link);
+    if (!faceUrl.isEmpty() && url.left(faceUrl.size()) == faceUrl) return true;
+    QTimer::singleShot(0, this, [this, url] {
+        HomePage->navigate(url);
         HomePage->show();
     });
     return false;
 }
 
+void TfrmMain::faceLink(const QString& link) {
+    if (ClassifyPageLink(link) != PageLink::Dialog) return;
+    if (inGame()) {
+        ShowHint(this, QStringLiteral("请先退出游戏再执行此操作！"));
+        return;
+    }
+    openDialogLink(link, false);
+}
+
 void TfrmMain::openDialogLink(const QString& link, bool refreshProfile) {
     const DialogLink target = ParseDialogLink(link);
-    TfrmIEDialog dialog(m_room, [this] { reloadFace(); }, this);
-    dialog.navigate(target.target);
-    dialog.resize(target.width, target.height);
+    runDialogPage(target.target, QString(), target.width, target.height, refreshProfile);
+}
+
+void TfrmMain::runDialogPage(const QString& url, const QString& caption, int width, int height,
+                             bool refreshProfile) {
+    // Closing any dialog page reloads the face pane: the page may have changed the face.
+    TfrmIEDialog dialog(
+        m_room, [this] { reloadFace(); }, this);
+    if (!caption.isEmpty()) dialog.setWindowTitle(caption);
+    dialog.navigate(url);
+    dialog.resize(width, height);
     dialog.exec();
     if (refreshProfile) {
         LoadUserInfo();
@@ -248,8 +262,7 @@ void TfrmMain::openDialogLink(const QString& link, bool refreshProfile) {
 void TfrmMain::reloadFace() {
     const HallContext& c = HallContext::instance();
     const QString faceUrl = c.url(QStringLiteral("userfaceurl"));
-    if (faceUrl.isEmpty())
-        return;
+    if (faceUrl.isEmpty()) return;
     webFace->setUrl(QUrl(faceUrl + QStringLiteral("?token=") + c.Token +
                          QStringLiteral("&temp=left&userid=") +
                          QString::number(c.CurrentUser.UserID)));
@@ -262,8 +275,7 @@ TfrmIEClient* TfrmMain::newPageTab(const QString& url, const QString& caption) {
     client->setClosable(true);
     client->newWindowTab = [this] { return newPageTab(QString(), QStringLiteral("网页")); };
     client->openDialogLink = [this](const QString& link) { openDialogLink(link, true); };
-    if (!url.isEmpty())
-        client->navigate(url);
+    if (!url.isEmpty()) client->navigate(url);
     client->show();
     Tab1->setCurrentIndex(index);
     return client;
@@ -271,8 +283,7 @@ TfrmIEClient* TfrmMain::newPageTab(const QString& url, const QString& caption) {
 
 void TfrmMain::setRoomClient(IRoomClient* room, QWidget* view) {
     m_room = room;
-    if (!view || view->parentWidget() == sGamePage)
-        return;
+    if (!view || view->parentWidget() == sGamePage) return;
     auto* layout = sGamePage->layout() ? sGamePage->layout() : new QVBoxLayout(sGamePage);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
@@ -292,46 +303,47 @@ void TfrmMain::activateGamePage() {
     Tab1->setCurrentIndex(index);
 }
 
-void TfrmMain::hideGamePage() { Tab1->setTabVisible(Tab1->indexOf(sGamePage), false); }
+void TfrmMain::hideGamePage() {
+    Tab1->setTabVisible(Tab1->indexOf(sGamePage), false);
+}
 
-void TfrmMain::reloadToolbar() { WebToolbar->setUrl(QUrl(m_toolbarUrl)); }
+void TfrmMain::reloadToolbar() {
+    WebToolbar->setUrl(QUrl(m_toolbarUrl));
+}
 
-bool TfrmMain::inGame() const { return m_room && m_room->bInGaming(); }
+bool TfrmMain::inGame() const {
+    return m_room && m_room->bInGaming();
+}
 
 void TfrmMain::LoadOnline() {
     static bool busy = false;
     ReentryGuard guard(busy);
-    if (!guard.entered())
-        return;
+    if (!guard.entered()) return;
     HallContext& c = HallContext::instance();
     const QString url = c.url(QStringLiteral("onlinecount"));
-    const QString reply =
-        url.isEmpty() ? QString() : HttpRequest(url + QStringLiteral("?token=") + c.Token,
-                                                QStringLiteral("GET"));
+    const QString reply = url.isEmpty() ? QString()
+                                        : HttpRequest(url + QStringLiteral("?token=") + c.Token,
+                                                      QStringLiteral("GET"));
     const OnlineCounts counts = ParseOnlineCounts(reply);
     if (counts.expired) {
-        if (inGame())
-            m_room->DeletePluginClient();
+        if (inGame()) m_room->DeletePluginClient();
         c.ExitMessage = kSessionExpiredMessage;
         close();
         return;
     }
-    if (m_tree)
-        m_tree->ApplyOnlineCounts(counts);
+    if (m_tree) m_tree->ApplyOnlineCounts(counts);
     pnlOnline->setText(counts.caption());
 }
 
 void TfrmMain::LoadUserInfo() {
     static bool busy = false;
     ReentryGuard guard(busy);
-    if (!guard.entered())
-        return;
+    if (!guard.entered()) return;
     HallContext& c = HallContext::instance();
     const QString url = c.url(QStringLiteral("userinfourl"));
-    if (url.isEmpty())
-        return;
-    const QString reply = HttpRequest(url, QStringLiteral("POST"),
-                                      ProfileRequestForm(c.CurrentUser.UserID, c.Token));
+    if (url.isEmpty()) return;
+    const QString reply =
+        HttpRequest(url, QStringLiteral("POST"), ProfileRequestForm(c.CurrentUser.UserID, c.Token));
     ApplyProfileReply(reply, c.CurrentUser);
 }
 
@@ -375,10 +387,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         QWidget* page = Tab1->currentWidget();
         if (page == sGamePage) {
-            if (m_room)
-                m_room->btnExitClick();
+            if (m_room) m_room->btnExitClick();
         } else if (page != TabSheet1) {
-            if (auto* client = page->findChild<TfrmIEClient*>(QString(), Qt::FindDirectChildrenOnly))
+            if (auto* client =
+                    page->findChild<TfrmIEClient*>(QString(), Qt::FindDirectChildrenOnly))
                 client->closePage();
         }
         return true;

@@ -47,6 +47,11 @@ public:
     // Opens "dialog://w_h@target" modally; with `refreshProfile` the profile and the toolbar
     // are refreshed afterwards.
     void openDialogLink(const QString& link, bool refreshProfile);
+    // Shows a dialog page modally (TfrmIEDialog at `url`, `width` x `height`; an empty caption
+    // keeps the dialog's own). Closing it reloads the face pane; with `refreshProfile` the
+    // profile and the toolbar are refreshed afterwards.
+    void runDialogPage(const QString& url, const QString& caption, int width, int height,
+                       bool refreshProfile);
     // A new page tab (closable) showing `url` (empty: the caller sets the page).
     TfrmIEClient* newPageTab(const QString& url, const QString& caption);
     void toggleLeftPane();
@@ -83,8 +88,10 @@ protected:
 private:
     void buildLayout();
     void fillToolbar();
-    bool toolbarNavigation(const QString& link);
-    bool faceNavigation(const QString& link);
+    bool toolbarNavigation(const QString& url);
+    bool faceNavigation(const QString& url);
+    void toolbarLink(const QString& link);
+    void faceLink(const QString& link);
     void reloadFace();
     void loadSplitPicture(bool leftShown);
     bool inGame() const;

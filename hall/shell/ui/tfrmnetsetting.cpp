@@ -1,10 +1,5 @@
 #include "hall/shell/ui/tfrmnetsetting.h"
 
-#include "hall/foundation/hallcontext.h"
-#include "hall/shell/core/settingsmodel.h"
-#include "hall/shell/ui/hallmessages.h"
-#include "hall/shell/ui/skin.h"
-
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
@@ -13,6 +8,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include "hall/foundation/hallcontext.h"
+#include "hall/shell/core/settingsmodel.h"
+#include "hall/widgets/hallmessages.h"
+#include "hall/widgets/skin.h"
 
 namespace velmora::hall {
 
@@ -29,7 +29,8 @@ TfrmNetSetting::TfrmNetSetting(platform::RegistryStore& store, QWidget* parent)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
     cmbProxyType = new QComboBox(Panel1);
-    cmbProxyType->addItems({QStringLiteral("HTTP代理"), QStringLiteral("Socks5"), QStringLiteral("Socks4")});
+    cmbProxyType->addItems(
+        {QStringLiteral("HTTP代理"), QStringLiteral("Socks5"), QStringLiteral("Socks4")});
     txtServer = new QLineEdit(Panel1);
     txtPort = new QLineEdit(Panel1);
     txtUsername = new QLineEdit(Panel1);
@@ -74,7 +75,9 @@ TfrmNetSetting::TfrmNetSetting(platform::RegistryStore& store, QWidget* parent)
     ApplySkin(this);
 }
 
-void TfrmNetSetting::updatePanel() { Panel1->setEnabled(rbtProxy->isChecked()); }
+void TfrmNetSetting::updatePanel() {
+    Panel1->setEnabled(rbtProxy->isChecked());
+}
 
 void TfrmNetSetting::Button1Click() {
     NetSettingForm form;

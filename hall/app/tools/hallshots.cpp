@@ -1,15 +1,6 @@
 // hallshots: runs the hall's start-up against a running stand-in service, logs in through the
 // real login dialog, prints how long each stage took and saves pictures of both windows.
 //   VELMORA_BOOTSTRAP_URL=... hallshots <account> <password> <output folder>
-#include "hall/foundation/hallcontext.h"
-#include "hall/foundation/web/netsetting.h"
-#include "hall/foundation/web/session.h"
-#include "hall/shell/ui/gametree.h"
-#include "hall/shell/ui/hallweb.h"
-#include "hall/shell/ui/tfrmlogin.h"
-#include "hall/shell/ui/tfrmmain.h"
-#include "platform/shell/shellpaths.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -20,21 +11,31 @@
 #include <QWebEngineView>
 #include <cstdio>
 
+#include "hall/foundation/hallcontext.h"
+#include "hall/foundation/web/netsetting.h"
+#include "hall/foundation/web/session.h"
+#include "hall/shell/ui/gametree.h"
+#include "hall/shell/ui/hallweb.h"
+#include "hall/shell/ui/tfrmlogin.h"
+#include "hall/shell/ui/tfrmmain.h"
+#include "platform/shell/shellpaths.h"
+
 using namespace velmora::hall;
 
 namespace {
 
 class Host : public SessionHost {
 public:
-    void showMessage(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void showMessage(const QString& text) override {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
     bool runNetSetting() override { return false; }
     void terminateApplication() override {}
 };
 
 void settle(int ms) {
     QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 template <typename F>
@@ -64,15 +65,15 @@ int main(int argc, char** argv) {
     velmora::platform::RegistryStore store(velmora::platform::RegistryStore::defaultPath());
     LoadNetSetting(store);
     Host host;
-    if (!GetSession(host))
-        return 1;
+    if (!GetSession(host)) return 1;
     TfrmLogin login(store);
     bool adLoaded = false;
     QObject::connect(login.WebAD, &QWebEngineView::loadFinished, [&](bool) { adLoaded = true; });
     login.show();
     waitFor([&] { return adLoaded; });
     const qint64 toLogin = clock.elapsed();
-    std::printf("start-up to login dialog (session, dialog, advertisement loaded): %lld ms\n", toLogin);
+    std::printf("start-up to login dialog (session, dialog, advertisement loaded): %lld ms\n",
+                toLogin);
     login.UserName->setEditText(QString::fromLocal8Bit(argv[1]));
     login.PassWord->setText(QString::fromLocal8Bit(argv[2]));
     settle(300);
@@ -81,8 +82,7 @@ int main(int argc, char** argv) {
     QElapsedTimer loginClock;
     loginClock.start();
     login.btnLogin->click();
-    if (!c.LoginOK)
-        return 1;
+    if (!c.LoginOK) return 1;
     TfrmMain main;
     auto* tree = new GameTree(main);
     main.setGameTree(tree);
@@ -96,14 +96,13 @@ int main(int argc, char** argv) {
     main.resize(1100, 700);
     shown.start();
     main.show();
-    if (!waitFor([&] { return main.toolbarReady(); }))
-        return 1;
+    if (!waitFor([&] { return main.toolbarReady(); })) return 1;
     std::printf("login click to main window with the player in the toolbar: %lld ms\n",
                 loginClock.elapsed());
-    if (!waitFor([&] { return treeLoaded; }))
-        return 1;
-    std::printf("main window shown to the game tree loaded (200 ms start timer, both lists): %lld ms\n",
-                treeAt);
+    if (!waitFor([&] { return treeLoaded; })) return 1;
+    std::printf(
+        "main window shown to the game tree loaded (200 ms start timer, both lists): %lld ms\n",
+        treeAt);
     main.LoadOnline();
     // The rooms under the game, as after the player opened it.
     main.trvLeft->expandAll();

@@ -1,18 +1,18 @@
 #pragma once
-// The program around the start-up sequence: the platform and the windows the sequence and
-// the session bootstrap ask for.
+// The hall program around the start-up sequence: the platform, the windows the sequence and
+// the session bootstrap ask for, and the wiring of the main window to the game tree and the
+// room window. Everything the velmora program puts together is put together here.
+
+#include <QPointer>
 
 #include "hall/foundation/web/session.h"
 #include "hall/shell/core/startup.h"
 #include "hall/shell/ui/singleinstance.h"
 #include "platform/registry/registrystore.h"
 
-#include <QPointer>
-#include <functional>
-#include <vector>
-
 namespace velmora::hall {
 
+class GameTree;
 class TfrmMain;
 
 class HallApp : public StartupHost, public SessionHost {
@@ -39,15 +39,14 @@ public:
     bool runNetSetting() override;
     void terminateApplication() override;
 
-    // Runs `hook` on every main window right after it is created and before it is shown: the
-    // program gives it its game tree and its room client there.
-    void onMainWindow(std::function<void(TfrmMain&)> hook) { m_mainHooks.push_back(std::move(hook)); }
+    // Gives a new main window its game tree and its room window (children of the main window,
+    // so they live as long as it does). Returns the tree.
+    static GameTree* WireMainWindow(TfrmMain& main);
 
 private:
     platform::RegistryStore m_registry;
     SingleInstance m_instance;
     QPointer<TfrmMain> m_main;
-    std::vector<std::function<void(TfrmMain&)>> m_mainHooks;
 };
 
 }  // namespace velmora::hall

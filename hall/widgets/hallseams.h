@@ -3,10 +3,10 @@
 // tab, the room connection, the plug-in) and the game tree. The shell calls them through these
 // interfaces only; until they exist the shell behaves as when no room is open.
 
+#include <QString>
+
 #include "hall/gametree/gamerecords.h"
 #include "hall/shell/core/onlinecount.h"
-
-#include <QString>
 
 namespace velmora::hall {
 

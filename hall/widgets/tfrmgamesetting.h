@@ -2,9 +2,9 @@
 // "游戏设置": the player's room settings. The caller copies its STRU_GAMESETTING into
 // sGameSetting, calls LoadSetting and shows the dialog; after result 1 it copies it back.
 
-#include "hall/foundation/localsettings.h"
-
 #include <QDialog>
+
+#include "hall/foundation/localsettings.h"
 
 class QCheckBox;
 class QLineEdit;

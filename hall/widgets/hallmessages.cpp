@@ -1,4 +1,4 @@
-#include "hall/shell/ui/hallmessages.h"
+#include "hall/widgets/hallmessages.h"
 
 namespace velmora::hall {
 namespace {
@@ -7,13 +7,14 @@ MessagePresenter* g_presenter = nullptr;
 
 }  // namespace
 
-void SetMessagePresenter(MessagePresenter* presenter) { g_presenter = presenter; }
+void SetMessagePresenter(MessagePresenter* presenter) {
+    g_presenter = presenter;
+}
 
 QMessageBox::StandardButton ShowMessage(QWidget* owner, const QString& text, const QString& caption,
                                         QMessageBox::Icon icon,
                                         QMessageBox::StandardButtons buttons) {
-    if (g_presenter)
-        return g_presenter->show(owner, text, caption, icon, buttons);
+    if (g_presenter) return g_presenter->show(owner, text, caption, icon, buttons);
     QMessageBox box(icon, caption, text, buttons, owner);
     return QMessageBox::StandardButton(box.exec());
 }

@@ -1,10 +1,4 @@
-#include "hall/shell/ui/tfrmgamesetting.h"
-
-#include "hall/foundation/hallcontext.h"
-#include "hall/foundation/web/httprequest.h"
-#include "hall/shell/core/settingsmodel.h"
-#include "hall/shell/ui/hallmessages.h"
-#include "hall/shell/ui/skin.h"
+#include "hall/widgets/tfrmgamesetting.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -15,8 +9,35 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QValidator>
+
+#include "hall/foundation/hallcontext.h"
+#include "hall/foundation/web/httprequest.h"
+#include "hall/shell/core/settingsmodel.h"
+#include "hall/widgets/hallmessages.h"
+#include "hall/widgets/skin.h"
 
 namespace velmora::hall {
+namespace {
+
+// Refuses any text holding a character outside the box's set, whatever way it came in: typed,
+// pasted, dropped or committed by an input method. The key filter below keeps the typed-key
+// rules of the dialog (Backspace dropped too).
+class CharSetValidator : public QValidator {
+public:
+    CharSetValidator(bool (*allowed)(QChar), QObject* parent)
+        : QValidator(parent), m_allowed(allowed) {}
+    State validate(QString& input, int&) const override {
+        for (const QChar c : input)
+            if (!m_allowed(c)) return Invalid;
+        return Acceptable;
+    }
+
+private:
+    bool (*m_allowed)(QChar);
+};
+
+}  // namespace
 
 TfrmGameSetting::TfrmGameSetting(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TfrmGameSetting"));
@@ -31,6 +52,8 @@ TfrmGameSetting::TfrmGameSetting(QWidget* parent) : QDialog(parent) {
     chkPass = new QCheckBox(QStringLiteral("第一个坐下时，设置桌子密码为："), this);
     edtPass = new QLineEdit(this);
     edtPass->setMaxLength(8);
+    edtLess->setValidator(new CharSetValidator(&FleeNumberCharAllowed, edtLess));
+    edtPass->setValidator(new CharSetValidator(&DeskPasswordCharAllowed, edtPass));
     for (QLineEdit* edit : {edtLess, edtPass}) {
         edit->setContextMenuPolicy(Qt::NoContextMenu);
         edit->installEventFilter(this);
@@ -75,8 +98,7 @@ TfrmGameSetting::TfrmGameSetting(QWidget* parent) : QDialog(parent) {
 bool TfrmGameSetting::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == edtLess || watched == edtPass)) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.isEmpty())
-            return false;  // cursor keys, Delete
+        if (text.isEmpty()) return false;  // cursor keys, Delete
         const bool allowed = watched == edtLess ? FleeNumberCharAllowed(text.at(0))
                                                 : DeskPasswordCharAllowed(text.at(0));
         return !(text.size() == 1 && allowed);

@@ -13,16 +13,17 @@
 #include <QTabWidget>
 #include <cstdio>
 
+#include "hall/app/hallapp.h"
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/session.h"
 #include "hall/room/ui/roommembermodel.h"
 #include "hall/room/ui/tfrmgameclient.h"
 #include "hall/shell/ui/gametree.h"
-#include "hall/shell/ui/hallmessages.h"
 #include "hall/shell/ui/hallweb.h"
 #include "hall/shell/ui/tfrmlogin.h"
 #include "hall/shell/ui/tfrmmain.h"
+#include "hall/widgets/hallmessages.h"
 #include "platform/shell/shellpaths.h"
 
 using namespace velmora::hall;
@@ -88,11 +89,8 @@ int main(int argc, char** argv) {
     login.hide();
 
     TfrmMain main;
-    auto* tree = new GameTree(main);
-    main.setGameTree(tree);
-    auto* room = new TfrmGameClient;
-    room->services().onRoomOnline = [tree](qint32 id, qint32 count) { tree->SetRoomOnline(id, count); };
-    main.setRoomClient(room, room);
+    GameTree* tree = HallApp::WireMainWindow(main);
+    auto* room = dynamic_cast<TfrmGameClient*>(main.roomClient());
     bool treeLoaded = false;
     QObject::connect(tree, &GameTree::treeLoaded, [&](TreeLoad) { treeLoaded = true; });
     main.resize(1280, 760);
