@@ -9,13 +9,6 @@
 
 namespace velmora::video {
 
-struct Endpoint {
-    std::uint32_t address = 0;  // first part of the dotted form in the highest byte
-    std::uint16_t port = 0;
-    bool valid() const { return address != 0 && port != 0; }
-    friend bool operator==(const Endpoint&, const Endpoint&) = default;
-};
-
 class IVideoTransport {
 public:
     virtual ~IVideoTransport() = default;
