@@ -48,10 +48,10 @@ void VideoServerCore::send(const Connection& c, const std::optional<Bytes>& pack
 }
 
 void VideoServerCore::toRoom(std::int32_t room, const std::optional<Bytes>& packet,
-                             ConnectionId except) {
+                             VideoConnectionId except) {
     const auto it = m_rooms.find(room);
     if (!packet || it == m_rooms.end()) return;
-    for (ConnectionId member : it->second.members)
+    for (VideoConnectionId member : it->second.members)
         if (member != except) m_out.sendTcp(member, *packet);
 }
 
@@ -78,7 +78,7 @@ ServerSettings VideoServerCore::settings() const {
     return s;
 }
 
-void VideoServerCore::connected(ConnectionId id, std::uint32_t address, std::int64_t nowMs) {
+void VideoServerCore::connected(VideoConnectionId id, std::uint32_t address, std::int64_t nowMs) {
     Connection c;
     c.id = id;
     c.address = address;
@@ -86,7 +86,7 @@ void VideoServerCore::connected(ConnectionId id, std::uint32_t address, std::int
     m_connections[id] = c;
 }
 
-void VideoServerCore::disconnected(ConnectionId id) {
+void VideoServerCore::disconnected(VideoConnectionId id) {
     const auto it = m_connections.find(id);
     if (it == m_connections.end()) return;
     leave(it->second);
@@ -94,7 +94,7 @@ void VideoServerCore::disconnected(ConnectionId id) {
 }
 
 void VideoServerCore::tick(std::int64_t nowMs) {
-    std::vector<ConnectionId> closing;
+    std::vector<VideoConnectionId> closing;
     for (auto& [id, c] : m_connections) {
         if (!c.loggedIn && nowMs - c.since > m_config.loginWithinMs) {
             closing.push_back(id);
@@ -105,14 +105,14 @@ void VideoServerCore::tick(std::int64_t nowMs) {
             send(c, emptyPacket(msg::kPing));
         }
     }
-    for (ConnectionId id : closing) {
+    for (VideoConnectionId id : closing) {
         m_out.log("video: connection " + std::to_string(id) + " dropped (silent or not logged in)");
         disconnected(id);
         m_out.close(id);
     }
 }
 
-void VideoServerCore::tcpPacket(ConnectionId id, const Packet& packet, std::int64_t nowMs) {
+void VideoServerCore::tcpPacket(VideoConnectionId id, const Packet& packet, std::int64_t nowMs) {
     const auto found = m_connections.find(id);
     if (found == m_connections.end()) return;
     Connection& c = found->second;
@@ -278,7 +278,7 @@ void VideoServerCore::handleLogin(Connection& c, const std::string& name,
     // reconnect.
     if (Connection* older = byUser(account->userId)) {
         send(*older, encodeMessage(NoReconnect{1}));
-        const ConnectionId olderId = older->id;
+        const VideoConnectionId olderId = older->id;
         disconnected(olderId);
         m_out.close(olderId);
     }
@@ -314,13 +314,13 @@ void VideoServerCore::enter(Connection& c, std::int32_t roomId) {
     record.values[2] = kMicSlots;
     record.values[13] = m_config.speakPermission;
     send(c, encodeMessage(record));
-    for (ConnectionId member : room.members)
+    for (VideoConnectionId member : room.members)
         send(c, encodeMessage(RoomUser{roomId, m_connections[member].user}));
     for (int slot = 0; slot < kMicSlots; ++slot)
         if (room.mic[slot] != -1)
             send(c, encodeMessage(MicSlot{roomId, std::uint8_t(slot), room.mic[slot]}));
     send(c, encodeMessage(RoomListDone{roomId}));
-    for (ConnectionId member : room.members) {
+    for (VideoConnectionId member : room.members) {
         const Connection& m = m_connections[member];
         send(c, encodeMessage(DeviceFlags{m.user.userId, m.deviceFlags}));
         if (m.udpPublic.valid())
@@ -346,7 +346,7 @@ void VideoServerCore::leave(Connection& c) {
         room.mic[slot] = -1;
         toRoom(roomId, encodeMessage(MicChanged{{roomId, std::uint8_t(slot), -1}}));
     }
-    for (ConnectionId member : room.members) {
+    for (VideoConnectionId member : room.members) {
         Connection& m = m_connections[member];
         m.partners.erase(me);
         m.relayTo[0].erase(me);
@@ -415,7 +415,7 @@ void VideoServerCore::udpPacket(Endpoint from, const Packet& packet, std::int64_
         m_out.sendUdp(from, emptyPacket(msg::kUdpRegistered));
         const auto mine = encodeMessage(
             PeerEndpoints{c->user.userId, from.address, from.port, r->localAddress, r->localPort});
-        for (ConnectionId member : m_rooms[c->room].members) {
+        for (VideoConnectionId member : m_rooms[c->room].members) {
             Connection& m = m_connections[member];
             if (m.id == c->id) continue;
             send(m, mine);

@@ -24,7 +24,7 @@ using video::Bytes;
 using video::Endpoint;
 using video::Packet;
 
-using ConnectionId = std::uint64_t;
+using VideoConnectionId = std::uint64_t;
 
 struct VideoServerConfig {
     std::uint16_t udpPort = 0;       // announced in the server settings (value 0)
@@ -41,9 +41,9 @@ struct VideoServerConfig {
 class VideoServerOutput {
 public:
     virtual ~VideoServerOutput() = default;
-    virtual void sendTcp(ConnectionId to, const Bytes& packet) = 0;
+    virtual void sendTcp(VideoConnectionId to, const Bytes& packet) = 0;
     virtual void sendUdp(Endpoint to, const Bytes& packet) = 0;
-    virtual void close(ConnectionId connection) = 0;
+    virtual void close(VideoConnectionId connection) = 0;
     virtual void log(const std::string& line) = 0;
 };
 
@@ -52,9 +52,9 @@ public:
     VideoServerCore(VideoServerConfig config, VideoLoginCheck& logins, VideoServerOutput& out,
                     std::function<std::uint32_t()> random);
 
-    void connected(ConnectionId id, std::uint32_t address, std::int64_t nowMs);
-    void disconnected(ConnectionId id);
-    void tcpPacket(ConnectionId id, const Packet& packet, std::int64_t nowMs);
+    void connected(VideoConnectionId id, std::uint32_t address, std::int64_t nowMs);
+    void disconnected(VideoConnectionId id);
+    void tcpPacket(VideoConnectionId id, const Packet& packet, std::int64_t nowMs);
     void udpPacket(Endpoint from, const Packet& packet, std::int64_t nowMs);
     // Pings and drops; call about once a second.
     void tick(std::int64_t nowMs);
@@ -64,7 +64,7 @@ public:
 
 private:
     struct Connection {
-        ConnectionId id = 0;
+        VideoConnectionId id = 0;
         std::uint32_t address = 0;
         std::int64_t since = 0, lastSeen = 0, lastPing = 0;
         std::uint32_t challenge = 0;
@@ -77,14 +77,14 @@ private:
         std::set<std::int32_t> relayTo[2];  // receivers of this user's video (0) and voice (1)
     };
     struct Room {
-        std::vector<ConnectionId> members;  // in order of entry
+        std::vector<VideoConnectionId> members;  // in order of entry
         std::array<std::int32_t, video::kMicSlots> mic;
     };
 
     Connection* byUser(std::int32_t userId);
     Connection* inRoom(std::int32_t room, std::int32_t userId);
     void send(const Connection& c, const std::optional<Bytes>& packet);
-    void toRoom(std::int32_t room, const std::optional<Bytes>& packet, ConnectionId except = 0);
+    void toRoom(std::int32_t room, const std::optional<Bytes>& packet, VideoConnectionId except = 0);
     void handleLogin(Connection& c, const std::string& name, const std::string& password,
                      std::int32_t encoding);
     void enter(Connection& c, std::int32_t room);
@@ -98,7 +98,7 @@ private:
     VideoLoginCheck& m_logins;
     VideoServerOutput& m_out;
     std::function<std::uint32_t()> m_random;
-    std::map<ConnectionId, Connection> m_connections;
+    std::map<VideoConnectionId, Connection> m_connections;
     std::map<std::int32_t, Room> m_rooms;
 };
 

@@ -125,7 +125,7 @@ void VideoServerHost::onNewConnection() {
             socket->deleteLater();
             continue;
         }
-        const ConnectionId id = m_nextId++;
+        const VideoConnectionId id = m_nextId++;
         socket->setParent(this);
         m_clients[id].socket = socket;
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { onReadable(id); });
@@ -135,7 +135,7 @@ void VideoServerHost::onNewConnection() {
     }
 }
 
-void VideoServerHost::onReadable(ConnectionId id) {
+void VideoServerHost::onReadable(VideoConnectionId id) {
     auto it = m_clients.find(id);
     if (it == m_clients.end()) return;
     char buffer[4096];
@@ -163,7 +163,7 @@ void VideoServerHost::onReadable(ConnectionId id) {
     }
 }
 
-void VideoServerHost::onGone(ConnectionId id) {
+void VideoServerHost::onGone(VideoConnectionId id) {
     const auto it = m_clients.find(id);
     if (it == m_clients.end()) return;
     QTcpSocket* socket = it->second.socket;
@@ -189,7 +189,7 @@ void VideoServerHost::onDatagrams() {
     }
 }
 
-void VideoServerHost::sendTcp(ConnectionId to, const Bytes& packet) {
+void VideoServerHost::sendTcp(VideoConnectionId to, const Bytes& packet) {
     const auto it = m_clients.find(to);
     if (it == m_clients.end()) return;
     QTcpSocket* socket = it->second.socket;
@@ -227,7 +227,7 @@ void VideoServerHost::sendUdp(Endpoint to, const Bytes& packet) {
     }
 }
 
-void VideoServerHost::close(ConnectionId connection) {
+void VideoServerHost::close(VideoConnectionId connection) {
     const auto it = m_clients.find(connection);
     if (it == m_clients.end()) return;
     // Flushed first, so that a last notice (1/14) reaches the peer; the disconnect follows.

@@ -58,9 +58,9 @@ public:
     VideoServerCore* core() { return m_core.get(); }
 
     // VideoServerOutput, for the core.
-    void sendTcp(ConnectionId to, const Bytes& packet) override;
+    void sendTcp(VideoConnectionId to, const Bytes& packet) override;
     void sendUdp(Endpoint to, const Bytes& packet) override;
-    void close(ConnectionId connection) override;
+    void close(VideoConnectionId connection) override;
     void log(const std::string& line) override;
 
 private:
@@ -69,8 +69,8 @@ private:
         video::StreamFramer framer;
     };
     void onNewConnection();
-    void onReadable(ConnectionId id);
-    void onGone(ConnectionId id);
+    void onReadable(VideoConnectionId id);
+    void onGone(VideoConnectionId id);
     void onDatagrams();
     void writeDatagram(Endpoint to, const Bytes& packet);
     void trace(const char* direction, const std::string& who, const Bytes& bytes);
@@ -84,8 +84,8 @@ private:
     QTimer m_tick;
     QElapsedTimer m_clock;
     quint16 m_port = 0;
-    ConnectionId m_nextId = 1;
-    std::map<ConnectionId, Client> m_clients;
+    VideoConnectionId m_nextId = 1;
+    std::map<VideoConnectionId, Client> m_clients;
     std::mt19937 m_random;
     std::optional<std::pair<Endpoint, Bytes>> m_heldBack;
 };

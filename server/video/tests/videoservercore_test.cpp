@@ -24,24 +24,24 @@ public:
 
 struct Out {
     bool udp = false;
-    ConnectionId to = 0;
+    VideoConnectionId to = 0;
     Endpoint endpoint;
     Packet packet;
 };
 
 class RecordingOutput : public VideoServerOutput {
 public:
-    void sendTcp(ConnectionId to, const Bytes& b) override {
+    void sendTcp(VideoConnectionId to, const Bytes& b) override {
         sent.push_back({false, to, {}, *decodeDatagram(b)});
     }
     void sendUdp(Endpoint to, const Bytes& b) override {
         sent.push_back({true, 0, to, *decodeDatagram(b)});
     }
-    void close(ConnectionId c) override { closed.push_back(c); }
+    void close(VideoConnectionId c) override { closed.push_back(c); }
     void log(const std::string&) override {}
 
     // Pairs sent over TCP to one connection, in order, then forgotten.
-    std::vector<PacketId> pairsTo(ConnectionId c) {
+    std::vector<PacketId> pairsTo(VideoConnectionId c) {
         std::vector<PacketId> out;
         std::vector<Out> keep;
         for (Out& o : sent) {
@@ -56,7 +56,7 @@ public:
     std::vector<Out> take() { return std::exchange(sent, {}); }
 
     std::vector<Out> sent;
-    std::vector<ConnectionId> closed;
+    std::vector<VideoConnectionId> closed;
 };
 
 template <class M>
@@ -73,13 +73,13 @@ protected:
                                                        [] { return 0xCAFEu; });
         return *m_core;
     }
-    void tcp(ConnectionId c, const Packet& p) { core().tcpPacket(c, p, m_now); }
-    void handshake(ConnectionId c, std::uint32_t address) {
+    void tcp(VideoConnectionId c, const Packet& p) { core().tcpPacket(c, p, m_now); }
+    void handshake(VideoConnectionId c, std::uint32_t address) {
         core().connected(c, address, m_now);
         tcp(c, Packet{msg::kHello, {}});
         tcp(c, packetOf(ChallengeAnswer{challengeAnswer(0xCAFE)}));
     }
-    void member(ConnectionId c, std::int32_t user, std::int32_t room = 7,
+    void member(VideoConnectionId c, std::int32_t user, std::int32_t room = 7,
                 std::uint32_t address = kAddrA) {
         handshake(c, address);
         tcp(c, packetOf(Login{std::to_string(user), "token" + std::to_string(user), 0}));
@@ -106,7 +106,7 @@ TEST_F(VideoServer, HandshakeChecksTheChallengeAnswer) {
     const auto sent = m_out.take();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(parseMessage<HandshakeDone>(sent[1].packet.payload)->status, 1);
-    EXPECT_EQ(m_out.closed, std::vector<ConnectionId>{2});
+    EXPECT_EQ(m_out.closed, std::vector<VideoConnectionId>{2});
     // Nothing but the handshake is taken before it.
     core().connected(3, kAddrA, m_now);
     tcp(3, packetOf(Login{"10001", "token10001", 0}));
@@ -126,7 +126,7 @@ TEST_F(VideoServer, LoginAnswersCarryTheMemberIdAsName) {
         {"name not a member id", packetOf(Login{"alice", "tokenalice", 0}), kVideoLoginRefused},
         {"unknown encoding", packetOf(Login{"10001", "token10001", 3}), kVideoLoginBadEncoding},
     };
-    ConnectionId id = 1;
+    VideoConnectionId id = 1;
     for (const Case& c : cases) {
         handshake(id, kAddrA);
         m_out.take();
@@ -272,7 +272,7 @@ TEST_F(VideoServer, PingsSilentAndUnauthenticatedConnectionsAreDropped) {
     EXPECT_EQ(m_out.pairsTo(1), std::vector<PacketId>{msg::kPing});
     m_now += 1;
     core().tick(m_now);
-    EXPECT_EQ(m_out.closed, std::vector<ConnectionId>{2});
+    EXPECT_EQ(m_out.closed, std::vector<VideoConnectionId>{2});
     m_now += 60000;
     tcp(1, Packet{msg::kPing, {}});
     m_now += 89000;
@@ -280,7 +280,7 @@ TEST_F(VideoServer, PingsSilentAndUnauthenticatedConnectionsAreDropped) {
     EXPECT_EQ(m_out.closed.size(), 1u);
     m_now += 2000;
     core().tick(m_now);
-    EXPECT_EQ(m_out.closed, (std::vector<ConnectionId>{2, 1}));
+    EXPECT_EQ(m_out.closed, (std::vector<VideoConnectionId>{2, 1}));
     EXPECT_EQ(core().roomMembers(7), 0u);
 }
 
@@ -289,7 +289,7 @@ TEST_F(VideoServer, ANewerLoginReplacesTheOlderConnection) {
     m_out.take();
     member(2, 10001);
     EXPECT_EQ(m_out.pairsTo(1), (std::vector<PacketId>{msg::kNoReconnect, msg::kLeave}));
-    EXPECT_EQ(m_out.closed, std::vector<ConnectionId>{1});
+    EXPECT_EQ(m_out.closed, std::vector<VideoConnectionId>{1});
     EXPECT_EQ(core().roomMembers(7), 1u);
 }
 
