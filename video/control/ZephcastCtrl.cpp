@@ -58,6 +58,10 @@ CZephcastCtrl::CZephcastCtrl() {
     // The control's window would switch the call log on as it is created.
     ZephcastCallLog::setActive(true);
     m_session = std::make_unique<video::MediaSession>(m_ports, m_ports, *this);
+    // Test switch: a shorter connection timer, so that a reconnect does not take 20 s.
+    bool ok = false;
+    const int linkMs = qEnvironmentVariableIntValue("VELMORA_ZEPHCAST_LINK_MS", &ok);
+    if (ok && linkMs > 0) m_session->setLinkInterval(linkMs);
     m_ports.attach(m_session.get());
 }
 

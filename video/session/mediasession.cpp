@@ -59,7 +59,7 @@ void MediaSession::startVideoClient(const std::string& address, std::uint16_t po
     m_started = true;
     m_host.log(format("CheckClientSocketLink\t Connect(ip=%s,port=%d)", address.c_str(), port));
     linkTick();
-    m_clock.startTimer(SessionTimer::Link, kLinkTimerMs);
+    m_clock.startTimer(SessionTimer::Link, m_linkInterval);
     m_clock.startTimer(SessionTimer::Probe, 1000);
 }
 
@@ -118,7 +118,7 @@ void MediaSession::onTcpClosed() {
     }
     // The room is left locally; the pending room stays, so the next login enters it again.
     clearRoom();
-    if (!m_noReconnect && m_started) m_clock.startTimer(SessionTimer::Link, kLinkTimerMs);
+    if (!m_noReconnect && m_started) m_clock.startTimer(SessionTimer::Link, m_linkInterval);
 }
 
 void MediaSession::registerUser(const std::string& name, const std::string& password,

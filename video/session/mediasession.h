@@ -51,6 +51,8 @@ public:
     static constexpr int kLinkTimerMs = 10000;
 
     MediaSession(IVideoTransport& transport, ISessionClock& clock, ISessionHost& host);
+    // The connection timer's period (10 s; tests shorten it).
+    void setLinkInterval(int milliseconds) { m_linkInterval = milliseconds; }
 
     // --- driven by the control's methods ---
     void startVideoClient(const std::string& address, std::uint16_t port);
@@ -158,6 +160,7 @@ private:
     ISessionHost& m_host;
 
     // Link and login.
+    int m_linkInterval = kLinkTimerMs;
     std::string m_serverAddress;
     std::uint16_t m_serverPort = 0;
     bool m_started = false;
