@@ -133,6 +133,138 @@ std::vector<GoldenCase> goldenCases() {
              return encodeMessage(Relay{7, 10, 1, 0});
          },
          "01 04 42 0d 00  07 00 00 00  0a 00 00 00  01  00 00 00 00"},
+        {"challenge answer", [] { return encodeMessage(ChallengeAnswer{0x01020304}); },
+         "01 01 03 04 00  04 03 02 01"},
+        {"handshake done", [] { return encodeMessage(HandshakeDone{1}); }, "01 01 04 02 00  01 00"},
+        {"server settings",
+         [] {
+             ServerSettings s;
+             s.values[0] = 18200;
+             s.values[14] = -1;
+             return encodeMessage(s);
+         },
+         "01 01 07 3c 00  18 47 00 00" + z(52) + "ff ff ff ff"},
+        {"ping", [] { return std::optional(emptyPacket(msg::kPing)); }, "01 01 09 00 00"},
+        {"device flags",
+         [] {
+             return encodeMessage(DeviceFlags{9, 6});
+         },
+         "01 01 0a 05 00  09 00 00 00  06"},
+        {"logout", [] { return std::optional(emptyPacket(msg::kLogout)); }, "01 01 0b 00 00"},
+        {"no reconnect", [] { return encodeMessage(NoReconnect{1}); }, "01 01 0e 01 00  01"},
+        {"enter answer",
+         [] {
+             return encodeMessage(EnterAnswer{7, 305});
+         },
+         "01 02 02 08 00  07 00 00 00  31 01 00 00"},
+        {"enter request",
+         [] {
+             return encodeMessage(EnterRequest{7, 9, "ab"});
+         },
+         "01 02 03 26 00  07 00 00 00  09 00 00 00  61 62" + z(28)},
+        {"enter request answer",
+         [] {
+             return encodeMessage(EnterRequestAnswer{7, 9, 305});
+         },
+         "01 02 04 0a 00  07 00 00 00  09 00 00 00  31 01"},
+        {"room user",
+         [] {
+             return encodeMessage(RoomUser{7, bob()});
+         },
+         "01 02 05 2c 00  07 00 00 00  " + kBobRecord},
+        {"room list done", [] { return encodeMessage(RoomListDone{7}); },
+         "01 02 06 04 00  07 00 00 00"},
+        {"user left",
+         [] {
+             return encodeMessage(UserLeft{7, 9});
+         },
+         "01 02 08 08 00  07 00 00 00  09 00 00 00"},
+        {"room record",
+         [] {
+             RoomRecord r;
+             r.values[0] = 7;
+             r.values[13] = 1;
+             return encodeMessage(r);
+         },
+         "01 02 09 38 00  07 00 00 00" + z(48) + "01 00 00 00"},
+        {"mic initial",
+         [] {
+             return encodeMessage(MicSlot{7, 0, 9});
+         },
+         "01 02 0a 09 00  07 00 00 00  00  09 00 00 00"},
+        {"mic ask", [] { return encodeMessage(MicAsk{}); }, "01 02 11 04 00  ff ff ff ff"},
+        {"mic granted",
+         [] {
+             return encodeMessage(MicGranted{{7, 9, 9}});
+         },
+         "01 02 12 09 00  07 00 00 00  09  09 00 00 00"},
+        {"mic give back", [] { return encodeMessage(MicGiveBack{}); },
+         "01 02 14 04 00  ff ff ff ff"},
+        {"user state",
+         [] {
+             return encodeMessage(UserState{7, 9, 1, 2, 0});
+         },
+         "01 02 16 14 00  07 00 00 00  09 00 00 00  01 00 00 00  02 00 00 00  00 00 00 00"},
+        {"chat mode",
+         [] {
+             return encodeMessage(ChatMode{7, 9, 1});
+         },
+         "01 02 35 09 00  07 00 00 00  09 00 00 00  01"},
+        {"server values",
+         [] {
+             return encodeMessage(ServerValues{7, 1, 0x0203});
+         },
+         "01 02 41 08 00  07 00 00 00  01 00  03 02"},
+        {"enter request gone",
+         [] {
+             return encodeMessage(EnterRequestGone{7, 9});
+         },
+         "01 02 42 08 00  07 00 00 00  09 00 00 00"},
+        {"raw buffer",
+         [] {
+             return encodeMessage(RawBuffer{9, text("ab")});
+         },
+         "01 03 02 08 00  09 00 00 00  02 00  61 62"},
+        {"audio",
+         [] {
+             return encodeMessage(AudioPacket{7, 9, -1, text("a")});
+         },
+         "01 03 43 0f 00  07 00 00 00  09 00 00 00  ff ff ff ff  01 00  61"},
+        {"udp registered", [] { return std::optional(emptyPacket(msg::kUdpRegistered)); },
+         "01 04 02 00 00"},
+        {"keep-alive",
+         [] {
+             return encodeMessage(PeerHello{7, 9});
+         },
+         "01 04 04 08 00  07 00 00 00  09 00 00 00"},
+        {"probe request",
+         [] {
+             return encodeMessage(ProbeRequest{7, 9, 10});
+         },
+         "01 04 21 0c 00  07 00 00 00  09 00 00 00  0a 00 00 00"},
+        {"probe answer",
+         [] {
+             return encodeMessage(PeerHello{7, 9}, msg::kProbeAnswer);
+         },
+         "01 04 23 08 00  07 00 00 00  09 00 00 00"},
+        {"probe confirm",
+         [] {
+             return encodeMessage(PeerHello{7, 9}, msg::kProbeConfirm);
+         },
+         "01 04 24 08 00  07 00 00 00  09 00 00 00"},
+        {"whiteboard operate",
+         [] {
+             WhiteboardOperate w{7, 9, 3, 2, {}};
+             w.info[0] = 0xAA;
+             w.info[27] = 0xBB;
+             return encodeMessage(w);
+         },
+         "01 05 01 29 00  07 00 00 00  09 00 00 00  03 00 00 00  02  aa" + z(26) + "bb"},
+        {"whiteboard draw",
+         [] {
+             return encodeMessage(WhiteboardDraw{7, 9, 3, 4, text("xy")});
+         },
+         "01 05 02 11 00  07 00 00 00  09 00 00 00  03 00 00 00  04  02 00  78 79"},
     };
 }
 
