@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "platform/com/cocreate.h"
 #include "platform/com/comptr.h"
@@ -116,6 +118,65 @@ TEST_F(Control, SnapshotFolderIsCreatedWhenMissing) {
     EXPECT_EQ(m_control->SetSnapShotSavePath(reinterpret_cast<const char16_t*>(folder.utf16())),
               S_OK);
     EXPECT_TRUE(QDir(folder).exists());
+}
+
+// Receives the notifications of a control.
+class Target : public QObject {
+public:
+    std::vector<int> messages;
+
+protected:
+    bool event(QEvent* e) override {
+        if (const auto* n = VideoNotifyEvent::from(e)) {
+            messages.push_back(n->message());
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+TEST_F(Control, NotificationsAreQueuedAndATargetThatIsGoneGetsNothing) {
+    Target target;
+    QObject* handle = &target;
+    m_control->SetMessageNotifyHandle(&handle);
+    // Not a dotted IPv4 address: the connection fails at once and says so.
+    m_control->StartVideoClient(u"video.example", 18200);
+    EXPECT_TRUE(target.messages.empty());  // queued, not delivered inside the call
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !target.messages.empty(); }, 2000));
+    EXPECT_EQ(target.messages.front(), kOnConnect);
+
+    auto gone = std::make_unique<Target>();
+    QObject* goneHandle = gone.get();
+    m_control->SetMessageNotifyHandle(&goneHandle);
+    gone.reset();
+    // A start discards the failed link, the next one fails again and notifies.
+    m_control->StartVideoClient(u"video.example", 18200);
+    m_control->StartVideoClient(u"video.example", 18200);
+    QCoreApplication::processEvents();  // nothing to deliver, and nothing to crash on
+    QObject* none = nullptr;
+    m_control->SetMessageNotifyHandle(&none);
+    m_control->StartVideoClient(u"video.example", 18200);
+    m_control->StartVideoClient(u"video.example", 18200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target.messages.size(), 1u);
+    m_control->SetMessageNotifyHandle(&handle);
+    m_control->StartVideoClient(u"video.example", 18200);
+    m_control->StartVideoClient(u"video.example", 18200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.messages.size() == 2; }, 2000));
+}
+
+TEST_F(Control, CallLogLinesAreAppendedWhileTheLogIsOn) {
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Zephcast.log");
+    m_control->ActiveCallLog(1);
+    m_control->UnRegisterUser(4242);
+    m_control->ActiveCallLog(0);
+    m_control->UnRegisterUser(4343);
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("\tInvoke\tUnRegisterUser(userid=4242)\r\n"));
+    EXPECT_FALSE(text.contains("UnRegisterUser(userid=4343)"));
+    EXPECT_TRUE(text.contains("Zephcast ActiveCallLog"));
 }
 
 }  // namespace
