@@ -231,7 +231,10 @@ void VideoServerHost::close(VideoConnectionId connection) {
     const auto it = m_clients.find(connection);
     if (it == m_clients.end()) return;
     // Flushed first, so that a last notice (1/14) reaches the peer; the disconnect follows.
-    it->second.socket->disconnectFromHost();
+    // A peer that does not read is cut off after a few seconds.
+    QTcpSocket* socket = it->second.socket;
+    socket->disconnectFromHost();
+    QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
 }
 
 void VideoServerHost::log(const std::string& line) {

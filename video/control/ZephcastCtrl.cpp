@@ -88,9 +88,10 @@ HRESULT CZephcastCtrl::ReleaseSession() {
     });
 }
 
-HRESULT CZephcastCtrl::RegisterUser(int16_t, int32_t, const char16_t* username,
+HRESULT CZephcastCtrl::RegisterUser(int16_t, int32_t userid, const char16_t* username,
                                     const char16_t* password, int16_t passEncType) {
     return com::safeCall(this, [&] {
+        log(format("Invoke\tRegisterUser(userid=%d,username=%s)", userid, gbk(username).c_str()));
         if (m_session) m_session->registerUser(gbk(username), gbk(password), passEncType);
     });
 }

@@ -271,7 +271,7 @@ void MediaSession::onUserState(const UserState& s) {
             break;
         case 1:
             entry->user.camera = value;
-            m_host.notify(notify::kOnCameraState, s.userId, (entry->deviceFlags & 4) ? s.value : 0);
+            m_host.notify(notify::kOnCameraState, s.userId, s.value);
             break;
         case 3:
             entry->user.chatMode = value;

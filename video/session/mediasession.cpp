@@ -126,7 +126,6 @@ void MediaSession::registerUser(const std::string& name, const std::string& pass
     m_userName = name;
     m_password = password;
     m_passwordEncoding = encoding;
-    m_host.log(format("Invoke\tRegisterUser(userid=%d,username=%s)", 0, name.c_str()));
     if (m_link == Link::Connected && !m_loggedIn) login();
 }
 
