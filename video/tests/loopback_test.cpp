@@ -195,6 +195,25 @@ TEST_F(Loopback, TwoControlsMeetAndExchangeTextAndData) {
     EXPECT_EQ(m_a.buffers[0].bytes, data);
 }
 
+TEST_F(Loopback, PanelsAreCreatedHiddenOrShown) {
+    meet();
+    int32_t state = -1;
+    m_a.control->GetUserPanelState(kB, &state);
+    EXPECT_EQ(state, 0);
+    m_a.control->ShowUserPanelEx2(kB, 0, 0, 0, 140, 140, 1, nullptr);
+    m_a.control->GetUserPanelState(kB, &state);
+    EXPECT_EQ(state, 2);
+    m_a.control->ShowUserPanelEx2(kB, 1, 0, 0, 140, 140, 1, nullptr);
+    m_a.control->GetUserPanelState(kB, &state);
+    EXPECT_EQ(state, 1);
+    m_a.control->ShowUserPanel(77, 1, 0, 0, 140, 140);  // not in the room: ignored
+    m_a.control->GetUserPanelState(77, &state);
+    EXPECT_EQ(state, 0);
+    m_a.control->CloseUserPanel(kB);
+    m_a.control->GetUserPanelState(kB, &state);
+    EXPECT_EQ(state, 0);
+}
+
 TEST_F(Loopback, PrivateChatRequestAnswerAndExit) {
     meet();
     int32_t result = -1;

@@ -170,6 +170,26 @@ TEST_F(Session, PendingRoomIsEnteredAfterEveryLogin) {
     EXPECT_EQ(m_transport.take(msg::kEnterRoom).size(), 1u);
 }
 
+TEST_F(Session, LeavingAndLoggingOutTellTheServer) {
+    loginAndEnter();
+    tcp(wire(UserEntered{{kRoom, record(22)}}));
+    m_session.leaveRoom(-1);
+    const auto leave = m_transport.take(msg::kLeave);
+    ASSERT_EQ(leave.size(), 1u);
+    EXPECT_EQ(parseMessage<LeaveRequest>(leave[0].packet.payload)->room, kRoom);
+    EXPECT_FALSE(m_session.inRoom());
+    EXPECT_EQ(m_session.pendingRoom(), -1);
+    EXPECT_TRUE(m_session.users().empty());
+    EXPECT_FALSE(m_clock.active(SessionTimer::KeepAlive));
+    m_session.unregisterUser();
+    EXPECT_EQ(m_transport.take(msg::kLogout).size(), 1u);
+    EXPECT_FALSE(m_session.loggedIn());
+    // Logged out, nothing that needs a login is sent.
+    m_session.sendText(-1, false, Bytes{'x'});
+    m_session.enterRoom(kRoom, "", 0);
+    EXPECT_TRUE(m_transport.take().empty());
+}
+
 TEST_F(Session, NoReconnectNoticeKeepsTheLinkDown) {
     loginAndEnter();
     tcp(Bytes{0x01, 1, 14, 1, 0, 1});
