@@ -54,6 +54,18 @@ private:
 
 }  // namespace
 
+VideoNotifyEvent::VideoNotifyEvent(int message, int32_t wParam, int32_t lParam)
+    : QEvent(static_cast<QEvent::Type>(QEvent::User + message)),
+      m_message(message),
+      m_wParam(wParam),
+      m_lParam(lParam) {
+    com::module::lockServer(true);
+}
+
+VideoNotifyEvent::~VideoNotifyEvent() {
+    com::module::lockServer(false);
+}
+
 CZephcastCtrl::CZephcastCtrl() {
     // The control's window would switch the call log on as it is created.
     ZephcastCallLog::setActive(true);

@@ -38,15 +38,14 @@ inline constexpr int kOnConnect = 1225, kOnLoginSystem = 1226, kOnEnterRoom = 12
                      kOnPrivateEcho = 1246, kOnPrivateExit = 1247, kOnMoreButton = 1255;
 
 // A notification as the host's target receives it: event type QEvent::User + message number.
-// Posted (queued) on the host's thread; a target that is gone receives nothing.
+// Posted (queued) on the host's thread; a target that is gone receives nothing. The control
+// constructs and destroys these events (its library stays loaded while one is pending, so that a
+// host may unload released controls with events still queued); a host only reads them.
 class VideoNotifyEvent : public QEvent {
 public:
     static constexpr int kFirst = kOnConnect, kLast = kOnMoreButton;
-    VideoNotifyEvent(int message, int32_t wParam, int32_t lParam)
-        : QEvent(static_cast<QEvent::Type>(QEvent::User + message)),
-          m_message(message),
-          m_wParam(wParam),
-          m_lParam(lParam) {}
+    VideoNotifyEvent(int message, int32_t wParam, int32_t lParam);  // defined by the control
+    ~VideoNotifyEvent() override;                                   // defined by the control
     // The notification carried by `event`, or null when it is none.
     static const VideoNotifyEvent* from(const QEvent* event) {
         const int message = static_cast<int>(event->type()) - QEvent::User;

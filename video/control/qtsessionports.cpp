@@ -17,7 +17,7 @@ QtSessionPorts::QtSessionPorts() : m_random(std::random_device{}()) {
 
 QtSessionPorts::~QtSessionPorts() {
     m_session = nullptr;
-    if (m_tcp) m_tcp->disconnect(this);
+    closeTcp();
 }
 
 void QtSessionPorts::connectTcp(const std::string& host, std::uint16_t port) {
@@ -46,7 +46,9 @@ void QtSessionPorts::closeTcp() {
     if (!m_tcp) return;
     QTcpSocket* socket = m_tcp;
     m_tcp = nullptr;
-    socket->disconnect(this);
+    // Every connection goes now, while this library's code is surely loaded; the socket itself
+    // is deleted later.
+    socket->disconnect();
     socket->abort();
     socket->deleteLater();
 }

@@ -54,7 +54,7 @@ void MediaSession::onTcpData(ByteSpan bytes) {
     while (!m_queue.empty()) {
         auto [packet, from] = std::move(m_queue.front());
         m_queue.pop_front();
-        dispatch(packet, false, from);
+        dispatch(packet, from.valid(), from);  // datagrams queued meanwhile keep their source
     }
     m_dispatching = false;
 }

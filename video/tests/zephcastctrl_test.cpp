@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -163,6 +164,22 @@ TEST_F(Control, NotificationsAreQueuedAndATargetThatIsGoneGetsNothing) {
     m_control->StartVideoClient(u"video.example", 18200);
     m_control->StartVideoClient(u"video.example", 18200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return target.messages.size() == 2; }, 2000));
+}
+
+TEST_F(Control, PendingNotificationsKeepTheLibraryLoaded) {
+    const QString library =
+        qEnvironmentVariable("VELMORA_BIN_DIR") + QStringLiteral("/libzephcast.so");
+    Target target;
+    QObject* handle = &target;
+    m_control->SetMessageNotifyHandle(&handle);
+    m_control->StartVideoClient(u"video.example", 18200);  // posts OnConnect(0)
+    m_control->ReleaseSession();
+    m_control.reset();
+    com::CoFreeUnusedLibraries();
+    EXPECT_TRUE(com::isLibraryLoaded(QFileInfo(library).absoluteFilePath()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !target.messages.empty(); }, 2000));
+    com::CoFreeUnusedLibraries();
+    EXPECT_FALSE(com::isLibraryLoaded(QFileInfo(library).absoluteFilePath()));
 }
 
 TEST_F(Control, CallLogLinesAreAppendedWhileTheLogIsOn) {
