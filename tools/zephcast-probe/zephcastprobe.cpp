@@ -106,10 +106,15 @@ QString NotificationLine(int message, qint32 w, qint32 l) {
     }
 }
 
-// The probe's event sink: one line per event.
+// The probe's event sink: one line per event. Events are fired at once while notifications are
+// posted, so the lines of events are queued too: they come out in the order things happened.
 class ZephcastProbe::Sink final : public com::ComObject<_DZephcastEvents> {
 public:
-    explicit Sink(std::function<void(const QString&)> print) : m_print(std::move(print)) {}
+    Sink(QObject* queue, std::function<void(const QString&)> print)
+        : m_print([queue, print = std::move(print)](const QString& line) {
+              QMetaObject::invokeMethod(
+                  queue, [print, line] { print(line); }, Qt::QueuedConnection);
+          }) {}
     HRESULT OnTextMessage(int32_t from, int32_t, int32_t, const char16_t* text, int32_t) override {
         m_print(QStringLiteral("text %1 %2").arg(from).arg(QString::fromUtf16(text)));
         return S_OK;
@@ -161,7 +166,7 @@ bool ZephcastProbe::start() {
                     .arg(quint32(hr), 8, 16, QLatin1Char('0')));
         return false;
     }
-    m_sink = com::ComPtr<_DZephcastEvents>(new Sink(m_print));
+    m_sink = com::ComPtr<_DZephcastEvents>(new Sink(this, m_print));
     m_control->Advise(m_sink.get());
 
     // The plug-in's call sequence; errors of single calls are ignored as the plug-in does.
