@@ -365,6 +365,28 @@ TEST_F(Session, ReceivedChunksAreReassembledPerSenderFromAllowedSources) {
     EXPECT_EQ(m_host.events, std::vector<std::string>{"frame 22 0 1500"});
 }
 
+TEST_F(Session, WhiteboardAndBufferMessagesRaiseTheirEvents) {
+    loginAndEnter();
+    WhiteboardOperate op{kRoom, 22, 3, 2, {}};
+    tcp(wire(op));
+    tcp(wire(WhiteboardDraw{kRoom, 22, 3, 4, Bytes(1008, 1)}));
+    tcp(wire(RawBuffer{22, Bytes{'d', 'a', 't', 'a'}}));
+    EXPECT_EQ(m_host.events, (std::vector<std::string>{"wb-op 22 3 2 28", "wb-draw 22 3 4 1008",
+                                                       "buffer 22 data"}));
+    // Sending: whiteboard data over what a packet holds is not sent, nor over 1024 bytes.
+    m_session.whiteboardDraw(-1, 3, 4, Bytes(1008, 0));
+    m_session.whiteboardDraw(-1, 3, 4, Bytes(1009, 0));
+    m_session.whiteboardDraw(-1, 3, 4, Bytes(1025, 0));
+    EXPECT_EQ(m_transport.take(msg::kWhiteboardDraw).size(), 1u);
+    std::uint8_t info[28] = {9};
+    m_session.whiteboardOperate(-1, 3, 0x1FF, info);
+    const auto sent = m_transport.take(msg::kWhiteboardOperate);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto back = parseMessage<WhiteboardOperate>(sent[0].packet.payload);
+    EXPECT_EQ(back->operation, 0xFF);  // the low byte
+    EXPECT_EQ(back->info[0], 9);
+}
+
 TEST_F(Session, PrivateChatReturnCodes) {
     EXPECT_EQ(m_session.privateChatRequest(22), 3);
     loginAndEnter();
