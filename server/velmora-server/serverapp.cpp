@@ -65,6 +65,22 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
             options.demo = true;
         } else if (arg == QLatin1String("--no-rooms")) {
             options.rooms = false;
+        } else if (arg == QLatin1String("--video")) {
+            const auto value = next();
+            if (!value || !ParseListenAddress(*value, &options.videoConfig.host, &options.videoConfig.port)) {
+                *error = QStringLiteral("--video needs HOST:PORT");
+                return std::nullopt;
+            }
+        } else if (arg == QLatin1String("--no-video")) {
+            options.video = false;
+        } else if (arg == QLatin1String("--video-trace")) {
+            options.videoConfig.trace = true;
+        } else if (arg == QLatin1String("--video-impair")) {
+            const auto value = next();
+            if (!value || !ParseVideoImpairments(*value, &options.videoConfig.impairments)) {
+                *error = QStringLiteral("--video-impair needs drop=N,dup=N,reorder=N,seed=N");
+                return std::nullopt;
+            }
         } else {
             *error = QStringLiteral("unknown argument: ") + arg;
             return std::nullopt;
@@ -87,6 +103,7 @@ bool ServerApp::start(QString* error) {
     config.pbkdf2Iterations = m_options.pbkdf2Iterations;
     m_web = std::make_unique<WebService>(config);
     if (!m_web->start(error)) return false;
+    startVideo();
     if (!m_options.rooms) return true;
     // The room servers open their own connection to the same database (after the web service
     // has created and seeded it). A room server that cannot listen is an error: the hall would
@@ -105,13 +122,22 @@ bool ServerApp::start(QString* error) {
     return true;
 }
 
+// The video server opens its own connection to the web service's database (for the sessions);
+// one that cannot listen leaves the other services up.
+void ServerApp::startVideo() {
+    if (!m_options.video) return;
+    m_video = std::make_unique<VideoServices>(m_options.dataFolder, m_options.videoConfig);
+    if (!m_video->start(&m_videoWarning)) m_video.reset();
+}
+
 int RunServer(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString error;
     const auto options = ParseServerArguments(app.arguments().mid(1), &error);
     if (!options) {
         std::fprintf(stderr,
-                     "velmora-server: %s\nusage: velmora-server --data DIR [--web HOST:PORT] [--rooms HOST:PORT] [--demo] [--no-rooms]\n",
+                     "velmora-server: %s\nusage: velmora-server --data DIR [--web HOST:PORT] [--rooms HOST:PORT] [--demo] [--no-rooms]"
+                     " [--video HOST:PORT] [--no-video] [--video-trace] [--video-impair SPEC]\n",
                      qPrintable(error));
         return 2;
     }
@@ -126,6 +152,11 @@ int RunServer(int argc, char** argv) {
         for (RoomTcpServer* room : server.rooms()->host()->servers())
             std::printf("velmora-server: room server on %s:%u\n", qPrintable(room->core().host()),
                         room->serverPort());
+    if (server.video() != nullptr)
+        std::printf("velmora-server: video server on %s:%u (TCP and UDP)\n",
+                    qPrintable(options->videoConfig.host.toString()), server.video()->host()->port());
+    if (!server.videoWarning().isEmpty())
+        std::fprintf(stderr, "velmora-server: %s\n", qPrintable(server.videoWarning()));
     if (!server.roomWarning().isEmpty())
         std::fprintf(stderr, "velmora-server: room servers: %s\n", qPrintable(server.roomWarning()));
     std::fflush(stdout);

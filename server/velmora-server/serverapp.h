@@ -3,8 +3,10 @@
 // process. The web service is here; the room and video servers join through startServices().
 //
 //     velmora-server --data DIR [--web HOST:PORT] [--rooms HOST:PORT] [--demo] [--no-rooms]
+//                    [--video HOST:PORT] [--no-video] [--video-trace] [--video-impair SPEC]
 
 #include "server/room/roomservices.h"
+#include "server/video/videoservices.h"
 #include "server/web/webservice.h"
 
 #include <QString>
@@ -27,6 +29,9 @@ struct ServerOptions {
     quint16 roomsPort = 0;
     // Password hashing cost of the web service (tests lower it; not on the command line).
     int pbkdf2Iterations = kDefaultPbkdf2Iterations;
+    // The video server (TCP and UDP on one port number); trace and impairments are test switches.
+    bool video = true;
+    VideoHostConfig videoConfig;
 };
 
 // Nothing (with a message in `error`) for a bad command line; `arguments` excludes the program
@@ -44,6 +49,8 @@ public:
     bool start(QString* error);
     WebService* web() { return m_web.get(); }
     RoomServices* rooms() { return m_rooms.get(); }
+    VideoServices* video() { return m_video.get(); }
+    const QString& videoWarning() const { return m_videoWarning; }
     // A note about the room servers (no room names an address); empty when there is none.
     const QString& roomWarning() const { return m_roomWarning; }
 
@@ -52,6 +59,9 @@ private:
     std::unique_ptr<WebService> m_web;
     std::unique_ptr<RoomServices> m_rooms;
     QString m_roomWarning;
+    void startVideo();
+    std::unique_ptr<VideoServices> m_video;
+    QString m_videoWarning;
 };
 
 // The program: parse, start, run the event loop. Returns the exit code.

@@ -117,6 +117,32 @@ bool SessionStore::end(const QString& token) {
     return q.exec() && q.numRowsAffected() == 1;
 }
 
+void SessionStore::noteAddress(const QString& token, const QString& address) {
+    if (!isTokenText(token))
+        return;
+    QSqlQuery q(m_database.db());
+    q.prepare(QStringLiteral("UPDATE sessions SET last_address = ?"
+                             " WHERE token = ? AND ended = 0 AND last_seen >= ? AND last_address <> ?"));
+    q.addBindValue(address);
+    q.addBindValue(token);
+    q.addBindValue(QVariant::fromValue(liveSince()));
+    q.addBindValue(address);
+    q.exec();
+}
+
+std::optional<QString> SessionStore::lastAddressOfUser(qint64 userId) {
+    if (userId <= 0)
+        return std::nullopt;
+    QSqlQuery q(m_database.db());
+    q.prepare(QStringLiteral("SELECT last_address FROM sessions WHERE user_id = ? AND ended = 0"
+                             " AND last_seen >= ? ORDER BY last_seen DESC LIMIT 1"));
+    q.addBindValue(QVariant::fromValue(userId));
+    q.addBindValue(QVariant::fromValue(liveSince()));
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
 qint64 SessionStore::onlineUsers() {
     QSqlQuery q(m_database.db());
     q.prepare(QStringLiteral("SELECT COUNT(DISTINCT user_id) FROM sessions"

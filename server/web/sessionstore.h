@@ -39,6 +39,11 @@ public:
     bool bindUser(const QString& token, qint64 userId);
     // Ends a live session. False when there was none.
     bool end(const QString& token);
+    // Remembers the address a request carrying `token` came from (live sessions only).
+    void noteAddress(const QString& token, const QString& address);
+    // The address of the last request of the user's live session (a user has at most one);
+    // nothing when the user has no live session.
+    std::optional<QString> lastAddressOfUser(qint64 userId);
     // Live sessions bound to a user.
     qint64 onlineUsers();
     // Deletes sessions that ended or expired more than a day ago.

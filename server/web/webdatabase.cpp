@@ -129,6 +129,10 @@ bool WebDatabase::createSchema() {
             return false;
         }
     }
+    // Columns added after the first release: added to older files, refused (and ignored) when
+    // the file has them already. The address of the last web request of a session is what the
+    // video server checks the plug-in's password-less login against.
+    query.exec(QStringLiteral("ALTER TABLE sessions ADD COLUMN last_address TEXT NOT NULL DEFAULT ''"));
     return true;
 }
 

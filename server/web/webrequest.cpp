@@ -51,6 +51,16 @@ QHash<QString, QByteArray> ParseForm(const QByteArray& text) {
 
 QByteArray EncodeBase64Gbk(const QString& value) { return platform::toGbk(value).toBase64(); }
 
+QString AddressText(const QHostAddress& address) {
+    if (address.isNull())
+        return QString();
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        return QHostAddress(v4).toString();
+    return address.toString();
+}
+
 std::optional<qint64> ParseDecimal(const QByteArray& value, qint64 min, qint64 max) {
     const QByteArray trimmed = value.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > 19)

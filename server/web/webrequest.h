@@ -43,6 +43,10 @@ QHash<QString, QByteArray> ParseForm(const QByteArray& text);
 // Base64 of the value's GBK bytes, without line breaks.
 QByteArray EncodeBase64Gbk(const QString& value);
 
+// The text of a peer address as the services compare it: an IPv4-mapped IPv6 address as plain
+// IPv4; empty for no address.
+QString AddressText(const QHostAddress& address);
+
 // A decimal number within [min, max]; nothing otherwise.
 std::optional<qint64> ParseDecimal(const QByteArray& value, qint64 min, qint64 max);
 

@@ -179,7 +179,11 @@ WebReply WebService::handle(const WebRequest& request) {
         return WebReply::error(404, "no such address");
     if (!it->methods.contains(request.method))
         return WebReply::error(405, "method not allowed");
-    return it->handler(request);
+    WebReply reply = it->handler(request);
+    // The video server's password-less login needs the address of the session's last request.
+    if (const auto token = request.field(QStringLiteral("token")))
+        m_sessions->noteAddress(QString::fromLatin1(*token), AddressText(request.remote));
+    return reply;
 }
 
 WebReply WebService::notOffered(const WebRequest&) {

@@ -1,0 +1,30 @@
+#include "server/video/videoservices.h"
+
+#include "server/video/weblogincheck.h"
+#include "server/web/sessionstore.h"
+#include "server/web/userstore.h"
+#include "server/web/webdatabase.h"
+
+namespace velmora::server {
+
+VideoServices::VideoServices(const QString& dataFolder, VideoHostConfig config)
+    : m_dataFolder(dataFolder), m_config(std::move(config)) {}
+
+VideoServices::~VideoServices() = default;
+
+bool VideoServices::start(QString* error) {
+    m_database = std::make_unique<WebDatabase>(WebDatabase::defaultFile(m_dataFolder));
+    if (!m_database->isOpen()) {
+        if (error)
+            *error = QStringLiteral("video server: cannot open the database: ") +
+                     m_database->errorText();
+        return false;
+    }
+    m_sessions = std::make_unique<SessionStore>(*m_database);
+    m_users = std::make_unique<UserStore>(*m_database);
+    m_login = std::make_unique<WebVideoLogin>(*m_sessions, *m_users);
+    m_host = std::make_unique<VideoServerHost>(m_config, *m_login);
+    return m_host->listen(error);
+}
+
+}  // namespace velmora::server

@@ -1,0 +1,34 @@
+#pragma once
+// The video server of one process over the web service's database: its own connection, the
+// stores the login check reads, and the listener. Used by velmora-server.
+
+#include <QString>
+#include <memory>
+
+#include "server/video/videoserverhost.h"
+
+namespace velmora::server {
+
+class WebDatabase;
+class SessionStore;
+class UserStore;
+class WebVideoLogin;
+
+class VideoServices {
+public:
+    VideoServices(const QString& dataFolder, VideoHostConfig config);
+    ~VideoServices();
+    bool start(QString* error);
+    VideoServerHost* host() { return m_host.get(); }
+
+private:
+    QString m_dataFolder;
+    VideoHostConfig m_config;
+    std::unique_ptr<WebDatabase> m_database;
+    std::unique_ptr<SessionStore> m_sessions;
+    std::unique_ptr<UserStore> m_users;
+    std::unique_ptr<WebVideoLogin> m_login;
+    std::unique_ptr<VideoServerHost> m_host;
+};
+
+}  // namespace velmora::server

@@ -1,0 +1,525 @@
+#include "video/control/ZephcastCtrl.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/codepage/codepage.h"
+#include "video/control/zephcastcalllog.h"
+
+namespace velmora::zephcast {
+
+using com::E_NOTIMPL;
+using com::E_POINTER;
+using com::S_OK;
+
+namespace {
+
+using video::Bytes;
+using video::ByteSpan;
+
+QString text(const char16_t* s) {
+    return s ? QString::fromUtf16(s) : QString();
+}
+std::string gbk(const char16_t* s) {
+    return platform::toGbk(text(s)).toStdString();
+}
+
+std::string format(const char* pattern, auto... values) {
+    char line[1024];
+    std::snprintf(line, sizeof line, pattern, values...);
+    return line;
+}
+
+ByteSpan rawBytes(const int32_t* buffer, int32_t length, std::size_t limit) {
+    if (!buffer || length <= 0) return {};
+    return ByteSpan(reinterpret_cast<const std::uint8_t*>(buffer),
+                    std::min<std::size_t>(std::size_t(length), limit));
+}
+
+// Received bytes in a 4-byte-aligned buffer with a terminating zero, for the events' pointers.
+class EventBuffer {
+public:
+    explicit EventBuffer(ByteSpan bytes) : m_words((bytes.size() + 4) / 4, 0) {
+        std::memcpy(m_words.data(), bytes.data(), bytes.size());
+    }
+    const int32_t* data() const { return m_words.data(); }
+
+private:
+    std::vector<int32_t> m_words;
+};
+
+}  // namespace
+
+VideoNotifyEvent::VideoNotifyEvent(int message, int32_t wParam, int32_t lParam)
+    : QEvent(static_cast<QEvent::Type>(QEvent::User + message)),
+      m_message(message),
+      m_wParam(wParam),
+      m_lParam(lParam) {
+    com::module::lockServer(true);
+}
+
+VideoNotifyEvent::~VideoNotifyEvent() {
+    com::module::lockServer(false);
+}
+
+CZephcastCtrl::CZephcastCtrl() {
+    // The control's window would switch the call log on as it is created.
+    ZephcastCallLog::setActive(true);
+    m_session = std::make_unique<video::MediaSession>(m_ports, m_ports, *this);
+    // Test switch: a shorter connection timer, so that a reconnect does not take 20 s.
+    bool ok = false;
+    const int linkMs = qEnvironmentVariableIntValue("VELMORA_ZEPHCAST_LINK_MS", &ok);
+    if (ok && linkMs > 0) m_session->setLinkInterval(linkMs);
+    m_ports.attach(m_session.get());
+}
+
+CZephcastCtrl::~CZephcastCtrl() {
+    m_ports.attach(nullptr);
+    if (m_session) m_session->release();
+}
+
+// --- link, login, room ---
+
+HRESULT CZephcastCtrl::StartVideoClient(const char16_t* address, int16_t port) {
+    return com::safeCall(this, [&] {
+        log(format("Invoke\tStartVideoClient(ip=%s,port=%d)", gbk(address).c_str(), port));
+        if (m_session) m_session->startVideoClient(gbk(address), static_cast<std::uint16_t>(port));
+    });
+}
+
+HRESULT CZephcastCtrl::ReleaseSession() {
+    return com::safeCall(this, [&] {
+        if (!m_session) return;
+        m_ports.attach(nullptr);
+        m_session->release();
+        m_session.reset();
+    });
+}
+
+HRESULT CZephcastCtrl::RegisterUser(int16_t, int32_t userid, const char16_t* username,
+                                    const char16_t* password, int16_t passEncType) {
+    return com::safeCall(this, [&] {
+        log(format("Invoke\tRegisterUser(userid=%d,username=%s)", userid, gbk(username).c_str()));
+        if (m_session) m_session->registerUser(gbk(username), gbk(password), passEncType);
+    });
+}
+
+HRESULT CZephcastCtrl::UnRegisterUser(int32_t userid) {
+    return com::safeCall(this, [&] {
+        log(format("Invoke\tUnRegisterUser(userid=%d)", userid));
+        if (m_session) m_session->unregisterUser();
+    });
+}
+
+HRESULT CZephcastCtrl::EnterRoom(int32_t roomid, const char16_t* roompass, int16_t passEncType) {
+    return com::safeCall(this, [&] {
+        if (m_session) m_session->enterRoom(roomid, gbk(roompass), passEncType);
+    });
+}
+
+HRESULT CZephcastCtrl::LeaveRoom(int32_t roomid) {
+    return com::safeCall(this, [&] {
+        if (m_session) m_session->leaveRoom(roomid);
+    });
+}
+
+HRESULT CZephcastCtrl::SendVideoControl(int16_t) {
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::GetSendVideoState(int16_t* result) {
+    if (!result) return E_POINTER;
+    *result = 0;
+    return S_OK;
+}
+
+// --- users ---
+
+HRESULT CZephcastCtrl::GetCameraState(int32_t userid, int16_t* result) {
+    if (!result) return E_POINTER;
+    *result = 0;
+    if (!m_session) return S_OK;
+    if (m_session->isSelf(userid)) {
+        *result = static_cast<int16_t>(m_session->localCameraState());
+    } else if (const auto* u = m_session->findUser(userid); u && (u->deviceFlags & 4)) {
+        *result = u->user.camera;
+    }
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::UserCameraControl(int32_t userid, int16_t bOpen, void* const*, int16_t,
+                                         int16_t, int16_t, int16_t) {
+    return com::safeCall(this, [&]() -> HRESULT {
+        log(format("Invoke\tUserCameraControl(userid=%d,bOpen=%d)", userid, bOpen));
+        if (!m_session) return S_OK;
+        // The local capture belongs to the media side, which this control does not have yet.
+        if (m_session->isSelf(userid)) return E_NOTIMPL;
+        m_session->openUserStream(userid, bOpen != 0, 0);
+        return S_OK;
+    });
+}
+
+HRESULT CZephcastCtrl::GetSpeakState(int32_t userid, int16_t* result) {
+    if (!result) return E_POINTER;
+    *result = 0;
+    if (!m_session || !m_session->inRoom()) return S_OK;
+    const int32_t id = m_session->isSelf(userid) ? m_session->self().userId : userid;
+    const auto& mic = m_session->micSlots();
+    *result = std::find(mic.begin(), mic.end(), id) != mic.end() ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::UserSpeakControl(int32_t userid, int16_t bOpen) {
+    return com::safeCall(this, [&] {
+        log(format("Invoke\tUserSpeakControl(userid=%d,bOpen=%d)", userid, bOpen));
+        if (!m_session) return;
+        if (m_session->isSelf(userid))
+            m_session->speakControl(bOpen != 0);
+        else
+            m_session->openUserStream(userid, bOpen != 0, 1);
+    });
+}
+
+HRESULT CZephcastCtrl::GetRoomUserCount(int16_t* result) {
+    if (!result) return E_POINTER;
+    int count = 1;
+    if (m_session && m_session->inRoom())
+        for (const auto& u : m_session->users()) count += u.user.invisibleManager() ? 0 : 1;
+    *result = static_cast<int16_t>(count);
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::SetMessageNotifyHandle(QObject* const* phWnd) {
+    m_notifyTarget = phWnd ? *phWnd : nullptr;
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::PrepaGetUserList() {
+    m_userCursor = 0;
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::FetchNextUserID(int32_t* result) {
+    if (!result) return E_POINTER;
+    *result = -1;
+    if (!m_session) return S_OK;
+    const auto& users = m_session->users();
+    while (m_userCursor >= 0 && m_userCursor < static_cast<int32_t>(users.size())) {
+        const auto& u = users[static_cast<std::size_t>(m_userCursor++)];
+        if (!u.user.invisibleManager()) {
+            *result = u.user.userId;
+            break;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::GetUserNameByUserID(int32_t userid, char16_t* buffer, int32_t capacity) {
+    if (!buffer || capacity <= 0) return E_POINTER;
+    QString name;
+    if (m_session) {
+        if (m_session->isSelf(userid)) {
+            name = platform::fromGbk(QByteArray::fromStdString(m_session->self().nick));
+        } else if (const auto* u = m_session->findUser(userid)) {
+            name = platform::fromGbk(QByteArray::fromStdString(u->user.nick));
+        } else {
+            for (const auto& r : m_session->enterRequests())
+                if (r.userId == userid) name = platform::fromGbk(QByteArray::fromStdString(r.name));
+        }
+    }
+    const int32_t n = std::min<int32_t>(static_cast<int32_t>(name.size()), capacity - 1);
+    std::copy_n(reinterpret_cast<const char16_t*>(name.utf16()), n, buffer);
+    buffer[n] = 0;
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::IsInvisibleManager(int32_t* result) {
+    if (!result) return E_POINTER;
+    *result = m_session && m_session->self().invisibleManager() ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::PrepaGetWaitQueueList() {
+    m_waitCursor = 0;
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::FetchNextWaitQueueUserID(int32_t* result) {
+    if (!result) return E_POINTER;
+    *result = -1;
+    if (m_session && m_waitCursor >= 0 &&
+        m_waitCursor < static_cast<int32_t>(m_session->enterRequests().size()))
+        *result = m_session->enterRequests()[static_cast<std::size_t>(m_waitCursor++)].userId;
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::AnswerEnterRequest(int32_t userid, int32_t bAccept) {
+    return com::safeCall(this, [&] {
+        if (m_session) m_session->answerEnterRequest(userid, bAccept != 0);
+    });
+}
+
+// --- panels (state only; the panel windows come with the media side) ---
+
+HRESULT CZephcastCtrl::showPanel(int32_t userid, int16_t bShow, int16_t left, int16_t top,
+                                 int16_t right, int16_t bottom, int16_t style) {
+    return com::safeCall(this, [&] {
+        log(
+            format("Invoke\tShowUserPanelEx(userid=%d,bShow=%d,left=%d,top=%d,right=%d,bottom=%d,"
+                   "style=%d)\r\n",
+                   userid, bShow, left, top, right, bottom, style));
+        if (m_session) m_session->showPanel(userid, bShow != 0);
+    });
+}
+
+HRESULT CZephcastCtrl::ShowUserPanel(int32_t userid, int16_t bShow, int16_t left, int16_t top,
+                                     int16_t right, int16_t bottom) {
+    log(format("Invoke\tShowUserPanel(userid=%d,bShow=%d,left=%d,top=%d,right=%d,bottom=%d)",
+               userid, bShow, left, top, right, bottom));
+    if (m_session) m_session->showPanel(userid, bShow != 0);
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::ShowUserPanelEx(int32_t userid, int16_t bShow, int16_t left, int16_t top,
+                                       int16_t right, int16_t bottom, int16_t style, void* const*) {
+    return showPanel(userid, bShow, left, top, right, bottom, style);
+}
+
+HRESULT CZephcastCtrl::ShowUserPanelEx2(int32_t userid, int16_t bShow, int16_t left, int16_t top,
+                                        int16_t right, int16_t bottom, int16_t style,
+                                        void* const*) {
+    return showPanel(userid, bShow, left, top, right, bottom, style);
+}
+
+HRESULT CZephcastCtrl::CloseUserPanel(int32_t userid) {
+    return com::safeCall(this, [&] {
+        log(format("Invoke\tCloseUserPanel(userid=%d)", userid));
+        if (m_session) m_session->closePanel(userid);
+    });
+}
+
+HRESULT CZephcastCtrl::GetUserPanelState(int32_t userid, int32_t* result) {
+    if (!result) return E_POINTER;
+    log(format("Invoke\tGetUserPanelState(userid=%d)", userid));
+    *result = m_session ? m_session->panelState(userid) : 0;
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::SetVideoFrameStyle(const int32_t* lpStyle, int16_t* result) {
+    if (!result) return E_POINTER;
+    *result = 0;
+    if (lpStyle && lpStyle[0] >= 0 && lpStyle[0] <= kFrameStyleValues * 4) {
+        std::memcpy(m_frameStyle, lpStyle, std::size_t(lpStyle[0]));
+        *result = 1;
+    }
+    log(format("Invoke\tSetVideoFrameStyle(cbSize=%d) = %d", lpStyle ? lpStyle[0] : 0, *result));
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::SetVideoToolBarStyle(const int32_t* lpStyle, int16_t* result) {
+    if (!result) return E_POINTER;
+    *result = 0;
+    if (lpStyle && lpStyle[0] >= 0 && lpStyle[0] <= kToolBarStyleValues * 4) {
+        std::memcpy(m_toolBarStyle, lpStyle, std::size_t(lpStyle[0]));
+        *result = 1;
+    }
+    log(format("Invoke\tSetVideoToolBarStyle(cbSize=%d) = %d", lpStyle ? lpStyle[0] : 0, *result));
+    return S_OK;
+}
+
+bool CZephcastCtrl::setPath(const char16_t* path, QString* into) {
+    const QString folder = text(path);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return false;
+    *into = folder;
+    return true;
+}
+
+HRESULT CZephcastCtrl::SetSnapShotSavePath(const char16_t* PathStr) {
+    setPath(PathStr, &m_snapshotFolder);
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::SetRecordFileSavePath(const char16_t* PathStr) {
+    setPath(PathStr, &m_recordFolder);
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::SetFortuneImage(const char16_t*, int16_t* result) {
+    if (result) *result = -1;
+    return E_NOTIMPL;
+}
+HRESULT CZephcastCtrl::ResetFortuneMenu(int32_t) {
+    return E_NOTIMPL;
+}
+HRESULT CZephcastCtrl::AppendFortuneMenuItem(int32_t, const char16_t*, const char16_t*, int16_t,
+                                             int16_t) {
+    return E_NOTIMPL;
+}
+HRESULT CZephcastCtrl::SetUserPicture(int32_t userid, const char16_t* pathname) {
+    log(format("Invoke\tSetUserPicture(userid=%d,pathname=%s)", userid, gbk(pathname).c_str()));
+    return E_NOTIMPL;
+}
+HRESULT CZephcastCtrl::SetUserPanelTitle(int32_t, const char16_t*) {
+    return E_NOTIMPL;
+}
+HRESULT CZephcastCtrl::RefreshUserPanel(int32_t) {
+    return E_NOTIMPL;
+}
+HRESULT CZephcastCtrl::ShowSettingPanel() {
+    return E_NOTIMPL;
+}
+HRESULT CZephcastCtrl::AboutBox() {
+    return E_NOTIMPL;
+}
+
+// --- text, data, whiteboard ---
+
+void CZephcastCtrl::sendBytes(int32_t userid, bool secret, ByteSpan bytes) {
+    if (m_session) m_session->sendText(userid, secret, bytes);
+}
+
+HRESULT CZephcastCtrl::SendTextMessage(int32_t userid, int32_t bSecret, const char16_t* lpMsg,
+                                       int32_t msglen) {
+    return com::safeCall(this, [&] {
+        const QByteArray bytes = platform::toGbk(text(lpMsg));
+        const std::size_t n =
+            std::min<std::size_t>(std::size_t(std::max(msglen, 0)), std::size_t(bytes.size()));
+        sendBytes(userid, bSecret != 0,
+                  ByteSpan(reinterpret_cast<const std::uint8_t*>(bytes.constData()), n));
+    });
+}
+
+HRESULT CZephcastCtrl::SendTextMessageEx(int32_t userid, int32_t bSecret, const int32_t* lpMsgBuf,
+                                         int32_t bufLen) {
+    return com::safeCall(this, [&] {
+        sendBytes(userid, bSecret != 0, rawBytes(lpMsgBuf, bufLen, video::kMaxData));
+    });
+}
+
+HRESULT CZephcastCtrl::TransBuffer(int32_t userid, const int32_t* lpbuf, int32_t nlen) {
+    return com::safeCall(this, [&] {
+        if (m_session) m_session->transBuffer(userid, rawBytes(lpbuf, nlen, video::kMaxData));
+    });
+}
+
+HRESULT CZephcastCtrl::WhiteBoardOperateCtrl(int32_t userid, int32_t wbid, int32_t optype,
+                                             const int32_t* lpwbinfo) {
+    return com::safeCall(this, [&] {
+        if (m_session)
+            m_session->whiteboardOperate(userid, wbid, optype,
+                                         reinterpret_cast<const std::uint8_t*>(lpwbinfo));
+    });
+}
+
+HRESULT CZephcastCtrl::WhiteBoardDrawData(int32_t userid, int32_t wbid, int32_t drawtype,
+                                          const int32_t* lpbuf, int32_t nsize) {
+    return com::safeCall(this, [&] {
+        if (!m_session || !lpbuf || nsize < 0 || nsize > 1024) return;
+        m_session->whiteboardDraw(userid, wbid, drawtype, rawBytes(lpbuf, nsize, 1024));
+    });
+}
+
+// --- chat modes ---
+
+HRESULT CZephcastCtrl::ChangeChatMode(int32_t chatmode) {
+    return com::safeCall(this, [&] {
+        if (m_session) m_session->changeChatMode(chatmode);
+    });
+}
+
+HRESULT CZephcastCtrl::PrivateChatRequest(int32_t userid, int32_t* result) {
+    if (!result) return E_POINTER;
+    return com::safeCall(this,
+                         [&] { *result = m_session ? m_session->privateChatRequest(userid) : 2; });
+}
+
+HRESULT CZephcastCtrl::PrivateChatEcho(int32_t userid, int32_t requestid, int32_t bAccept,
+                                       int32_t* result) {
+    if (!result) return E_POINTER;
+    return com::safeCall(this, [&] {
+        *result = m_session ? m_session->privateChatEcho(userid, requestid, bAccept != 0) : 2;
+    });
+}
+
+HRESULT CZephcastCtrl::PrivateChatExit(int32_t userid, int32_t* result) {
+    if (!result) return E_POINTER;
+    return com::safeCall(this,
+                         [&] { *result = m_session ? m_session->privateChatExit(userid) : 2; });
+}
+
+HRESULT CZephcastCtrl::GetUserChatMode(int32_t userid, int32_t* result) {
+    if (!result) return E_POINTER;
+    *result = 0;
+    if (!m_session) return S_OK;
+    if (m_session->isSelf(userid))
+        *result = m_session->chatMode();
+    else if (const auto* u = m_session->findUser(userid))
+        *result = u->user.chatMode;
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::ActiveCallLog(int32_t bActive) {
+    ZephcastCallLog::setActive(bActive != 0);
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::Advise(_DZephcastEvents* sink) {
+    m_sink = com::ComPtr<_DZephcastEvents>(sink);
+    return S_OK;
+}
+
+// --- session host ---
+
+void CZephcastCtrl::notify(int message, int32_t wParam, int32_t lParam) {
+    if (m_notifyTarget)
+        QCoreApplication::postEvent(m_notifyTarget.data(),
+                                    new VideoNotifyEvent(message, wParam, lParam));
+}
+
+void CZephcastCtrl::textMessage(int32_t from, int32_t to, bool secret, ByteSpan bytes) {
+    if (!m_sink) return;
+    com::ComPtr<_DZephcastEvents> sink = m_sink;  // the handler may disconnect the sink
+    const EventBuffer buffer(bytes);
+    const QString message =
+        platform::fromGbk(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    const int32_t length = static_cast<int32_t>(bytes.size());
+    sink->OnTextMessage(from, to, secret ? 1 : 0,
+                        reinterpret_cast<const char16_t*>(message.utf16()), length);
+    sink->OnTextMessageEx(from, to, secret ? 1 : 0, buffer.data(), length);
+}
+
+void CZephcastCtrl::whiteboardOperate(int32_t user, int32_t board, int32_t operation,
+                                      ByteSpan info28) {
+    if (!m_sink) return;
+    com::ComPtr<_DZephcastEvents> sink = m_sink;
+    const EventBuffer buffer(info28);
+    sink->OnWhiteBoardOperate(user, board, operation, buffer.data());
+}
+
+void CZephcastCtrl::whiteboardDraw(int32_t user, int32_t board, int32_t drawType, ByteSpan data) {
+    if (!m_sink) return;
+    com::ComPtr<_DZephcastEvents> sink = m_sink;
+    const EventBuffer buffer(data);
+    sink->OnWhiteBoardDraw(user, board, drawType, static_cast<int32_t>(data.size()), buffer.data());
+}
+
+void CZephcastCtrl::transBuffer(int32_t user, ByteSpan data) {
+    if (!m_sink) return;
+    com::ComPtr<_DZephcastEvents> sink = m_sink;
+    const EventBuffer buffer(data);
+    sink->OnTransBuffer(user, buffer.data(), static_cast<int32_t>(data.size()));
+}
+
+// Decoding and playback are the media side's; until it exists received media goes nowhere.
+void CZephcastCtrl::videoFrame(int32_t, const video::AssembledFrame&) {}
+void CZephcastCtrl::audioPacket(int32_t, ByteSpan) {}
+
+void CZephcastCtrl::log(const std::string& line) {
+    ZephcastCallLog::write(line);
+}
+
+}  // namespace velmora::zephcast
