@@ -181,11 +181,12 @@ void LordGame::onPeerData(std::string_view payload, Effects& out) {
             if (!m) return;
             GameState& s = m_state;
             const std::string& hand = s.hands[at(m->seat)];
-            // Once per deal: the landlord's 17 cards plus the three bottom cards.
+            // Once per deal: exactly the landlord's cards plus the bottom cards.
+            const std::string bottom = s.bottomCards[0] + s.bottomCards[1] + s.bottomCards[2];
             const bool due = s.playing && s.doublePhase && !s.gameOver &&
-                             hand.size() == static_cast<std::size_t>(kHandSize) &&
-                             m->cards.size() == static_cast<std::size_t>(kHandSize + kBottomSize) &&
-                             ContainsCards(m->cards, hand);
+                             m->seat == s.landlordSeat && !m_landlordHandTaken &&
+                             m->cards.size() == hand.size() + bottom.size() &&
+                             ContainsCards(m->cards, hand) && ContainsCards(m->cards, bottom);
             if (!due) return;
             s.biddingPhase = false;
             s.playPhase = true;
@@ -196,6 +197,7 @@ void LordGame::onPeerData(std::string_view payload, Effects& out) {
             s.tableHand.clear();
             s.hands[at(m->seat)] = m->cards;
             s.elapsedSeconds = 0;
+            m_landlordHandTaken = true;
             moved();
             break;
         }

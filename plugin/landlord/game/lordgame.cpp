@@ -106,6 +106,7 @@ void LordGame::beginDeal(const Deal& deal, int leadSeat) {
     s.tableHand.clear();
     m_result.reset();
     m_pending = {};
+    m_landlordHandTaken = false;
     m_gameSeen = true;
     m_digits = s.options.playTime;
     moved();

@@ -182,6 +182,7 @@ private:
     bool m_grabLock = false;
     bool m_doubleSent = false;
     bool m_restorePending = false;
+    bool m_landlordHandTaken = false;  // this deal's landlord's-hand result was applied
     int m_digits = 0;
     int m_readyCountdown = 20;
     int m_idleSeconds = 0;

@@ -153,8 +153,12 @@ std::optional<GameState> parseSnapshot(std::string_view text) {
         !inRange(s.multiplier, 1, kMaxMultiplier))
         return std::nullopt;
 
+    // The hands hold each card once; the bottom cards are also in the landlord's hand once it
+    // has taken them, so they are checked on their own.
     std::uint64_t seen = 0;
-    auto takeCards = [&seen](std::string_view field, std::string& out, std::size_t limit) {
+    std::uint64_t bottomSeen = 0;
+    auto takeCards = [](std::uint64_t& seen, std::string_view field, std::string& out,
+                        std::size_t limit) {
         if (field.size() > limit || !IsValidCardSet(field)) return false;
         for (char c : field) {
             const auto bit = std::uint64_t{1} << CardIndex(c);
@@ -165,10 +169,10 @@ std::optional<GameState> parseSnapshot(std::string_view text) {
         return true;
     };
     for (int i = 0; i < 3; ++i)
-        if (!takeCards(f.text(17 + i), s.bottomCards[static_cast<std::size_t>(i)], 1))
+        if (!takeCards(bottomSeen, f.text(17 + i), s.bottomCards[static_cast<std::size_t>(i)], 1))
             return std::nullopt;
     for (int i = 0; i < 3; ++i)
-        if (!takeCards(f.text(20 + i), s.hands[static_cast<std::size_t>(i)], kMaxHandCards))
+        if (!takeCards(seen, f.text(20 + i), s.hands[static_cast<std::size_t>(i)], kMaxHandCards))
             return std::nullopt;
     for (int i = 0; i < 3; ++i) {
         const std::string_view a = f.text(23 + i);
