@@ -210,13 +210,15 @@ bool LordGame::pressDouble(int value, Effects& out) {
 }
 
 bool LordGame::pressShowCards(Effects& out) {
-    if (!mayAct() || !canShowCards(m_roles.ownSeat)) return false;
+    if (!mayAct() || m_showLock || m_pending.active || !canShowCards(m_roles.ownSeat)) return false;
+    m_showLock = true;
     push(out, EffectKind::SendRequest, buildShowCards(m_roles.ownSeat));
     return true;
 }
 
 bool LordGame::pressPlay(std::string_view cards, Effects& out) {
-    if (!mayAct() || m_pending.active || !canPlay(m_roles.ownSeat, cards)) return false;
+    if (!mayAct() || m_pending.active || m_showLock || !canPlay(m_roles.ownSeat, cards))
+        return false;
     applyPlay(m_roles.ownSeat, cards);
     m_pending.active = true;
     m_pending.pass = false;
@@ -226,7 +228,7 @@ bool LordGame::pressPlay(std::string_view cards, Effects& out) {
 }
 
 bool LordGame::pressPass(Effects& out) {
-    if (!mayAct() || m_pending.active || !canPass(m_roles.ownSeat)) return false;
+    if (!mayAct() || m_pending.active || m_showLock || !canPass(m_roles.ownSeat)) return false;
     applyPass(m_roles.ownSeat);
     m_pending.active = true;
     m_pending.pass = true;

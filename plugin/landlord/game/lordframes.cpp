@@ -102,7 +102,9 @@ void LordGame::handleRequest(std::string_view payload, std::int64_t senderId, Ef
         }
         case MessageType::ShowCards: {
             const auto seat = readShowCards(payload);
-            if (!seat || !sentBySeat(*seat) || !canShowCards(*seat)) return;
+            if (!seat || !sentBySeat(*seat)) return;
+            if (own(*seat)) m_showLock = false;
+            if (!canShowCards(*seat)) return;
             applyShowCards(out);
             break;
         }
@@ -209,9 +211,12 @@ void LordGame::onPeerData(std::string_view payload, Effects& out) {
 void LordGame::onUserJoined(std::int64_t memberId, Effects& out) {
     if (m_roles.ownUserId == 0) return;
     if (m_state.playing) {
-        if (m_roles.isHost() && m_roles.stability > 4) sendSnapshot(memberId, out);
+        // The answer goes to everybody: moves (and ready presses) applied between the sending
+        // and the arrival of a snapshot are lost on whoever reads it, so a snapshot for one
+        // member alone would leave that member behind the others.
+        if (m_roles.isHost() && m_roles.stability > 4) sendSnapshot(0, out);
     } else if (m_roles.masterId == m_roles.ownUserId && memberId != m_roles.ownUserId) {
-        sendSnapshot(memberId, out);
+        sendSnapshot(0, out);
     }
 }
 
@@ -240,6 +245,10 @@ void LordGame::onTableData(std::string_view text, bool backupChannel, Effects&) 
     if (backupChannel && !(m_roles.isHost() && m_restorePending)) return;
     const auto parsed = parseSnapshot(text);
     if (!parsed) return;
+    // Only a game host sends the state of a running game, and the game over clears the host:
+    // a snapshot of a running game that arrives without a host was sent before the game ended
+    // and would bring the finished game back with nobody left to run it.
+    if (parsed->playing && m_roles.hostId == 0) return;
     readSnapshot(*parsed);
 }
 
@@ -293,10 +302,16 @@ void LordGame::readSnapshot(const GameState& p) {
         s.lastAction = p.lastAction;
     }
     if (p.playing) m_gameSeen = true;
+    {
+        const std::string bottom = s.bottomCards[0] + s.bottomCards[1] + s.bottomCards[2];
+        m_landlordHandTaken = s.landlordSeat >= 0 && !bottom.empty() &&
+                              ContainsCards(s.hands[at(s.landlordSeat)], bottom);
+    }
     m_restorePending = false;
     m_pending = {};
     m_bidLock = false;
     m_grabLock = false;
+    m_showLock = false;
     if (s.grabPhase)
         m_digits = 9 - s.grabCounter;
     else if (s.doublePhase)
@@ -333,7 +348,7 @@ void LordGame::onGameOver(Effects& out) {
     s.gameOver = true;
     s.playPhase = false;
     s.landlordDecided = false;
-    m_bidLock = m_grabLock = m_doubleSent = false;
+    m_bidLock = m_grabLock = m_doubleSent = m_showLock = false;
     const bool ownReady = m_roles.ownIsPlayer && s.readyFlags[at(m_roles.ownSeat)];
     s.playCount = {};
     s.timeoutCount = {};

@@ -181,6 +181,9 @@ private:
     bool m_bidLock = false;
     bool m_grabLock = false;
     bool m_doubleSent = false;
+    // The own show-cards request is on its way: no play until its echo, so that every member
+    // decides it on the same state.
+    bool m_showLock = false;
     bool m_restorePending = false;
     bool m_landlordHandTaken = false;  // this deal's landlord's-hand result was applied
     int m_digits = 0;
