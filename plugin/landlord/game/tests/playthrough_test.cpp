@@ -117,6 +117,7 @@ TEST(Playthrough, ReplayGivesTheRecordedStates) {
     r.seatUser = {1, 2, 3};
     r.masterId = 4;
     int frames = 0, states = 0;
+    bool sawResult = false;
     Effects out;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
