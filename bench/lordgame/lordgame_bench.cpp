@@ -23,7 +23,8 @@ void runGames(benchmark::State& state, bool grab, bool randomDelays) {
         TableSimulation sim(config);
         games += sim.run();
     }
-    state.counters["games/s"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
+    state.counters["games/s"] =
+        benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
 }
 
 void BM_GamesInOrder(benchmark::State& state) {

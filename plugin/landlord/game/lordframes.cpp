@@ -367,6 +367,21 @@ void LordGame::onGameOver(Effects& out) {
     ++m_serial;
 }
 
+void LordGame::onPlayerSeated(int seat, std::int64_t userId) {
+    if (seat < 0 || seat > 2) return;
+    m_roles.seatUser[at(seat)] = userId;
+}
+
+void LordGame::onPlayerUnseated(int seat, Effects& out) {
+    if (seat < 0 || seat > 2) return;
+    m_roles.seatUser[at(seat)] = 0;
+    m_state.gamesPlayed = 0;
+    if (m_roles.ownIsPlayer && seat == m_roles.ownSeat && m_trustee) {
+        m_trustee = false;
+        push(out, EffectKind::TrusteeChanged, {}, 0);
+    }
+}
+
 void LordGame::onHostAssigned(std::int64_t hostId) {
     m_roles.hostId = hostId;
     m_roles.stability = 0;

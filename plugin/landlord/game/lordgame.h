@@ -91,6 +91,10 @@ public:
     void onGameStart();
     void onGameOver(Effects& out);
     void onHostAssigned(std::int64_t hostId);
+    // A member took or left a seat. Leaving resets the games-played count; the own seat's
+    // trustee mode ends with it.
+    void onPlayerSeated(int seat, std::int64_t userId);
+    void onPlayerUnseated(int seat, Effects& out);
     // The clock: one second.
     void onTick(Effects& out);
 

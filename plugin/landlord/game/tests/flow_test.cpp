@@ -528,3 +528,49 @@ TEST(Dealing, TheHostDealsFromItsGeneratorSeededOnce) {
 
 }  // namespace
 }  // namespace velmora::lord
+
+namespace velmora::lord {
+namespace {
+
+TEST(Seats, TheGetReadyCountdownStartsWithThreePlayersAndPressesReady) {
+    RoomOptions o;
+    o.countdownTime = 3;
+    LordGame g(o);
+    TableRoles& r = g.roles();
+    r.ownUserId = 1;
+    r.ownSeat = 0;
+    r.ownIsPlayer = true;
+    Effects out;
+    g.onPlayerSeated(0, 1);
+    g.onPlayerSeated(1, 2);
+    for (int t = 0; t < 5; ++t) g.onTick(out);
+    EXPECT_TRUE(out.empty());  // two players only
+    g.onPlayerSeated(2, 3);
+    g.onTick(out);
+    g.onTick(out);
+    EXPECT_TRUE(out.empty());
+    g.onTick(out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, EffectKind::PressReady);
+}
+
+TEST(Seats, LeavingEndsTheOwnTrusteeAndTheGamesCount) {
+    LordGame g;
+    TableRoles& r = g.roles();
+    r.ownUserId = 2;
+    r.ownSeat = 1;
+    r.ownIsPlayer = true;
+    Effects out;
+    ASSERT_TRUE(g.setTrustee(true, out));
+    out.clear();
+    g.onPlayerUnseated(0, out);
+    EXPECT_TRUE(g.trustee());
+    g.onPlayerUnseated(1, out);
+    EXPECT_FALSE(g.trustee());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, EffectKind::TrusteeChanged);
+    EXPECT_EQ(g.roles().seatUser[1], 0);
+}
+
+}  // namespace
+}  // namespace velmora::lord
