@@ -110,7 +110,7 @@ void LordGame::hostDuties(Effects& out) {
         }
     } else if (s.doublePhase && s.doubleCounter >= 0) {
         if (++s.doubleCounter > kDoubleSeconds - 1) hostPlayStarts(out);
-    } else if (s.playPhase && !s.biddingPhase) {
+    } else if (s.playPhase && !s.biddingPhase && !s.grabPhase && !s.doublePhase) {
         hostForcePlayMove(out);
     } else if (s.biddingPhase) {
         if (s.elapsedSeconds <= s.options.playTime) ++s.elapsedSeconds;
