@@ -503,6 +503,66 @@ TEST_F(TableTest, AnOrdinaryBackupDoesNotTakeTheHostBack) {
     EXPECT_TRUE(state().biddingPhase);
 }
 
+TEST_F(TableTest, AResyncIsAnsweredToEverybody) {
+    start({}, makeDeal(kSeed7Hands, kSeed7Bottom), 0);
+    Effects out;
+    m_table->host().onUserJoined(m_table->userId(1), out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].kind, EffectKind::SendSnapshot);
+    EXPECT_EQ(out[0].id, 0);
+    EXPECT_EQ(out[1].kind, EffectKind::SendBackup);
+    // Members that are not the host stay silent during a game.
+    out.clear();
+    m_table->member(2).onUserJoined(m_table->userId(1), out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(TableTest, ASnapshotOfARunningGameAfterTheEndIsDropped) {
+    start({}, makeDeal({"CcPp", "D", "EF"}, ""), 0);
+    ASSERT_TRUE(press(0, [](LordGame& g, Effects& o) { return g.pressBid(3, o); }));
+    const std::string beforeEnd = m_table->host().snapshotText();
+    ASSERT_TRUE(press(0, [](LordGame& g, Effects& o) { return g.pressPlay("CcPp", o); }));
+    ASSERT_FALSE(state().playing);
+    Effects out;
+    for (int i = 0; i < m_table->memberCount(); ++i) {
+        m_table->member(i).onTableData(beforeEnd, false, out);
+        EXPECT_FALSE(m_table->member(i).state().playing) << i;
+        EXPECT_TRUE(m_table->member(i).state().hands[0].empty()) << i;
+    }
+}
+
+TEST_F(TableTest, AnOwnPlayOvertakenByASnapshotIsAppliedFromItsEcho) {
+    start({}, makeDeal(kSeed7Hands, kSeed7Bottom), 0);
+    ASSERT_TRUE(press(0, [](LordGame& g, Effects& o) { return g.pressBid(3, o); }));
+    // The host's snapshot (sent before the play) overtakes the play request.
+    Effects snap;
+    snap.push_back({EffectKind::SendSnapshot, m_table->host().snapshotText(), 0, {}});
+    m_table->post(kHost, snap);
+    Effects out;
+    ASSERT_TRUE(m_table->member(0).pressPlay("p", out));
+    m_table->post(0, out);
+    m_table->deliverAll();
+    EXPECT_FALSE(m_table->member(0).hasPendingMove());
+    EXPECT_EQ(state().hands[0].size(), 19u);
+    EXPECT_EQ(state().playCount[0], 1);
+    expectReplicasEqual();
+}
+
+TEST_F(TableTest, ShowingLocksTheOwnPlayUntilItsEcho) {
+    RoomOptions may;
+    may.mayShowCards = true;
+    start(may, makeDeal(kSeed7Hands, kSeed7Bottom), 0);
+    ASSERT_TRUE(press(0, [](LordGame& g, Effects& o) { return g.pressBid(3, o); }));
+    Effects out;
+    ASSERT_TRUE(m_table->member(0).pressShowCards(out));
+    EXPECT_FALSE(m_table->member(0).pressPlay("p", out));
+    m_table->post(0, out);
+    m_table->deliverAll();
+    EXPECT_TRUE(state().cardsShown);
+    EXPECT_TRUE(press(0, [](LordGame& g, Effects& o) { return g.pressPlay("p", o); }));
+    expectReplicasEqual();
+}
+
 TEST(Dealing, TheHostDealsFromItsGeneratorSeededOnce) {
     SeededRandom random(11);
     Dealer dealer(random);
