@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
+#include "gamecommand.h"
 #include "rules/cards.h"
 #include "rules/deal.h"
 #include "rules/handtype.h"
@@ -19,7 +21,8 @@ using namespace velmora::lord;
 
 constexpr std::string_view kUsage =
     "usage: lordtool classify CARDS | compare NEW TABLE | hints HAND TABLE | "
-    "check --hands H0,H1,H2 --turn T --lead L --table TABLE SEAT CARDS | deal [--seed N]";
+    "check --hands H0,H1,H2 --turn T --lead L --table TABLE SEAT CARDS | deal [--seed N] | "
+    "game [--rules TEXT] --hands H0,H1,H2 --bottom CARDS --first SEAT";
 
 struct BadArgument {
     std::string message;
@@ -145,6 +148,13 @@ int deal(const std::vector<std::string>& args, std::ostream& out) {
 }  // namespace
 
 int runLordTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::istringstream none;
+    return runLordTool(args, none, out, err);
+}
+
+int runLordTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err) {
+    if (!args.empty() && args[0] == "game") return runGameCommand(args, in, out, err);
     try {
         if (args.empty()) throw BadArgument{std::string(kUsage)};
         const std::string& command = args[0];
