@@ -50,6 +50,7 @@ public:
     // Sizes the tables for the current room when the room changed; the page calls it when it
     // builds the tables.
     void ensureRoom();
+    const STRU_GAMEROOM& room() const { return m_core.thisroom(); }
     // After a change of the members: seats and backgrounds follow.
     void syncTables();
 

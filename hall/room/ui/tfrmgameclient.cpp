@@ -15,6 +15,7 @@
 #include "hall/foundation/web/httprequest.h"
 #include "hall/room/ui/memberprofiles.h"
 #include "hall/room/ui/roommembermodel.h"
+#include "hall/room/ui/tablespage.h"
 #include "hall/shell/ui/hallmessages.h"
 #include "hall/shell/ui/tfrmgamesetting.h"
 
@@ -59,6 +60,7 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
         // to the tables page and the plug-in.
         const QList<int> updated = ApplyMemberProfiles(reply, core().members());
         m_model->refresh();
+        m_tablesPage->syncTables();
         core().profilesApplied(updated);
     };
     // A profile lookup that fails is the web service's trouble, not the room connection's:
@@ -108,6 +110,8 @@ void TfrmGameClient::buildLayout() {
     pnlDesk->setObjectName(QStringLiteral("pnlDesk"));
     pnlDesk->setLayout(new QVBoxLayout);
     pnlDesk->layout()->setContentsMargins(0, 0, 0, 0);
+    m_tablesPage = new TablesPage(core(), *this, *m_services, m_plugins, pnlDesk);
+    pnlDesk->layout()->addWidget(m_tablesPage);
     pnlRight = new QWidget(this);
     pnlRight->setObjectName(QStringLiteral("pnlRight"));
     auto* right = new QVBoxLayout(pnlRight);
@@ -150,6 +154,7 @@ void TfrmGameClient::buildLayout() {
     pnlSplash->hide();
 
     connect(btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
+    connect(btnJoin, &QPushButton::clicked, this, [this] { m_tablesPage->client().seating.joinClick(); });
     connect(btnSetting, &QPushButton::clicked, this, [this] { btnSettingClick(); });
     applyColumnWidths();
 }
@@ -257,6 +262,7 @@ void TfrmGameClient::prepareRoomView() {
     ltvUserList->setVisible(room.showuserinfo);
     // Without tables the right-hand panel takes the whole window.
     pnlDesk->setVisible(room.showdesk);
+    if (room.showdesk) m_tablesPage->reload();
     if (room.showdesk)
         pnlRight->setFixedWidth(kRightPanelWidth);
     else {
@@ -289,7 +295,7 @@ void TfrmGameClient::hideRoomWindow() {
 }
 
 void TfrmGameClient::reloadTablesPage() {
-    // The tables page is not built yet: the tables panel holds nothing to reload.
+    m_tablesPage->reload();
 }
 
 void TfrmGameClient::clearMemberList() {
@@ -298,10 +304,12 @@ void TfrmGameClient::clearMemberList() {
 
 void TfrmGameClient::refreshMemberList() {
     m_model->refresh();
+    m_tablesPage->syncTables();
 }
 
 void TfrmGameClient::refreshMemberStatus() {
     m_model->refreshStatus();
+    m_tablesPage->syncTables();
 }
 
 void TfrmGameClient::appendChat(const QString& html) {

@@ -5,7 +5,7 @@
 // RoomView, and the shell's IRoomClient. The main
 // window creates one and reuses it for every room; it is hidden, never destroyed, on leaving.
 //
-// Not here yet: the tables page, the chat page with its toolbar and shouts, the member list's
+// Not here yet: the chat page with its toolbar and shouts, the member list's
 // groups, sorting, menus and cards, and the game plug-in (its operations answer "no plug-in";
 // a seat restored after a drop therefore ends with "创建游戏失败。" and a leave request).
 
@@ -28,6 +28,7 @@ class QTextBrowser;
 namespace velmora::hall {
 
 class RoomMemberModel;
+class TablesPage;
 
 class TfrmGameClient : public QWidget, public RoomView, public IRoomClient {
     Q_OBJECT
@@ -52,6 +53,7 @@ public:
     GameClientCore& core() { return m_session->core(); }
     RoomMemberModel& memberModel() { return *m_model; }
     RoomWebQueue& web() { return *m_web; }
+    TablesPage& tablesPage() { return *m_tablesPage; }
 
     RoomHallServices& services() { return *m_services; }
 
@@ -102,6 +104,7 @@ private:
     NoPluginHost m_plugins;
     std::unique_ptr<RoomSession> m_session;
     RoomMemberModel* m_model = nullptr;
+    TablesPage* m_tablesPage = nullptr;  // in pnlDesk
     QStringList m_messages;  // shown one at a time from the event loop
     bool m_showingMessage = false;
 };
