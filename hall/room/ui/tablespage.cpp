@@ -3,14 +3,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QInputDialog>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
 #include "hall/foundation/hallcontext.h"
+#include "hall/shell/core/toolbar.h"
 #include "hall/shell/ui/hallmessages.h"
 #include "hall/shell/ui/hallweb.h"
 
@@ -47,11 +46,6 @@ QString TablesTemplateFile(const QString& templates) {
         name.contains(QLatin1Char(':')) || name.startsWith(QLatin1Char('.')))
         return {};
     return name;
-}
-
-QString JsString(const QString& text) {
-    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
 }
 
 TablesPage::TablesPage(GameClientCore& core, RoomView& view, RoomServices& services, PluginHost& plugins,

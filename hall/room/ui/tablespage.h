@@ -64,7 +64,5 @@ private:
 // The template file name of a room, when it is a plain file name inside "desktop/" (no folder
 // parts, no "..", not empty); empty otherwise.
 QString TablesTemplateFile(const QString& templates);
-// A JavaScript string literal of `text` (JSON-escaped, quotes included).
-QString JsString(const QString& text);
 
 }  // namespace velmora::hall

@@ -49,7 +49,8 @@ int DeletePlayerPictureFiles(const QString& folder) {
     return deleted;
 }
 
-TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidget(parent) {
+TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginHost* plugins) : QWidget(parent) {
+    if (plugins) m_pluginHost = plugins;
     // The queue's hooks reach the core only when a request runs, after the session exists.
     RoomWebQueue::Hooks hooks;
     hooks.allMembers = [this] { return MembersInRoom(core().members()); };
@@ -73,7 +74,7 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
     m_web = new RoomWebQueue(http ? std::move(http) : RoomWebQueue::Http(defaultHttp), std::move(hooks), this);
     m_services = std::make_unique<RoomHallServices>(*m_web);
     m_plugins.gameName = [this] { return core().thisroom().parent.GUID; };
-    m_session = std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, m_plugins);
+    m_session = std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, *m_pluginHost);
     m_model = new RoomMemberModel(core().members(), this);
     buildLayout();
 }
@@ -110,7 +111,7 @@ void TfrmGameClient::buildLayout() {
     pnlDesk->setObjectName(QStringLiteral("pnlDesk"));
     pnlDesk->setLayout(new QVBoxLayout);
     pnlDesk->layout()->setContentsMargins(0, 0, 0, 0);
-    m_tablesPage = new TablesPage(core(), *this, *m_services, m_plugins, pnlDesk);
+    m_tablesPage = new TablesPage(core(), *this, *m_services, *m_pluginHost, pnlDesk);
     pnlDesk->layout()->addWidget(m_tablesPage);
     pnlRight = new QWidget(this);
     pnlRight->setObjectName(QStringLiteral("pnlRight"));
@@ -198,7 +199,7 @@ bool TfrmGameClient::bInGaming() const {
 }
 
 void TfrmGameClient::DeletePluginClient() {
-    m_plugins.closePlugin();
+    m_pluginHost->closePlugin();
 }
 
 void TfrmGameClient::btnExitClick() {

@@ -33,8 +33,9 @@ class TablesPage;
 class TfrmGameClient : public QWidget, public RoomView, public IRoomClient {
     Q_OBJECT
 public:
-    // `http` replaces the web client (tests); empty: HttpRequest.
-    explicit TfrmGameClient(QWidget* parent = nullptr, RoomWebQueue::Http http = {});
+    // `http` replaces the web client (tests); empty: HttpRequest. `plugins` replaces the plug-in
+    // host (not owned; tools); null: NoPluginHost.
+    explicit TfrmGameClient(QWidget* parent = nullptr, RoomWebQueue::Http http = {}, PluginHost* plugins = nullptr);
     ~TfrmGameClient() override;
 
     QLabel* lblTitle;         // "  category->game->room"
@@ -102,6 +103,7 @@ private:
     RoomWebQueue* m_web = nullptr;
     std::unique_ptr<RoomHallServices> m_services;
     NoPluginHost m_plugins;
+    PluginHost* m_pluginHost = &m_plugins;
     std::unique_ptr<RoomSession> m_session;
     RoomMemberModel* m_model = nullptr;
     TablesPage* m_tablesPage = nullptr;  // in pnlDesk

@@ -3,6 +3,11 @@
 // a double-click on it would. Prints how long entering took and saves a picture of the main
 // window with the room window on its game tab.
 //   VELMORA_BOOTSTRAP_URL=... roomshots <account> <password> <room id> <picture.png>
+//       [--sit T_S] [--seated N] [--stay MS]
+// --sit clicks the seat link "desk://T_S" of the tables page; --seated waits until N seats of
+// the room are taken before the picture; --stay keeps the room open that long after it (for a
+// second hall that sits beside the first). This hall hosts no game plug-in: the tool's plug-in
+// host only records what the room client hands it, so that a seat is kept for the picture.
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -17,6 +22,7 @@
 #include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/session.h"
 #include "hall/room/ui/roommembermodel.h"
+#include "hall/room/ui/tablespage.h"
 #include "hall/room/ui/tfrmgameclient.h"
 #include "hall/shell/ui/gametree.h"
 #include "hall/shell/ui/hallmessages.h"
@@ -46,6 +52,28 @@ public:
         std::fprintf(stderr, "message [%s]: %s\n", qPrintable(caption), qPrintable(text));
         return QMessageBox::Ok;
     }
+};
+
+// Keeps the seat for the picture: "opens" without a game window and logs what it is handed.
+class ShotPluginHost : public PluginHost {
+public:
+    bool pluginOpen() const override { return m_open; }
+    bool openPlugin() override {
+        std::fprintf(stderr, "plug-in host: seat kept, no game window in this tool\n");
+        m_open = true;
+        return true;
+    }
+    void closePlugin() override { m_open = false; }
+    void tellPlugin(int type, int code, qint64 id) override {
+        std::fprintf(stderr, "plug-in host: message %d/%d about %lld\n", type, code, static_cast<long long>(id));
+    }
+    void sendTableListToPlugin() override {}
+    void sendFrame(const QByteArray& frame) override {
+        std::fprintf(stderr, "plug-in host: frame %s\n", frame.left(16).toHex().constData());
+    }
+
+private:
+    bool m_open = false;
 };
 
 template <typename F>
@@ -90,7 +118,17 @@ int main(int argc, char** argv) {
     TfrmMain main;
     auto* tree = new GameTree(main);
     main.setGameTree(tree);
-    auto* room = new TfrmGameClient;
+    QString sit;
+    int seated = 0;
+    int stayMs = 0;
+    for (int i = 5; i + 1 < argc; i += 2) {
+        const QByteArray option(argv[i]);
+        if (option == "--sit") sit = QString::fromLocal8Bit(argv[i + 1]);
+        if (option == "--seated") seated = QByteArray(argv[i + 1]).toInt();
+        if (option == "--stay") stayMs = QByteArray(argv[i + 1]).toInt();
+    }
+    ShotPluginHost plugins;
+    auto* room = new TfrmGameClient(nullptr, {}, &plugins);
     room->services().onRoomOnline = [tree](qint32 id, qint32 count) { tree->SetRoomOnline(id, count); };
     main.setRoomClient(room, room);
     bool treeLoaded = false;
@@ -121,8 +159,34 @@ int main(int argc, char** argv) {
     if (!waitFor([&] { return room->memberModel().rowCount() > 0; }, 5000)) return 1;
     std::printf("members listed: %d, game tab active: %s\n", room->memberModel().rowCount(),
                 main.Tab1->currentWidget() == main.sGamePage ? "yes" : "no");
-    waitFor([] { return false; }, 1000);
+    TablesPage& tables = room->tablesPage();
+    if (!waitFor([&] { return tables.tablesBuilt(); }, 10000)) {
+        std::fprintf(stderr, "tables page not built\n");
+        return 1;
+    }
+    if (!sit.isEmpty()) {
+        tables.client().seating.deskLinkClicked(QStringLiteral("desk://") + sit);
+        if (!waitFor([&] { return room->core().members().self().status >= kStatusSeated; }, 10000)) {
+            std::fprintf(stderr, "not seated at %s\n", qPrintable(sit));
+            return 1;
+        }
+        std::printf("seated at %s\n", qPrintable(sit));
+    }
+    auto taken = [&] {
+        int n = 0;
+        for (int t = 1; t <= tables.client().tables.tablenum(); ++t) n += tables.client().tables.seatedCount(t);
+        return n;
+    };
+    if (seated > 0 && !waitFor([&] { return taken() >= seated; }, 60000)) {
+        std::fprintf(stderr, "only %d seats taken\n", taken());
+        return 1;
+    }
+    std::printf("seats taken in the room: %d\n", taken());
+    std::fflush(stdout);
+    // The page paints the last updates.
+    waitFor([] { return false; }, 1500);
     main.grab().save(QString::fromLocal8Bit(argv[4]));
+    if (stayMs > 0) waitFor([] { return false; }, stayMs);
     room->btnExitClick();
     waitFor([&] { return room->isHidden(); }, 5000);
     std::printf("room left: window %s\n", room->isHidden() ? "hidden" : "still shown");
