@@ -3,9 +3,10 @@
 // a double-click on it would. Prints how long entering took and saves a picture of the main
 // window with the room window on its game tab.
 //   VELMORA_BOOTSTRAP_URL=... roomshots <account> <password> <room id> <picture.png>
-//       [--sit T_S] [--seated N] [--stay MS]
+//       [--sit T_S] [--ready] [--seated N] [--stay MS]
 // --sit clicks the seat link "desk://T_S" of the tables page; --seated waits until N seats of
-// the room are taken before the picture; --stay keeps the room open that long after it (for a
+// the room are taken before the picture; --ready then reports the player ready (what the game
+// plug-in does when its player presses start) and waits for the game to start if it can; --stay keeps the room open that long after it (for a
 // second hall that sits beside the first). This hall hosts no game plug-in: the tool's plug-in
 // host only records what the room client hands it, so that a seat is kept for the picture.
 #include <QApplication>
@@ -121,11 +122,15 @@ int main(int argc, char** argv) {
     QString sit;
     int seated = 0;
     int stayMs = 0;
-    for (int i = 5; i + 1 < argc; i += 2) {
+    bool ready = false;
+    for (int i = 5; i < argc; ++i) {
         const QByteArray option(argv[i]);
+        if (option == "--ready") ready = true;
+        if (i + 1 >= argc) break;
         if (option == "--sit") sit = QString::fromLocal8Bit(argv[i + 1]);
         if (option == "--seated") seated = QByteArray(argv[i + 1]).toInt();
         if (option == "--stay") stayMs = QByteArray(argv[i + 1]).toInt();
+        if (option == "--sit" || option == "--seated" || option == "--stay") ++i;
     }
     ShotPluginHost plugins;
     auto* room = new TfrmGameClient(nullptr, {}, &plugins);
@@ -182,6 +187,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("seats taken in the room: %d\n", taken());
+    if (ready && room->core().members().self().status >= kStatusSeated) {
+        room->core().SendData(velmora::protocol::buildReady());
+        const bool started =
+            waitFor([&] { return room->core().members().self().status == kStatusPlaying; }, 15000);
+        std::printf("ready; game %s\n", started ? "started" : "not started");
+    }
     std::fflush(stdout);
     // The page paints the last updates.
     waitFor([] { return false; }, 1500);
