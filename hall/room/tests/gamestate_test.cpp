@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tablesfixture.h"
 
 using namespace velmora::hall;
@@ -200,4 +202,29 @@ TEST_F(GameStateTest, ScoreReplyBelowTheMinimumClosesThePluginThenTheRoom) {
     EXPECT_TRUE(host.hidden);
     ASSERT_TRUE(host.log.contains(QStringLiteral("closePlugin")));
     EXPECT_EQ(sent(), QStringList{QStringLiteral("14|roomid=12&tableid=1")});
+}
+
+// Every reply that closes the room closes an open plug-in on the way.
+TEST_F(GameStateTest, RepliesThatCloseTheRoomCloseThePluginFirst) {
+    struct Case {
+        const char* name;
+        qint32 cmdname;
+        qint32 result;
+        const char* rest;
+    } cases[] = {
+        {"login refused", 10, 0, ""},
+        {"room entry refused", 11, 0, "errcode=1303"},
+        {"room left", 12, 1, "roomid=12"},
+    };
+    for (const auto& c : cases) {
+        auto f = std::make_unique<TablesFixture>();
+        f->tables.seating.seatClick(1, 1);
+        f->reply(13, 1, QStringLiteral("tableid=1&seatindex=0"));
+        ASSERT_TRUE(f->host.plugin) << c.name;
+        f->host.log.clear();
+        f->reply(c.cmdname, c.result, QString::fromLatin1(c.rest));
+        EXPECT_TRUE(f->host.hidden) << c.name;
+        EXPECT_FALSE(f->host.plugin) << c.name;
+        EXPECT_TRUE(f->host.log.contains(QStringLiteral("closePlugin"))) << c.name;
+    }
 }
