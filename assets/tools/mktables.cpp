@@ -19,7 +19,8 @@ QString g_root;
 void save(const QImage& image, const QString& name, int quality = -1) {
     const QString path = g_root + QLatin1Char('/') + name;
     QDir().mkpath(QFileInfo(path).path());
-    if (!image.save(path, nullptr, quality)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!image.save(path, nullptr, quality))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
 void card(QPainter& p, QPointF centre, double angle, const QString& rank, bool red) {
@@ -76,11 +77,15 @@ void desk(bool playing) {
         p.setPen(QPen(QColor(30, 40, 90), 1));
         for (int i = 3; i >= 0; --i) {
             p.setBrush(QColor(52, 72, 150));
-            p.drawRoundedRect(QRectF(felt.center().x() - 13 + i, felt.center().y() - 18 - i, 26, 36), 3, 3);
+            p.drawRoundedRect(
+                QRectF(felt.center().x() - 13 + i, felt.center().y() - 18 - i, 26, 36), 3, 3);
         }
     }
     p.end();
-    save(img, playing ? QStringLiteral("desktop/images/desk.jpg") : QStringLiteral("desktop/images/desk_b.jpg"), 90);
+    save(img,
+         playing ? QStringLiteral("desktop/images/desk.jpg")
+                 : QStringLiteral("desktop/images/desk_b.jpg"),
+         90);
 }
 
 // 48 × 48: an empty chair seen from above.

@@ -9,7 +9,9 @@ using namespace velmora::protocol;
 
 namespace {
 
-HallContext& ctx() { return HallContext::instance(); }
+HallContext& ctx() {
+    return HallContext::instance();
+}
 
 template <typename T>
 void append(QByteArray& out, T value) {
@@ -49,8 +51,8 @@ QByteArray BuildGameStartFrame(qint64 adminId) {
     return frame;
 }
 
-GameState::GameState(GameClientCore& core, TableSeating& seating, RoomView& view, RoomServices& services,
-                     PluginHost& plugins)
+GameState::GameState(GameClientCore& core, TableSeating& seating, RoomView& view,
+                     RoomServices& services, PluginHost& plugins)
     : m_core(core), m_seating(seating), m_view(view), m_services(services), m_plugins(plugins) {}
 
 void GameState::install() {
@@ -162,8 +164,9 @@ void GameState::onScores(const STRU_DATA& p, bool reply) {
     const qint32 table = reply ? m_core.iDesk : readTablePlace(p).table;
     if (m_core.iDesk <= 0 || table != m_core.iDesk) return;
     const STRU_ROOMUSER& self = members.self();
-    const qint64 gold = self.User.UserName.isEmpty() && !seen.contains(self.User.UserID) ? ctx().CurrentUser.Gold
-                                                                                         : self.User.Gold;
+    const qint64 gold = self.User.UserName.isEmpty() && !seen.contains(self.User.UserID)
+                            ? ctx().CurrentUser.Gold
+                            : self.User.Gold;
     if (gold >= m_core.thisroom().roomgold) return;
     // The plug-in goes before anything that ends the table or the room.
     if (m_plugins.pluginOpen()) m_plugins.closePlugin();

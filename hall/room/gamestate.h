@@ -18,7 +18,7 @@ struct ScoreEntry {
     qint64 pointChange = 0;
     qint64 point = 0;  // total after the change
     qint64 goldChange = 0;
-    qint64 gold = 0;   // total after the change
+    qint64 gold = 0;  // total after the change
     qint32 card = 0;
 
     bool operator==(const ScoreEntry&) const = default;

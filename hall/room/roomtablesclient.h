@@ -11,9 +11,10 @@ namespace velmora::hall {
 
 class RoomTablesClient {
 public:
-    RoomTablesClient(GameClientCore& core, RoomView& view, RoomServices& services, PluginHost& plugins,
-                     SeatPrompts& prompts)
-        : seating(core, tables, view, services, plugins, prompts), game(core, seating, view, services, plugins) {
+    RoomTablesClient(GameClientCore& core, RoomView& view, RoomServices& services,
+                     PluginHost& plugins, SeatPrompts& prompts)
+        : seating(core, tables, view, services, plugins, prompts),
+          game(core, seating, view, services, plugins) {
         seating.install();
         game.install();
     }

@@ -9,7 +9,9 @@ using namespace velmora::protocol;
 
 namespace {
 
-HallContext& ctx() { return HallContext::instance(); }
+HallContext& ctx() {
+    return HallContext::instance();
+}
 
 // The player's gold: the room's profile once it arrived, the login's until then.
 qint64 ownGold(const RoomMembers& members) {
@@ -33,21 +35,29 @@ bool hasDuplicate(const QStringList& addresses) {
 
 }  // namespace
 
-TableSeating::TableSeating(GameClientCore& core, RoomTables& tables, RoomView& view, RoomServices& services,
-                           PluginHost& plugins, SeatPrompts& prompts)
-    : m_core(core), m_tables(tables), m_view(view), m_services(services), m_plugins(plugins), m_prompts(prompts) {}
+TableSeating::TableSeating(GameClientCore& core, RoomTables& tables, RoomView& view,
+                           RoomServices& services, PluginHost& plugins, SeatPrompts& prompts)
+    : m_core(core),
+      m_tables(tables),
+      m_view(view),
+      m_services(services),
+      m_plugins(plugins),
+      m_prompts(prompts) {}
 
 void TableSeating::install() {
     m_core.setReplyHandler(cmd::kSitDown, [this](const STRU_DATA& p) { onReply13(p); });
     m_core.setReplyHandler(cmd::kLeaveTable, [this](const STRU_DATA& p) { onReply14(p); });
     m_core.setReplyHandler(cmd::kWatch, [this](const STRU_DATA& p) { onReply15(p); });
-    m_core.setBroadcastHandler(cmd::kMemberSeated, [this](const STRU_DATA& p) { onBroadcast82(p); });
-    m_core.setBroadcastHandler(cmd::kMemberUnseated, [this](const STRU_DATA& p) { onBroadcast83(p); });
+    m_core.setBroadcastHandler(cmd::kMemberSeated,
+                               [this](const STRU_DATA& p) { onBroadcast82(p); });
+    m_core.setBroadcastHandler(cmd::kMemberUnseated,
+                               [this](const STRU_DATA& p) { onBroadcast83(p); });
 }
 
 void TableSeating::ensureRoom() {
     const STRU_GAMEROOM& room = m_core.thisroom();
-    if (room.id == m_roomId && room.tablenum == m_tables.tablenum() && room.seatnum == m_tables.seatnum())
+    if (room.id == m_roomId && room.tablenum == m_tables.tablenum() &&
+        room.seatnum == m_tables.seatnum())
         return;
     m_roomId = room.id;
     m_requestPending = false;
@@ -69,7 +79,9 @@ void TableSeating::resetPlace() {
     m_core.iSeat = 0;
 }
 
-void TableSeating::sendLeave(qint32 table) { m_core.SendData(buildLeaveTable(m_core.thisroom().id, table)); }
+void TableSeating::sendLeave(qint32 table) {
+    m_core.SendData(buildLeaveTable(m_core.thisroom().id, table));
+}
 
 bool TableSeating::deskLinkClicked(const QString& url) {
     if (!url.startsWith(QLatin1String("desk://"), Qt::CaseInsensitive)) return false;
@@ -110,7 +122,8 @@ void TableSeating::seatClick(int table, int seat) {
     }
     m_services.fetchProfile(selfId, false);
     if (ownGold(members) < room.roomgold) {
-        m_view.showMessage(QStringLiteral("您的游戏币不足，不能进行游戏，请您转账或是充值后游戏！"));
+        m_view.showMessage(
+            QStringLiteral("您的游戏币不足，不能进行游戏，请您转账或是充值后游戏！"));
         resetPlace();
         return;
     }
@@ -124,8 +137,8 @@ void TableSeating::seatClick(int table, int seat) {
     const qint64 games = self.wincount + self.losscount + self.peacecount;
     // Without any finished game every game so far was a flight: the rate is 100 %.
     const double fleeRate = self.fleecount <= 0 ? 0.0
-                            : games > 0        ? static_cast<double>(self.fleecount) / games * 100.0
-                                               : 100.0;
+                            : games > 0 ? static_cast<double>(self.fleecount) / games * 100.0
+                                        : 100.0;
     for (int i = 0; i < RoomMembers::kSearched; ++i) {
         const STRU_ROOMUSER& m = members.at(i);
         if (m.isFree() || m.table != table) continue;
@@ -143,13 +156,16 @@ void TableSeating::seatClick(int table, int seat) {
             occupied = true;
         }
     }
-    if (forbidsSharedAddress && ((!self.ip.isEmpty() && addresses.contains(self.ip)) || hasDuplicate(addresses))) {
-        m_view.showMessage(QStringLiteral("当前桌有人禁止两个以上的人使用同一IP，您不能进入游戏！"));
+    if (forbidsSharedAddress &&
+        ((!self.ip.isEmpty() && addresses.contains(self.ip)) || hasDuplicate(addresses))) {
+        m_view.showMessage(
+            QStringLiteral("当前桌有人禁止两个以上的人使用同一IP，您不能进入游戏！"));
         resetPlace();
         return;
     }
     if (setting.sameip && hasDuplicate(addresses)) {
-        m_view.showMessage(QStringLiteral("当前桌有两个以上的人使用同一IP，根据您的设置，您不能进入游戏！"));
+        m_view.showMessage(
+            QStringLiteral("当前桌有两个以上的人使用同一IP，根据您的设置，您不能进入游戏！"));
         resetPlace();
         return;
     }
@@ -163,7 +179,8 @@ void TableSeating::seatClick(int table, int seat) {
     }
     if (!taken) {
         QString passcode = typed;
-        if (!occupied && setting.deskpassword && !setting.password.isEmpty()) passcode = setting.password;
+        if (!occupied && setting.deskpassword && !setting.password.isEmpty())
+            passcode = setting.password;
         m_requestPending = true;
         m_core.SendData(buildSitDown(room.id, table, seat - 1, passcode));
         return;
@@ -189,7 +206,8 @@ std::optional<SeatChoice> TableSeating::chooseJoinSeat() const {
     auto atSeat = [&](int table, int seat) {
         for (int i = 0; i < RoomMembers::kSearched; ++i) {
             const STRU_ROOMUSER& m = members.at(i);
-            if (!m.isFree() && m.table == table && m.seat == seat && m.status > kStatusWatching) return true;
+            if (!m.isFree() && m.table == table && m.seat == seat && m.status > kStatusWatching)
+                return true;
         }
         return false;
     };
@@ -278,7 +296,8 @@ void TableSeating::onReply14(const STRU_DATA& p) {
     const TablePlace place = readTablePlace(p);
     for (int i = 0; i < RoomMembers::kSearched; ++i) {
         STRU_ROOMUSER& m = members.at(i);
-        if (!m.isFree() && m.table == m_core.iDesk && m.status == kStatusPlaying) m.status = kStatusSeated;
+        if (!m.isFree() && m.table == m_core.iDesk && m.status == kStatusPlaying)
+            m.status = kStatusSeated;
     }
     m_tables.setDeskPassword(place.table, place.passcode);
     if (m_plugins.pluginOpen()) m_plugins.closePlugin();
@@ -326,8 +345,8 @@ void TableSeating::onBroadcast82(const STRU_DATA& p) {
     const int index = m_core.members().find(place.playerId);
     if (index >= 0) {
         if (!m_tables.validTable(place.table) || !m_tables.validSeat(place.seatIndex + 1)) {
-            qWarning("room: seat %d of table %d from the server is not in this room", place.seatIndex + 1,
-                     place.table);
+            qWarning("room: seat %d of table %d from the server is not in this room",
+                     place.seatIndex + 1, place.table);
             return;
         }
         STRU_ROOMUSER& m = m_core.members().at(index);

@@ -9,11 +9,14 @@ using namespace velmora::hall::test;
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
 
 // Percent-encoded score list as the server relays it.
 QString scoreBody(const QString& list, int table) {
-    return QStringLiteral("playerid=10001&tableid=%1&msg=").arg(table) + velmora::protocol::UrlEncodeText(list);
+    return QStringLiteral("playerid=10001&tableid=%1&msg=").arg(table) +
+           velmora::protocol::UrlEncodeText(list);
 }
 
 }  // namespace
@@ -21,11 +24,24 @@ QString scoreBody(const QString& list, int table) {
 TEST(ScoresFrame, GoldenBytes) {
     // Written by hand from the frame layout: kind, 1, count, then id, point change, point total,
     // gold change, gold total (64-bit each) and the card (32-bit), little-endian.
-    const QByteArray expected = hex(
-        "10" "01" "02000000"
-        "1127000000000000" "faffffffffffffff" "f401000000000000" "a8fdffffffffffff" "8813000000000000" "00000000"
-        "224e000000000000" "0600000000000000" "0600000000000000" "5802000000000000" "ffffffff7f000000" "07000000");
-    const QByteArray frame = BuildScoresFrame({{10001, -6, 500, -600, 5000, 0}, {20002, 6, 6, 600, 0x7fffffffffLL, 7}});
+    const QByteArray expected =
+        hex("10"
+            "01"
+            "02000000"
+            "1127000000000000"
+            "faffffffffffffff"
+            "f401000000000000"
+            "a8fdffffffffffff"
+            "8813000000000000"
+            "00000000"
+            "224e000000000000"
+            "0600000000000000"
+            "0600000000000000"
+            "5802000000000000"
+            "ffffffff7f000000"
+            "07000000");
+    const QByteArray frame =
+        BuildScoresFrame({{10001, -6, 500, -600, 5000, 0}, {20002, 6, 6, 600, 0x7fffffffffLL, 7}});
     EXPECT_EQ(frame.toHex(), expected.toHex());
     EXPECT_EQ(frame.size(), 6 + 44 * 2);
     EXPECT_EQ(BuildScoresFrame({}).toHex(), QByteArray("100100000000"));
@@ -104,7 +120,8 @@ TEST_F(GameStateTest, GameStartElsewhereOrWithoutAdministrator) {
     for (const auto& c : cases) {
         reply(3, 3, QString::fromLatin1(c.body));
         EXPECT_EQ(tables.tables.DeskPlaying(3), c.table3Plays) << c.body;
-        EXPECT_EQ(core.members().at(3).status, c.table3Plays ? kStatusPlaying : kStatusSeated) << c.body;
+        EXPECT_EQ(core.members().at(3).status, c.table3Plays ? kStatusPlaying : kStatusSeated)
+            << c.body;
     }
     EXPECT_EQ(core.members().at(4).status, kStatusWatching);
     EXPECT_TRUE(host.frames.isEmpty());
@@ -132,17 +149,20 @@ TEST_F(GameStateTest, GameOverReplyAndBroadcast) {
     host.pluginMessages.clear();
     broadcast(41, QStringLiteral("playerid=20002&roomid=12&tableid=1"));
     EXPECT_EQ(host.pluginMessages, (QList<QList<qint64>>{{3, 50, 20002}}));
-    broadcast(41, QStringLiteral("playerid=20002&roomid=12&tableid=77"));  // outside the room: nothing
+    broadcast(41,
+              QStringLiteral("playerid=20002&roomid=12&tableid=77"));  // outside the room: nothing
 }
 
 TEST_F(GameStateTest, ScoresUpdateMembersAndReachThePlugin) {
-    broadcast(42, scoreBody(QStringLiteral("masterid=20001&playerid1=20001&point1=-4&gold1=-200&prop1=0"
-                                           "&playerid2=99999&point2=9&gold2=9&prop2=0"
-                                           "&playerid3=10001&point3=4&gold3=200&prop3=5"
-                                           "&playerid4=20001&point4=-4&gold4=-200"),
-                            1));
+    broadcast(42,
+              scoreBody(QStringLiteral("masterid=20001&playerid1=20001&point1=-4&gold1=-200&prop1=0"
+                                       "&playerid2=99999&point2=9&gold2=9&prop2=0"
+                                       "&playerid3=10001&point3=4&gold3=200&prop3=5"
+                                       "&playerid4=20001&point4=-4&gold4=-200"),
+                        1));
     ASSERT_EQ(host.frames.size(), 1);
-    EXPECT_EQ(host.frames[0], BuildScoresFrame({{20001, -4, -4, -200, 100, 0}, {10001, 4, 54, 200, 1200, 5}}));
+    EXPECT_EQ(host.frames[0],
+              BuildScoresFrame({{20001, -4, -4, -200, 100, 0}, {10001, 4, 54, 200, 1200, 5}}));
     EXPECT_EQ(core.members().at(1).User.Gold, 100);
     EXPECT_EQ(core.members().self().point, 54);
     EXPECT_TRUE(host.profiles.contains(20001));
@@ -169,7 +189,9 @@ TEST_F(GameStateTest, GoldCheckAfterScores) {
     for (const auto& c : cases) {
         transport.written.clear();
         host.messages.clear();
-        broadcast(42, scoreBody(QStringLiteral("playerid1=10001&point1=0&gold1=%1").arg(c.goldChange), c.table));
+        broadcast(42,
+                  scoreBody(QStringLiteral("playerid1=10001&point1=0&gold1=%1").arg(c.goldChange),
+                            c.table));
         if (c.ends) {
             EXPECT_EQ(sent(), QStringList{QStringLiteral("14|roomid=12&tableid=1")}) << c.name;
             EXPECT_EQ(host.messages, QStringList{QStringLiteral("金币不足，游戏结束！")}) << c.name;
@@ -196,8 +218,9 @@ TEST_F(GameStateTest, ScoresFromAnotherTableNeverEndAnIdlePlayersRoom) {
 TEST_F(GameStateTest, ScoreReplyBelowTheMinimumClosesThePluginThenTheRoom) {
     const_cast<STRU_GAMEROOM&>(core.thisroom()).roomgold = 800;
     host.log.clear();
-    reply(42, 1, QStringLiteral("tableid=1&msg=") + velmora::protocol::UrlEncodeText(
-                                                         QStringLiteral("playerid1=10001&point1=-1&gold1=-201")));
+    reply(42, 1,
+          QStringLiteral("tableid=1&msg=") + velmora::protocol::UrlEncodeText(QStringLiteral(
+                                                 "playerid1=10001&point1=-1&gold1=-201")));
     EXPECT_EQ(host.messages, QStringList{QStringLiteral("金币不足，游戏结束！")});
     EXPECT_TRUE(host.hidden);
     ASSERT_TRUE(host.log.contains(QStringLiteral("closePlugin")));

@@ -31,11 +31,24 @@ void setGold(TablesFixture& f, qint64 gold, qint32 roomgold) {
 TEST(SeatClick, FollowsTheSeatRules) {
     using F = TablesFixture;
     const SeatCase cases[] = {
-        {"free seat at an empty table", [](F&) {}, 1, 2, {QStringLiteral("13|roomid=12&tableid=1&seatindex=1")}, {}},
-        {"gold below the minimum", [](F& f) { setGold(f, 99, 100); }, 1, 1, {},
+        {"free seat at an empty table",
+         [](F&) {},
+         1,
+         2,
+         {QStringLiteral("13|roomid=12&tableid=1&seatindex=1")},
+         {}},
+        {"gold below the minimum",
+         [](F& f) { setGold(f, 99, 100); },
+         1,
+         1,
+         {},
          QStringLiteral("您的游戏币不足，不能进行游戏，请您转账或是充值后游戏！")},
-        {"gold exactly at the minimum", [](F& f) { setGold(f, 100, 100); }, 1, 1,
-         {QStringLiteral("13|roomid=12&tableid=1&seatindex=0")}, {}},
+        {"gold exactly at the minimum",
+         [](F& f) { setGold(f, 100, 100); },
+         1,
+         1,
+         {QStringLiteral("13|roomid=12&tableid=1&seatindex=0")},
+         {}},
         {"flee rate above a member's limit",
          [](F& f) {
              f.core.members().self().fleecount = 3;
@@ -44,7 +57,10 @@ TEST(SeatClick, FollowsTheSeatRules) {
              m.setflee = true;
              m.setfleenum = 40;
          },
-         1, 2, {}, QStringLiteral("当前桌有人设置不和逃跑率高的人游戏！")},
+         1,
+         2,
+         {},
+         QStringLiteral("当前桌有人设置不和逃跑率高的人游戏！")},
         {"flee rate within a member's limit",
          [](F& f) {
              f.core.members().self().fleecount = 3;
@@ -53,14 +69,20 @@ TEST(SeatClick, FollowsTheSeatRules) {
              m.setflee = true;
              m.setfleenum = 60;
          },
-         1, 2, {QStringLiteral("13|roomid=12&tableid=1&seatindex=1")}, {}},
+         1,
+         2,
+         {QStringLiteral("13|roomid=12&tableid=1&seatindex=1")},
+         {}},
         {"no flight never stopped by a flee setting",
          [](F& f) {
              STRU_ROOMUSER& m = f.put(1, 20001, 1, 1);
              m.setflee = true;
              m.setfleenum = 0;
          },
-         1, 2, {QStringLiteral("13|roomid=12&tableid=1&seatindex=1")}, {}},
+         1,
+         2,
+         {QStringLiteral("13|roomid=12&tableid=1&seatindex=1")},
+         {}},
         {"flights without a finished game count as 100 %",
          [](F& f) {
              f.core.members().self().fleecount = 2;
@@ -68,16 +90,27 @@ TEST(SeatClick, FollowsTheSeatRules) {
              m.setflee = true;
              m.setfleenum = 99;
          },
-         1, 2, {}, QStringLiteral("当前桌有人设置不和逃跑率高的人游戏！")},
+         1,
+         2,
+         {},
+         QStringLiteral("当前桌有人设置不和逃跑率高的人游戏！")},
         {"shared address forbidden: the player's own",
-         [](F& f) { f.put(1, 20001, 1, 1, kStatusSeated, QStringLiteral("10.0.0.1")).setsameip = true; }, 1, 2, {},
+         [](F& f) {
+             f.put(1, 20001, 1, 1, kStatusSeated, QStringLiteral("10.0.0.1")).setsameip = true;
+         },
+         1,
+         2,
+         {},
          QStringLiteral("当前桌有人禁止两个以上的人使用同一IP，您不能进入游戏！")},
         {"shared address forbidden: two others share one",
          [](F& f) {
              f.put(1, 20001, 1, 1, kStatusSeated, QStringLiteral("10.9.9.9")).setsameip = true;
              f.put(2, 20002, 1, 3, kStatusWatching, QStringLiteral("10.9.9.9"));
          },
-         1, 2, {}, QStringLiteral("当前桌有人禁止两个以上的人使用同一IP，您不能进入游戏！")},
+         1,
+         2,
+         {},
+         QStringLiteral("当前桌有人禁止两个以上的人使用同一IP，您不能进入游戏！")},
         {"the player's own setting refuses a shared address",
          [](F& f) {
              STRU_GAMESETTING s = f.core.thisGameSetting();
@@ -86,7 +119,10 @@ TEST(SeatClick, FollowsTheSeatRules) {
              f.put(1, 20001, 1, 1, kStatusSeated, QStringLiteral("10.9.9.9"));
              f.put(2, 20002, 1, 3, kStatusSeated, QStringLiteral("10.9.9.9"));
          },
-         1, 2, {}, QStringLiteral("当前桌有两个以上的人使用同一IP，根据您的设置，您不能进入游戏！")},
+         1,
+         2,
+         {},
+         QStringLiteral("当前桌有两个以上的人使用同一IP，根据您的设置，您不能进入游戏！")},
         {"the player's own setting with distinct addresses",
          [](F& f) {
              STRU_GAMESETTING s = f.core.thisGameSetting();
@@ -95,20 +131,29 @@ TEST(SeatClick, FollowsTheSeatRules) {
              f.put(1, 20001, 1, 1);
              f.put(2, 20002, 1, 3);
          },
-         1, 2, {QStringLiteral("13|roomid=12&tableid=1&seatindex=1")}, {}},
+         1,
+         2,
+         {QStringLiteral("13|roomid=12&tableid=1&seatindex=1")},
+         {}},
         {"password table: the typed password goes along, encoded",
          [](F& f) {
              f.put(1, 20001, 1, 1);
              f.tables.tables.setDeskPassword(1, true);
              f.prompts.password = QStringLiteral("p&w");
          },
-         1, 2, {QStringLiteral("13|roomid=12&tableid=1&seatindex=1&passcode=p%26w")}, {}},
+         1,
+         2,
+         {QStringLiteral("13|roomid=12&tableid=1&seatindex=1&passcode=p%26w")},
+         {}},
         {"password table: no answer",
          [](F& f) {
              f.put(1, 20001, 1, 1);
              f.tables.tables.setDeskPassword(1, true);
          },
-         1, 2, {}, {}},
+         1,
+         2,
+         {},
+         {}},
         {"the player protects an empty table",
          [](F& f) {
              STRU_GAMESETTING s = f.core.thisGameSetting();
@@ -116,7 +161,10 @@ TEST(SeatClick, FollowsTheSeatRules) {
              s.password = QStringLiteral("mine");
              f.core.setGameSetting(s);
          },
-         3, 1, {QStringLiteral("13|roomid=12&tableid=3&seatindex=0&passcode=mine")}, {}},
+         3,
+         1,
+         {QStringLiteral("13|roomid=12&tableid=3&seatindex=0&passcode=mine")},
+         {}},
         {"the player's protection does not apply to an occupied table",
          [](F& f) {
              STRU_GAMESETTING s = f.core.thisGameSetting();
@@ -125,8 +173,15 @@ TEST(SeatClick, FollowsTheSeatRules) {
              f.core.setGameSetting(s);
              f.put(1, 20001, 3, 3);
          },
-         3, 1, {QStringLiteral("13|roomid=12&tableid=3&seatindex=0")}, {}},
-        {"seat taken in a room without watching", [](F& f) { f.put(1, 20001, 2, 2); }, 2, 2, {},
+         3,
+         1,
+         {QStringLiteral("13|roomid=12&tableid=3&seatindex=0")},
+         {}},
+        {"seat taken in a room without watching",
+         [](F& f) { f.put(1, 20001, 2, 2); },
+         2,
+         2,
+         {},
          QStringLiteral("当前房间禁止旁观！")},
         {"seat taken: a VIP may watch where watching is off",
          [](F& f) {
@@ -134,13 +189,19 @@ TEST(SeatClick, FollowsTheSeatRules) {
              f.core.members().self().User.VIPLevel = 2;
              f.prompts.watch = true;
          },
-         2, 2, {QStringLiteral("15|roomid=12&tableid=2&seatindex=1")}, {}},
+         2,
+         2,
+         {QStringLiteral("15|roomid=12&tableid=2&seatindex=1")},
+         {}},
         {"seat taken: watching declined",
          [](F& f) {
              f.put(1, 20001, 2, 2);
              const_cast<STRU_GAMEROOM&>(f.core.thisroom()).enabledlook = true;
          },
-         2, 2, {}, {}},
+         2,
+         2,
+         {},
+         {}},
         {"password table with one member: password, then watch",
          [](F& f) {
              f.put(1, 20001, 2, 2);
@@ -149,28 +210,42 @@ TEST(SeatClick, FollowsTheSeatRules) {
              f.prompts.password = QStringLiteral("pw");
              f.prompts.watch = true;
          },
-         2, 2, {QStringLiteral("15|roomid=12&tableid=2&seatindex=1&passcode=pw")}, {}},
+         2,
+         2,
+         {QStringLiteral("15|roomid=12&tableid=2&seatindex=1&passcode=pw")},
+         {}},
         {"playing at the own table",
          [](F& f) {
              f.put(0, 10001, 2, 1, kStatusPlaying);
              f.core.iDesk = 2;
              f.core.iSeat = 1;
          },
-         2, 3, {}, kPlayingAt2},
+         2,
+         3,
+         {},
+         kPlayingAt2},
         {"seated elsewhere: leaves that table first",
          [](F& f) {
              f.put(0, 10001, 2, 1, kStatusSeated);
              f.core.iDesk = 2;
              f.core.iSeat = 1;
          },
-         1, 1, {QStringLiteral("14|roomid=12&tableid=2"), QStringLiteral("13|roomid=12&tableid=1&seatindex=0")}, {}},
+         1,
+         1,
+         {QStringLiteral("14|roomid=12&tableid=2"),
+          QStringLiteral("13|roomid=12&tableid=1&seatindex=0")},
+         {}},
         {"another seat at the own table: the own old seat does not count as taken",
          [](F& f) {
              f.put(0, 10001, 2, 1, kStatusSeated);
              f.core.iDesk = 2;
              f.core.iSeat = 1;
          },
-         2, 1, {QStringLiteral("14|roomid=12&tableid=2"), QStringLiteral("13|roomid=12&tableid=2&seatindex=0")}, {}},
+         2,
+         1,
+         {QStringLiteral("14|roomid=12&tableid=2"),
+          QStringLiteral("13|roomid=12&tableid=2&seatindex=0")},
+         {}},
         {"table outside the room", [](F&) {}, 5, 1, {}, {}},
         {"seat outside the table", [](F&) {}, 1, 4, {}, {}},
         {"seat 0", [](F&) {}, 1, 0, {}, {}},
@@ -180,7 +255,8 @@ TEST(SeatClick, FollowsTheSeatRules) {
         c.setup(*f);
         f->tables.seating.seatClick(c.table, c.seat);
         EXPECT_EQ(f->sent(), c.sent) << c.name;
-        EXPECT_EQ(f->host.messages, c.message.isEmpty() ? QStringList{} : QStringList{c.message}) << c.name;
+        EXPECT_EQ(f->host.messages, c.message.isEmpty() ? QStringList{} : QStringList{c.message})
+            << c.name;
         if (f->sent().isEmpty() || f->sent().last().startsWith(QLatin1String("14|"))) {
             // Refused: the player is at no new place.
             if (c.message != kPlayingAt2) EXPECT_EQ(f->core.iDesk, 0) << c.name;
@@ -245,7 +321,8 @@ TEST(JoinButton, ChoosesTheFullestTableWithAFreeSeat) {
             EXPECT_EQ(f.core.iDesk, c.choice->table) << c.name;
         } else {
             EXPECT_TRUE(f.sent().isEmpty()) << c.name;
-            EXPECT_EQ(f.host.messages, QStringList{QStringLiteral("没有空闲的桌子，请稍后再试！")}) << c.name;
+            EXPECT_EQ(f.host.messages, QStringList{QStringLiteral("没有空闲的桌子，请稍后再试！")})
+                << c.name;
         }
     }
 }
@@ -348,7 +425,8 @@ TEST_F(SeatReplies, WatchReply) {
     EXPECT_TRUE(host.plugin);
     EXPECT_TRUE(listener.events.isEmpty());  // a watcher takes no seat
 
-    for (const auto& [errcode, message] : {std::pair{1401, "桌子密码有误。"}, std::pair{1403, "进入桌子失败。"}}) {
+    for (const auto& [errcode, message] :
+         {std::pair{1401, "桌子密码有误。"}, std::pair{1403, "进入桌子失败。"}}) {
         host.messages.clear();
         core.iDesk = 2;
         core.iSeat = 2;
@@ -361,14 +439,16 @@ TEST_F(SeatReplies, WatchReply) {
 
 TEST_F(SeatReplies, SeatedBroadcastPutsTheMemberOnItsSeat) {
     put(1, 20001, 0, 0, kStatusIdle);
-    broadcast(82, QStringLiteral("playerid=20001&roomid=12&tableid=4&seatindex=2&state=3&msg=passcode"));
+    broadcast(
+        82, QStringLiteral("playerid=20001&roomid=12&tableid=4&seatindex=2&state=3&msg=passcode"));
     EXPECT_EQ(listener.events, QStringList{QStringLiteral("seat 4_3 20001 m20001 face/1.png")});
     EXPECT_TRUE(tables.tables.DeskPassword(4));
     EXPECT_TRUE(host.log.contains(QStringLiteral("tableList")));
 
     // Places outside the room change nothing.
     listener.events.clear();
-    for (const char* body : {"playerid=20001&tableid=5&seatindex=0&state=3", "playerid=20001&tableid=4&seatindex=3&state=3",
+    for (const char* body : {"playerid=20001&tableid=5&seatindex=0&state=3",
+                             "playerid=20001&tableid=4&seatindex=3&state=3",
                              "playerid=20001&tableid=-1&seatindex=0&state=3&msg=passcode",
                              "playerid=20001&tableid=4&seatindex=-1&state=3"}) {
         broadcast(82, QString::fromLatin1(body));

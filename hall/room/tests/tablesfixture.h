@@ -26,7 +26,11 @@ struct FakePrompts : SeatPrompts {
 struct TablesListener : RoomTables::Listener {
     QStringList events;
     void seatChanged(int t, int s, const SeatLook& look) override {
-        events << QStringLiteral("seat %1_%2 %3 %4 %5").arg(t).arg(s).arg(look.userId).arg(look.name, look.picture);
+        events << QStringLiteral("seat %1_%2 %3 %4 %5")
+                      .arg(t)
+                      .arg(s)
+                      .arg(look.userId)
+                      .arg(look.name, look.picture);
     }
     void tablePlayingChanged(int t, bool playing) override {
         events << QStringLiteral("table %1 %2").arg(t).arg(playing ? "playing" : "idle");

@@ -55,7 +55,8 @@ protected:
 
     void SetUp() override {
         app();
-        roomServer = std::make_unique<server::RoomTcpServer>(rooms, sessions, QStringLiteral("127.0.0.1"), 0);
+        roomServer = std::make_unique<server::RoomTcpServer>(rooms, sessions,
+                                                             QStringLiteral("127.0.0.1"), 0);
         ASSERT_TRUE(roomServer->listen()) << roomServer->errorString().toStdString();
         port = roomServer->serverPort();
         server::RoomInfo info;
@@ -66,8 +67,10 @@ protected:
         info.seatCount = 3;
         info.watchEnabled = true;
         rooms.addRoom(info);
-        for (const auto& [id, name] : {std::pair{10001, "alice"}, std::pair{10002, "bob"}, std::pair{10003, "carol"}})
-            sessions.addSession(QStringLiteral("tok-%1").arg(id), {id, kKey, {id, QString::fromLatin1(name)}});
+        for (const auto& [id, name] :
+             {std::pair{10001, "alice"}, std::pair{10002, "bob"}, std::pair{10003, "carol"}})
+            sessions.addSession(QStringLiteral("tok-%1").arg(id),
+                                {id, kKey, {id, QString::fromLatin1(name)}});
         HallContext::reset();
         HallContext::instance().EncodeKey = kKey;
         HallContext::instance().DocumentsPath = docs.path() + QStringLiteral("/");
@@ -92,7 +95,8 @@ protected:
         c.CurrentUser.UserID = userId;
         c.Token = QStringLiteral("tok-%1").arg(userId);
         hall.core().LoadDesktop(room());
-        ASSERT_TRUE(waitFor([&] { return !hall.core().splashVisible(); })) << hall.host.splashText.toStdString();
+        ASSERT_TRUE(waitFor([&] { return !hall.core().splashVisible(); }))
+            << hall.host.splashText.toStdString();
     }
 };
 
@@ -119,7 +123,8 @@ TEST_F(TablesIntegrationTest, SeatsPasswordsAndWatchingAcrossHalls) {
     // Bob: the wrong password is refused, the right one seats him beside her.
     bob.prompts.password = QStringLiteral("guess");
     bob.tables.seating.seatClick(1, 2);
-    ASSERT_TRUE(waitFor([&] { return bob.host.messages.contains(QStringLiteral("桌子密码有误。")); }));
+    ASSERT_TRUE(
+        waitFor([&] { return bob.host.messages.contains(QStringLiteral("桌子密码有误。")); }));
     EXPECT_EQ(bob.core().iDesk, 0);
     EXPECT_EQ(bob.tables.tables.seat(1, 2), SeatLook{});
     bob.prompts.password = setting.password;

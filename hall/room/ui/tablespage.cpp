@@ -17,24 +17,26 @@ namespace velmora::hall {
 
 namespace {
 
-QString hallFile(const QString& relative) { return HallContext::instance().AppPath + relative; }
+QString hallFile(const QString& relative) {
+    return HallContext::instance().AppPath + relative;
+}
 
 // Keys that only move the view; every other key is swallowed so that the page can be neither
 // reloaded nor edited from the keyboard.
 bool isMovementKey(int key) {
     switch (key) {
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_End:
-    case Qt::Key_Home:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_F10:
-        return true;
-    default:
-        return false;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_End:
+        case Qt::Key_Home:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_F10:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -48,9 +50,10 @@ QString TablesTemplateFile(const QString& templates) {
     return name;
 }
 
-TablesPage::TablesPage(GameClientCore& core, RoomView& view, RoomServices& services, PluginHost& plugins,
-                       QWidget* parent)
-    : QWidget(parent), m_client(std::make_unique<RoomTablesClient>(core, view, services, plugins, *this)) {
+TablesPage::TablesPage(GameClientCore& core, RoomView& view, RoomServices& services,
+                       PluginHost& plugins, QWidget* parent)
+    : QWidget(parent),
+      m_client(std::make_unique<RoomTablesClient>(core, view, services, plugins, *this)) {
     setObjectName(QStringLiteral("TablesPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -80,12 +83,15 @@ void TablesPage::reload() {
     m_page->load(QUrl::fromLocalFile(hallFile(QStringLiteral("desktop/index.htm"))));
 }
 
-void TablesPage::syncTables() { m_client->seating.syncTables(); }
+void TablesPage::syncTables() {
+    m_client->seating.syncTables();
+}
 
 QString TablesPage::tableTemplate() const {
     const QString name = TablesTemplateFile(m_client->seating.room().templates);
     if (name.isEmpty()) {
-        qWarning("room: table template %s refused", qPrintable(m_client->seating.room().templates.left(60)));
+        qWarning("room: table template %s refused",
+                 qPrintable(m_client->seating.room().templates.left(60)));
         return {};
     }
     QFile file(hallFile(QStringLiteral("desktop/") + name));
@@ -133,28 +139,33 @@ void TablesPage::seatChanged(int table, int seat, const SeatLook& look) {
 void TablesPage::tablePlayingChanged(int table, bool playing) {
     if (!m_built) return;
     // The background's name loses "_b" while a game runs and ends in "_b.jpg" while idle.
-    runScript(QStringLiteral("var e=document.getElementById('bg_%1');if(e){"
-                             "var b=(e.getAttribute('background')||'').split('_b').join('');"
-                             "if(!%2)b=b.split('.jpg').join('_b.jpg');"
-                             "e.setAttribute('background',b);e.style.backgroundImage='url('+JSON.stringify(b)+')';}")
-                  .arg(table)
-                  .arg(playing ? QStringLiteral("true") : QStringLiteral("false")));
+    runScript(
+        QStringLiteral(
+            "var e=document.getElementById('bg_%1');if(e){"
+            "var b=(e.getAttribute('background')||'').split('_b').join('');"
+            "if(!%2)b=b.split('.jpg').join('_b.jpg');"
+            "e.setAttribute('background',b);e.style.backgroundImage='url('+JSON.stringify(b)+')';}")
+            .arg(table)
+            .arg(playing ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 QString TablesPage::askTablePassword() {
     if (passwordAnswer) return passwordAnswer();
-    return QInputDialog::getText(this, QStringLiteral("密码提示"), QStringLiteral("进入此桌需要密码，请输入密码："),
+    return QInputDialog::getText(this, QStringLiteral("密码提示"),
+                                 QStringLiteral("进入此桌需要密码，请输入密码："),
                                  QLineEdit::Password);
 }
 
 bool TablesPage::confirmWatch() {
     if (watchAnswer) return watchAnswer();
-    return ShowMessage(this, QStringLiteral("当前牌桌有人游戏，您要旁观吗？"), kHintCaption, QMessageBox::Question,
+    return ShowMessage(this, QStringLiteral("当前牌桌有人游戏，您要旁观吗？"), kHintCaption,
+                       QMessageBox::Question,
                        QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 bool TablesPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != webDesk && !webDesk->isAncestorOf(widget))) return false;
     return !isMovementKey(static_cast<QKeyEvent*>(event)->key());

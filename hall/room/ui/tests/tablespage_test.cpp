@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "hall/room/ui/tablespage.h"
+
+#include <gtest/gtest.h>
 
 using namespace velmora::hall;
 
@@ -19,5 +19,6 @@ TEST(TablesTemplateFile, OnlyPlainNamesInsideTheDesktopFolder) {
         {".hidden", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TablesTemplateFile(QString::fromLatin1(c.templates)), QString::fromLatin1(c.file)) << c.templates;
+        EXPECT_EQ(TablesTemplateFile(QString::fromLatin1(c.templates)), QString::fromLatin1(c.file))
+            << c.templates;
 }

@@ -29,7 +29,8 @@ namespace {
 
 // One application per process, whichever test file makes it first.
 QApplication& app() {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
     static int argc = 1;
     static char name[] = "tablespage";
     static char* argv[] = {name, nullptr};
@@ -42,8 +43,8 @@ const QString kKey = QStringLiteral("TabK3y77");
 class Messages : public MessagePresenter {
 public:
     QStringList texts;
-    QMessageBox::StandardButton show(QWidget*, const QString& text, const QString&, QMessageBox::Icon,
-                                     QMessageBox::StandardButtons) override {
+    QMessageBox::StandardButton show(QWidget*, const QString& text, const QString&,
+                                     QMessageBox::Icon, QMessageBox::StandardButtons) override {
         texts << text;
         return QMessageBox::Ok;
     }
@@ -54,7 +55,8 @@ QString profiles(const QString&, const QString&, const QString& form, int, int) 
     const QString ids = form.section(QLatin1Char('&'), 0, 0).section(QLatin1Char('='), 1);
     QStringList lines;
     for (const QString& id : ids.split(QLatin1Char(',')))
-        lines << id + QStringLiteral("|m") + id + QStringLiteral("|3|%C4%D0|1500|127.0.0.1|0||0|0|0|0|0|0|0|0|0");
+        lines << id + QStringLiteral("|m") + id +
+                     QStringLiteral("|3|%C4%D0|1500|127.0.0.1|0||0|0|0|0|0|0|0|0|0");
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -69,7 +71,8 @@ protected:
 
     void SetUp() override {
         app();
-        roomServer = std::make_unique<server::RoomTcpServer>(rooms, sessions, QStringLiteral("127.0.0.1"), 0);
+        roomServer = std::make_unique<server::RoomTcpServer>(rooms, sessions,
+                                                             QStringLiteral("127.0.0.1"), 0);
         ASSERT_TRUE(roomServer->listen());
         server::RoomInfo info;
         info.id = 12;
@@ -77,8 +80,10 @@ protected:
         info.serverPort = roomServer->serverPort();
         info.tableCount = 6;
         rooms.addRoom(info);
-        sessions.addSession(QStringLiteral("tok-alice"), {10001, kKey, {10001, QStringLiteral("alice")}});
-        sessions.addSession(QStringLiteral("tok-bob"), {10002, kKey, {10002, QStringLiteral("bob")}});
+        sessions.addSession(QStringLiteral("tok-alice"),
+                            {10001, kKey, {10001, QStringLiteral("alice")}});
+        sessions.addSession(QStringLiteral("tok-bob"),
+                            {10002, kKey, {10002, QStringLiteral("bob")}});
         HallContext::reset();
         auto& c = HallContext::instance();
         c.Token = QStringLiteral("tok-alice");
@@ -86,7 +91,8 @@ protected:
         c.CurrentUser.UserID = 10001;
         c.DocumentsPath = docs.path() + QStringLiteral("/");
         c.AppPath = QStringLiteral(VELMORA_ASSETS_DIR);
-        c.ServiceValues.insert(QStringLiteral("userinfourl"), QStringLiteral("http://127.0.0.1:9/user/userinfo.php"));
+        c.ServiceValues.insert(QStringLiteral("userinfourl"),
+                               QStringLiteral("http://127.0.0.1:9/user/userinfo.php"));
         SetMessagePresenter(&messages);
         window = std::make_unique<TfrmGameClient>(nullptr, profiles);
         window->resize(1000, 640);
@@ -134,22 +140,30 @@ TEST_F(TablesPageTest, ShowsSeatsFromTheModelAndSendsSeatClicks) {
     ASSERT_TRUE(bob.waitFor(11, true));
 
     window->LoadDesktop(room());
-    ASSERT_TRUE(waitFor([&] { return !window->core().splashVisible() && window->tablesPage().tablesBuilt(); }));
-    ASSERT_TRUE(waitFor([&] { return eval(QStringLiteral("document.querySelectorAll('[id^=bg_]').length")).toInt() == 6; }));
-    EXPECT_TRUE(text(QStringLiteral("document.getElementById('imguser_6_3').src")).endsWith(
-        QStringLiteral("desktop/images/nouser.png")));
+    ASSERT_TRUE(waitFor(
+        [&] { return !window->core().splashVisible() && window->tablesPage().tablesBuilt(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return eval(QStringLiteral("document.querySelectorAll('[id^=bg_]').length")).toInt() == 6;
+    }));
+    EXPECT_TRUE(text(QStringLiteral("document.getElementById('imguser_6_3').src"))
+                    .endsWith(QStringLiteral("desktop/images/nouser.png")));
     EXPECT_EQ(text(QStringLiteral("document.getElementById('bg_1').getAttribute('background')")),
               QStringLiteral("images/desk_b.jpg"));
 
     // Bob sits at table 2, seat 3: his name and face appear; he leaves: the seat empties.
     bob.request(13, protocol::buildSitDown(12, 2, 2).body);
-    ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("document.getElementById('username_2_3').innerText")) == "m10002"; }))
-        << text(QStringLiteral("document.getElementById('username_2_3').innerText")).toStdString();
-    EXPECT_TRUE(text(QStringLiteral("document.getElementById('imguser_2_3').src")).endsWith(QStringLiteral("face/3.png")));
+    ASSERT_TRUE(waitFor([&] {
+        return text(QStringLiteral("document.getElementById('username_2_3').innerText")) ==
+               "m10002";
+    })) << text(QStringLiteral("document.getElementById('username_2_3').innerText")).toStdString();
+    EXPECT_TRUE(text(QStringLiteral("document.getElementById('imguser_2_3').src"))
+                    .endsWith(QStringLiteral("face/3.png")));
     bob.request(14, protocol::buildLeaveTable(12, 2).body);
-    ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("document.getElementById('username_2_3').innerText")).isEmpty(); }));
-    EXPECT_TRUE(text(QStringLiteral("document.getElementById('imguser_2_3').src")).endsWith(
-        QStringLiteral("desktop/images/nouser.png")));
+    ASSERT_TRUE(waitFor([&] {
+        return text(QStringLiteral("document.getElementById('username_2_3').innerText")).isEmpty();
+    }));
+    EXPECT_TRUE(text(QStringLiteral("document.getElementById('imguser_2_3').src"))
+                    .endsWith(QStringLiteral("desktop/images/nouser.png")));
 
     // A click on a seat link asks the server for the seat; this hall hosts no plug-in, so the
     // seat is given up again with "创建游戏失败。".

@@ -6,9 +6,10 @@
 //       [--sit T_S] [--ready] [--seated N] [--stay MS]
 // --sit clicks the seat link "desk://T_S" of the tables page; --seated waits until N seats of
 // the room are taken before the picture; --ready then reports the player ready (what the game
-// plug-in does when its player presses start) and waits for the game to start if it can; --stay keeps the room open that long after it (for a
-// second hall that sits beside the first). This hall hosts no game plug-in: the tool's plug-in
-// host only records what the room client hands it, so that a seat is kept for the picture.
+// plug-in does when its player presses start) and waits for the game to start if it can; --stay
+// keeps the room open that long after it (for a second hall that sits beside the first). This hall
+// hosts no game plug-in: the tool's plug-in host only records what the room client hands it, so
+// that a seat is kept for the picture.
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -66,7 +67,8 @@ public:
     }
     void closePlugin() override { m_open = false; }
     void tellPlugin(int type, int code, qint64 id) override {
-        std::fprintf(stderr, "plug-in host: message %d/%d about %lld\n", type, code, static_cast<long long>(id));
+        std::fprintf(stderr, "plug-in host: message %d/%d about %lld\n", type, code,
+                     static_cast<long long>(id));
     }
     void sendTableListToPlugin() override {}
     void sendFrame(const QByteArray& frame) override {
@@ -134,7 +136,9 @@ int main(int argc, char** argv) {
     }
     ShotPluginHost plugins;
     auto* room = new TfrmGameClient(nullptr, {}, &plugins);
-    room->services().onRoomOnline = [tree](qint32 id, qint32 count) { tree->SetRoomOnline(id, count); };
+    room->services().onRoomOnline = [tree](qint32 id, qint32 count) {
+        tree->SetRoomOnline(id, count);
+    };
     main.setRoomClient(room, room);
     bool treeLoaded = false;
     QObject::connect(tree, &GameTree::treeLoaded, [&](TreeLoad) { treeLoaded = true; });
@@ -171,7 +175,8 @@ int main(int argc, char** argv) {
     }
     if (!sit.isEmpty()) {
         tables.client().seating.deskLinkClicked(QStringLiteral("desk://") + sit);
-        if (!waitFor([&] { return room->core().members().self().status >= kStatusSeated; }, 10000)) {
+        if (!waitFor([&] { return room->core().members().self().status >= kStatusSeated; },
+                     10000)) {
             std::fprintf(stderr, "not seated at %s\n", qPrintable(sit));
             return 1;
         }
@@ -179,7 +184,8 @@ int main(int argc, char** argv) {
     }
     auto taken = [&] {
         int n = 0;
-        for (int t = 1; t <= tables.client().tables.tablenum(); ++t) n += tables.client().tables.seatedCount(t);
+        for (int t = 1; t <= tables.client().tables.tablenum(); ++t)
+            n += tables.client().tables.seatedCount(t);
         return n;
     };
     if (seated > 0 && !waitFor([&] { return taken() >= seated; }, 60000)) {
