@@ -44,7 +44,9 @@ bool isMovementKey(int key) {
 
 QString TablesTemplateFile(const QString& templates) {
     const QString name = templates.trimmed();
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+    // A room that names no template gets the hall's own three-seat table.
+    if (name.isEmpty()) return QStringLiteral("table.htm");
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QLatin1Char(':')) || name.startsWith(QLatin1Char('.')))
         return {};
     return name;

@@ -62,7 +62,7 @@ private:
 };
 
 // The template file name of a room, when it is a plain file name inside "desktop/" (no folder
-// parts, no "..", not empty); empty otherwise.
+// parts, no "..", no leading dot); "table.htm" when the room names none; empty otherwise.
 QString TablesTemplateFile(const QString& templates);
 
 }  // namespace velmora::hall

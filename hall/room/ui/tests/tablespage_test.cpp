@@ -11,7 +11,8 @@ TEST(TablesTemplateFile, OnlyPlainNamesInsideTheDesktopFolder) {
     } cases[] = {
         {"table.htm", "table.htm"},
         {" table.htm ", "table.htm"},
-        {"", ""},
+        {"", "table.htm"},
+        {"   ", "table.htm"},
         {"../../etc/passwd", ""},
         {"sub/table.htm", ""},
         {"..\\game.ini", ""},
