@@ -24,7 +24,7 @@ RoomRequest seatRequest(qint32 command, qint32 roomId, qint32 table, qint32 seat
                         const QString& passcode) {
     BodyWriter body;
     body.add("roomid", roomId).add("tableid", table).add("seatindex", seatIndex);
-    if (!passcode.isEmpty()) body.add("passcode", passcode);
+    if (!passcode.isEmpty()) body.add("passcode", UrlEncodeText(passcode));
     return {command, body.text()};
 }
 
@@ -93,7 +93,7 @@ SeatRequest readSeatRequest(const QString& body) {
     r.table = bodyInt32(body, "tableid");
     const qint64 seat = BodyInt(body, QStringLiteral("seatindex"), -1);
     r.seatIndex = (seat < 0 || seat > std::numeric_limits<qint32>::max()) ? -1 : static_cast<qint32>(seat);
-    r.passcode = BodyValue(body, QStringLiteral("passcode"));
+    r.passcode = UrlDecodeText(BodyValue(body, QStringLiteral("passcode")));
     return r;
 }
 
@@ -152,5 +152,56 @@ QString memberPlaceBody(const MemberPlace& m) {
 }
 
 qint64 broadcastPlayer(const STRU_DATA& broadcast) { return bodyId(broadcast.data, "playerid"); }
+
+TablePlace readTablePlace(const STRU_DATA& packet) {
+    const QString& b = packet.data;
+    TablePlace t;
+    t.playerId = bodyId(b, "playerid");
+    t.table = bodyInt32(b, "tableid");
+    t.seatIndex = bodyInt32(b, "seatindex");
+    t.state = bodyInt32(b, "state");
+    t.passcode = bodyInt32(b, "passcode") == 1 ||
+                 BodyValue(b, QStringLiteral("msg")).compare(QLatin1String("passcode"), Qt::CaseInsensitive) == 0;
+    return t;
+}
+
+GameStart readGameStart(const STRU_DATA& packet) {
+    return {bodyInt32(packet.data, "tableid"), bodyId(packet.data, "adminid")};
+}
+
+QList<ScoreItem> readScoreList(const STRU_DATA& packet) {
+    const QString list = UrlDecodeText(BodyValue(packet.data, QStringLiteral("msg")));
+    QList<ScoreItem> items;
+    const QLatin1String prefix("playerid");
+    for (const QString& item : list.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const QString name = item.left(eq).trimmed();
+        if (!name.startsWith(prefix, Qt::CaseInsensitive)) continue;
+        const QByteArray suffix = name.mid(prefix.size()).toLatin1();
+        bool ok = false;
+        ScoreItem s;
+        s.playerId = item.mid(eq + 1).trimmed().toLongLong(&ok);
+        if (!ok) s.playerId = 0;
+        s.point = bodyInt32(list, QByteArray("point" + suffix).constData());
+        s.gold = bodyInt32(list, QByteArray("gold" + suffix).constData());
+        s.prop = bodyInt32(list, QByteArray("prop" + suffix).constData());
+        items.append(s);
+    }
+    return items;
+}
+
+QString scoreListBody(const QList<ScoreItem>& items) {
+    BodyWriter body;
+    int n = 0;
+    for (const ScoreItem& s : items) {
+        const QByteArray i = QByteArray::number(++n);
+        body.add(QByteArray("playerid" + i).constData(), s.playerId)
+            .add(QByteArray("point" + i).constData(), s.point)
+            .add(QByteArray("gold" + i).constData(), s.gold)
+            .add(QByteArray("prop" + i).constData(), s.prop);
+    }
+    return body.text();
+}
 
 }  // namespace velmora::protocol

@@ -7,6 +7,7 @@
 // not a 32-bit value reads as 0 (ids as 64-bit). Seats on the wire count from 0 ("seatindex").
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include "protocol/roomcommands.h"
@@ -36,7 +37,8 @@ private:
 // --- requests (client to server)
 RoomRequest buildEnterRoom(qint32 roomId);
 RoomRequest buildLeaveRoom(qint32 roomId);
-// The passcode item is sent only when a password is given.
+// The passcode item is sent only when a password is given; it travels percent-encoded, so that
+// "&", "=" or non-ASCII characters in a password cannot break the body.
 RoomRequest buildSitDown(qint32 roomId, qint32 table, qint32 seatIndex, const QString& passcode = {});
 RoomRequest buildLeaveTable(qint32 roomId, qint32 table);
 RoomRequest buildWatch(qint32 roomId, qint32 table, qint32 seatIndex, const QString& passcode = {});
@@ -66,6 +68,7 @@ struct SeatRequest {
     qint32 seatIndex = -1;  // -1 when missing
     QString passcode;
 };
+// The passcode comes back percent-decoded.
 SeatRequest readSeatRequest(const QString& body);
 
 // --- replies (datatype 1)
@@ -102,5 +105,36 @@ MemberPlace readMemberPlace(const STRU_DATA& broadcast);
 QString memberPlaceBody(const MemberPlace& place);
 // "playerid" of a broadcast, 0 when missing.
 qint64 broadcastPlayer(const STRU_DATA& broadcast);
+
+// Replies 13, 14 and 15 and broadcasts 82 and 83: a table, a seat and whether the table has a
+// password ("passcode" 1 in replies, "msg=passcode" in broadcasts).
+struct TablePlace {
+    qint64 playerId = 0;  // broadcasts only
+    qint32 table = 0;
+    qint32 seatIndex = 0;
+    qint32 state = 0;     // broadcasts only
+    bool passcode = false;
+};
+TablePlace readTablePlace(const STRU_DATA& packet);
+
+// The game start announcement (a reply with result kResultGameStart).
+struct GameStart {
+    qint32 table = 0;
+    qint64 adminId = 0;
+};
+GameStart readGameStart(const STRU_DATA& packet);
+
+// One player's entry of a score list (the "msg" of reply and broadcast 42).
+struct ScoreItem {
+    qint64 playerId = 0;
+    qint32 point = 0;  // change in this game
+    qint32 gold = 0;   // change in this game
+    qint32 prop = 0;   // card used
+};
+// The entries in body order: every item whose name begins with "playerid", with "point",
+// "gold" and "prop" of the same suffix (missing or non-32-bit values read as 0).
+QList<ScoreItem> readScoreList(const STRU_DATA& packet);
+// The score list body as the plug-in reports it (suffixes 1, 2, 3 ...).
+QString scoreListBody(const QList<ScoreItem>& items);
 
 }  // namespace velmora::protocol

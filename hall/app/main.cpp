@@ -5,7 +5,7 @@
 
 #include "hall/app/hallapp.h"
 #include "hall/shell/core/startup.h"
-#include "hall/shell/ui/hallweb.h"
+#include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmmain.h"
 
 int main(int argc, char** argv) {

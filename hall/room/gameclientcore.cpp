@@ -294,6 +294,8 @@ void GameClientCore::requestExit() {
 }
 
 void GameClientCore::closeRoom() {
+    // The plug-in goes first: it must not outlive the room it plays in.
+    if (m_plugins.pluginOpen()) m_plugins.closePlugin();
     m_services.writeLastRoom(0);
     const qint32 roomId = m_room.id;
     m_room.id = 0;

@@ -38,6 +38,8 @@ enum class RoomTimer { Housekeeping, Countdown, Loading, Connect };
 // Plug-in messages the room client sends on its own (see the plug-in host).
 inline constexpr int kPluginMsgGameOver = 3;     // with code 50
 inline constexpr int kPluginMsgOnlineState = 23;  // flag 1 offline, 0 online again
+inline constexpr int kPluginMsgReady = 3;         // with code 3
+inline constexpr int kPluginMsgMemberLeft = 12;   // code unused
 
 // The core starts and stops its timers; whoever implements this calls the core's
 // on...Timer method when one fires.
@@ -91,6 +93,9 @@ public:
     virtual void closePlugin() = 0;
     virtual void tellPlugin(int type, int code, qint64 userId) = 0;
     virtual void sendTableListToPlugin() = 0;
+    // Hands the open plug-in a frame the room client built (scores, game start); the frame
+    // stays the caller's.
+    virtual void sendFrame(const QByteArray& frame) = 0;
 };
 
 }  // namespace velmora::hall

@@ -106,3 +106,61 @@ TEST(RoomBroadcasts, MemberPlaceRoundTripsAndToleratesJunk) {
     EXPECT_EQ(junk.state, 0);
     EXPECT_EQ(broadcastPlayer(packet(2, 81, "roomid=1&playerid=10004")), 10004);
 }
+
+// A password with body separators or Chinese text travels percent-encoded and reads back whole.
+TEST(RoomRequests, PasswordIsPercentEncodedAndReadsBackWhole) {
+    const QString password = QStringLiteral("a&b=c 密");
+    const RoomRequest sit = buildSitDown(101, 4, 1, password);
+    EXPECT_EQ(sit.body, QStringLiteral("roomid=101&tableid=4&seatindex=1&passcode=a%26b%3Dc%20%C3%DC"));
+    EXPECT_EQ(readSeatRequest(sit.body).passcode, password);
+    const RoomRequest watch = buildWatch(101, 4, 1, QStringLiteral("x&seatindex=2"));
+    EXPECT_EQ(readSeatRequest(watch.body).seatIndex, 1);
+    EXPECT_EQ(readSeatRequest(watch.body).passcode, QStringLiteral("x&seatindex=2"));
+}
+
+TEST(RoomReplies, TablePlaceReadsBothFormsOfThePasswordFlag) {
+    struct Case {
+        const char* body;
+        qint32 table;
+        qint32 seatIndex;
+        bool passcode;
+    } cases[] = {
+        {"cmdname=13&roomid=1&tableid=3&seatindex=2&passcode=1", 3, 2, true},
+        {"cmdname=13&roomid=1&tableid=3&seatindex=0&passcode=0", 3, 0, false},
+        {"playerid=5&tableid=7&seatindex=1&state=3&msg=passcode", 7, 1, true},
+        {"playerid=5&tableid=7&state=1", 7, 0, false},
+        {"tableid=x&seatindex=99999999999", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const TablePlace t = readTablePlace(packet(2, 82, c.body));
+        EXPECT_EQ(t.table, c.table) << c.body;
+        EXPECT_EQ(t.seatIndex, c.seatIndex) << c.body;
+        EXPECT_EQ(t.passcode, c.passcode) << c.body;
+    }
+    const GameStart start = readGameStart(packet(1, kResultGameStart, "cmdname=3&roomid=1&tableid=4&adminid=10002"));
+    EXPECT_EQ(start.table, 4);
+    EXPECT_EQ(start.adminId, 10002);
+}
+
+TEST(RoomReplies, ScoreListReadsEntriesInBodyOrderAndSkipsJunk) {
+    // As the server relays it: the plug-in's list percent-encoded in "msg".
+    const QString list = QStringLiteral(
+        "masterid=10001&playerid2=10002&point2=-6&gold2=-600&prop2=0&playerid1=10001&point1=6&gold1=600&prop1=3"
+        "&playeridX=abc&pointX=1");
+    const STRU_DATA p = packet(2, 42, "");
+    STRU_DATA scores = p;
+    scores.data = QStringLiteral("playerid=10001&tableid=1&msg=") + buildScores(list).body.mid(4);
+    const QList<ScoreItem> items = readScoreList(scores);
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].playerId, 10002);
+    EXPECT_EQ(items[0].point, -6);
+    EXPECT_EQ(items[0].gold, -600);
+    EXPECT_EQ(items[1].playerId, 10001);
+    EXPECT_EQ(items[1].prop, 3);
+    EXPECT_EQ(items[2].playerId, 0);  // not a number: no member has id 0
+    EXPECT_EQ(items[2].point, 1);
+
+    const QList<ScoreItem> written{{10001, 6, 600, 3}, {10002, -6, -600, 0}};
+    EXPECT_EQ(scoreListBody(written),
+              QStringLiteral("playerid1=10001&point1=6&gold1=600&prop1=3&playerid2=10002&point2=-6&gold2=-600&prop2=0"));
+}

@@ -15,7 +15,7 @@
 #include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/session.h"
 #include "hall/shell/ui/gametree.h"
-#include "hall/shell/ui/hallweb.h"
+#include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmlogin.h"
 #include "hall/shell/ui/tfrmmain.h"
 #include "platform/shell/shellpaths.h"

@@ -3,6 +3,13 @@
 // a double-click on it would. Prints how long entering took and saves a picture of the main
 // window with the room window on its game tab.
 //   VELMORA_BOOTSTRAP_URL=... roomshots <account> <password> <room id> <picture.png>
+//       [--sit T_S] [--ready] [--seated N] [--stay MS]
+// --sit clicks the seat link "desk://T_S" of the tables page; --seated waits until N seats of
+// the room are taken before the picture; --ready then reports the player ready (what the game
+// plug-in does when its player presses start) and waits for the game to start if it can; --stay
+// keeps the room open that long after it (for a second hall that sits beside the first). This hall
+// hosts no game plug-in: the tool's plug-in host only records what the room client hands it, so
+// that a seat is kept for the picture.
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -18,9 +25,10 @@
 #include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/session.h"
 #include "hall/room/ui/roommembermodel.h"
+#include "hall/room/ui/tablespage.h"
 #include "hall/room/ui/tfrmgameclient.h"
 #include "hall/shell/ui/gametree.h"
-#include "hall/shell/ui/hallweb.h"
+#include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmlogin.h"
 #include "hall/shell/ui/tfrmmain.h"
 #include "hall/widgets/hallmessages.h"
@@ -47,6 +55,29 @@ public:
         std::fprintf(stderr, "message [%s]: %s\n", qPrintable(caption), qPrintable(text));
         return QMessageBox::Ok;
     }
+};
+
+// Keeps the seat for the picture: "opens" without a game window and logs what it is handed.
+class ShotPluginHost : public PluginHost {
+public:
+    bool pluginOpen() const override { return m_open; }
+    bool openPlugin() override {
+        std::fprintf(stderr, "plug-in host: seat kept, no game window in this tool\n");
+        m_open = true;
+        return true;
+    }
+    void closePlugin() override { m_open = false; }
+    void tellPlugin(int type, int code, qint64 id) override {
+        std::fprintf(stderr, "plug-in host: message %d/%d about %lld\n", type, code,
+                     static_cast<long long>(id));
+    }
+    void sendTableListToPlugin() override {}
+    void sendFrame(const QByteArray& frame) override {
+        std::fprintf(stderr, "plug-in host: frame %s\n", frame.left(16).toHex().constData());
+    }
+
+private:
+    bool m_open = false;
 };
 
 template <typename F>
@@ -89,8 +120,27 @@ int main(int argc, char** argv) {
     login.hide();
 
     TfrmMain main;
-    GameTree* tree = HallApp::WireMainWindow(main);
-    auto* room = dynamic_cast<TfrmGameClient*>(main.roomClient());
+    auto* tree = new GameTree(main);
+    main.setGameTree(tree);
+    QString sit;
+    int seated = 0;
+    int stayMs = 0;
+    bool ready = false;
+    for (int i = 5; i < argc; ++i) {
+        const QByteArray option(argv[i]);
+        if (option == "--ready") ready = true;
+        if (i + 1 >= argc) break;
+        if (option == "--sit") sit = QString::fromLocal8Bit(argv[i + 1]);
+        if (option == "--seated") seated = QByteArray(argv[i + 1]).toInt();
+        if (option == "--stay") stayMs = QByteArray(argv[i + 1]).toInt();
+        if (option == "--sit" || option == "--seated" || option == "--stay") ++i;
+    }
+    ShotPluginHost plugins;
+    auto* room = new TfrmGameClient(nullptr, {}, &plugins);
+    room->services().onRoomOnline = [tree](qint32 id, qint32 count) {
+        tree->SetRoomOnline(id, count);
+    };
+    main.setRoomClient(room, room);
     bool treeLoaded = false;
     QObject::connect(tree, &GameTree::treeLoaded, [&](TreeLoad) { treeLoaded = true; });
     main.resize(1280, 760);
@@ -119,8 +169,42 @@ int main(int argc, char** argv) {
     if (!waitFor([&] { return room->memberModel().rowCount() > 0; }, 5000)) return 1;
     std::printf("members listed: %d, game tab active: %s\n", room->memberModel().rowCount(),
                 main.Tab1->currentWidget() == main.sGamePage ? "yes" : "no");
-    waitFor([] { return false; }, 1000);
+    TablesPage& tables = room->tablesPage();
+    if (!waitFor([&] { return tables.tablesBuilt(); }, 10000)) {
+        std::fprintf(stderr, "tables page not built\n");
+        return 1;
+    }
+    if (!sit.isEmpty()) {
+        tables.client().seating.deskLinkClicked(QStringLiteral("desk://") + sit);
+        if (!waitFor([&] { return room->core().members().self().status >= kStatusSeated; },
+                     10000)) {
+            std::fprintf(stderr, "not seated at %s\n", qPrintable(sit));
+            return 1;
+        }
+        std::printf("seated at %s\n", qPrintable(sit));
+    }
+    auto taken = [&] {
+        int n = 0;
+        for (int t = 1; t <= tables.client().tables.tablenum(); ++t)
+            n += tables.client().tables.seatedCount(t);
+        return n;
+    };
+    if (seated > 0 && !waitFor([&] { return taken() >= seated; }, 60000)) {
+        std::fprintf(stderr, "only %d seats taken\n", taken());
+        return 1;
+    }
+    std::printf("seats taken in the room: %d\n", taken());
+    if (ready && room->core().members().self().status >= kStatusSeated) {
+        room->core().SendData(velmora::protocol::buildReady());
+        const bool started =
+            waitFor([&] { return room->core().members().self().status == kStatusPlaying; }, 15000);
+        std::printf("ready; game %s\n", started ? "started" : "not started");
+    }
+    std::fflush(stdout);
+    // The page paints the last updates.
+    waitFor([] { return false; }, 1500);
     main.grab().save(QString::fromLocal8Bit(argv[4]));
+    if (stayMs > 0) waitFor([] { return false; }, stayMs);
     room->btnExitClick();
     waitFor([&] { return room->isHidden(); }, 5000);
     std::printf("room left: window %s\n", room->isHidden() ? "hidden" : "still shown");

@@ -15,6 +15,7 @@
 #include "hall/foundation/web/httprequest.h"
 #include "hall/room/ui/memberprofiles.h"
 #include "hall/room/ui/roommembermodel.h"
+#include "hall/room/ui/tablespage.h"
 #include "hall/widgets/hallmessages.h"
 #include "hall/widgets/tfrmgamesetting.h"
 
@@ -48,7 +49,8 @@ int DeletePlayerPictureFiles(const QString& folder) {
     return deleted;
 }
 
-TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidget(parent) {
+TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginHost* plugins) : QWidget(parent) {
+    if (plugins) m_pluginHost = plugins;
     // The queue's hooks reach the core only when a request runs, after the session exists.
     RoomWebQueue::Hooks hooks;
     hooks.allMembers = [this] { return MembersInRoom(core().members()); };
@@ -59,6 +61,7 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
         // to the tables page and the plug-in.
         const QList<int> updated = ApplyMemberProfiles(reply, core().members());
         m_model->refresh();
+        m_tablesPage->syncTables();
         core().profilesApplied(updated);
     };
     // A profile lookup that fails is the web service's trouble, not the room connection's:
@@ -71,7 +74,7 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
     m_web = new RoomWebQueue(http ? std::move(http) : RoomWebQueue::Http(defaultHttp), std::move(hooks), this);
     m_services = std::make_unique<RoomHallServices>(*m_web);
     m_plugins.gameName = [this] { return core().thisroom().parent.GUID; };
-    m_session = std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, m_plugins);
+    m_session = std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, *m_pluginHost);
     m_model = new RoomMemberModel(core().members(), this);
     buildLayout();
 }
@@ -108,6 +111,8 @@ void TfrmGameClient::buildLayout() {
     pnlDesk->setObjectName(QStringLiteral("pnlDesk"));
     pnlDesk->setLayout(new QVBoxLayout);
     pnlDesk->layout()->setContentsMargins(0, 0, 0, 0);
+    m_tablesPage = new TablesPage(core(), *this, *m_services, *m_pluginHost, pnlDesk);
+    pnlDesk->layout()->addWidget(m_tablesPage);
     pnlRight = new QWidget(this);
     pnlRight->setObjectName(QStringLiteral("pnlRight"));
     auto* right = new QVBoxLayout(pnlRight);
@@ -150,6 +155,7 @@ void TfrmGameClient::buildLayout() {
     pnlSplash->hide();
 
     connect(btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
+    connect(btnJoin, &QPushButton::clicked, this, [this] { m_tablesPage->client().seating.joinClick(); });
     connect(btnSetting, &QPushButton::clicked, this, [this] { btnSettingClick(); });
     applyColumnWidths();
 }
@@ -193,7 +199,7 @@ bool TfrmGameClient::bInGaming() const {
 }
 
 void TfrmGameClient::DeletePluginClient() {
-    m_plugins.closePlugin();
+    m_pluginHost->closePlugin();
 }
 
 void TfrmGameClient::btnExitClick() {
@@ -257,6 +263,7 @@ void TfrmGameClient::prepareRoomView() {
     ltvUserList->setVisible(room.showuserinfo);
     // Without tables the right-hand panel takes the whole window.
     pnlDesk->setVisible(room.showdesk);
+    if (room.showdesk) m_tablesPage->reload();
     if (room.showdesk)
         pnlRight->setFixedWidth(kRightPanelWidth);
     else {
@@ -289,7 +296,7 @@ void TfrmGameClient::hideRoomWindow() {
 }
 
 void TfrmGameClient::reloadTablesPage() {
-    // The tables page is not built yet: the tables panel holds nothing to reload.
+    m_tablesPage->reload();
 }
 
 void TfrmGameClient::clearMemberList() {
@@ -298,10 +305,12 @@ void TfrmGameClient::clearMemberList() {
 
 void TfrmGameClient::refreshMemberList() {
     m_model->refresh();
+    m_tablesPage->syncTables();
 }
 
 void TfrmGameClient::refreshMemberStatus() {
     m_model->refreshStatus();
+    m_tablesPage->syncTables();
 }
 
 void TfrmGameClient::appendChat(const QString& html) {

@@ -5,7 +5,7 @@
 // RoomView, and the shell's IRoomClient. The main
 // window creates one and reuses it for every room; it is hidden, never destroyed, on leaving.
 //
-// Not here yet: the tables page, the chat page with its toolbar and shouts, the member list's
+// Not here yet: the chat page with its toolbar and shouts, the member list's
 // groups, sorting, menus and cards, and the game plug-in (its operations answer "no plug-in";
 // a seat restored after a drop therefore ends with "创建游戏失败。" and a leave request).
 
@@ -28,12 +28,14 @@ class QTextBrowser;
 namespace velmora::hall {
 
 class RoomMemberModel;
+class TablesPage;
 
 class TfrmGameClient : public QWidget, public RoomView, public IRoomClient {
     Q_OBJECT
 public:
-    // `http` replaces the web client (tests); empty: HttpRequest.
-    explicit TfrmGameClient(QWidget* parent = nullptr, RoomWebQueue::Http http = {});
+    // `http` replaces the web client (tests); empty: HttpRequest. `plugins` replaces the plug-in
+    // host (not owned; tools); null: NoPluginHost.
+    explicit TfrmGameClient(QWidget* parent = nullptr, RoomWebQueue::Http http = {}, PluginHost* plugins = nullptr);
     ~TfrmGameClient() override;
 
     QLabel* lblTitle;         // "  category->game->room"
@@ -52,6 +54,7 @@ public:
     GameClientCore& core() { return m_session->core(); }
     RoomMemberModel& memberModel() { return *m_model; }
     RoomWebQueue& web() { return *m_web; }
+    TablesPage& tablesPage() { return *m_tablesPage; }
 
     RoomHallServices& services() { return *m_services; }
 
@@ -100,8 +103,10 @@ private:
     RoomWebQueue* m_web = nullptr;
     std::unique_ptr<RoomHallServices> m_services;
     NoPluginHost m_plugins;
+    PluginHost* m_pluginHost = &m_plugins;
     std::unique_ptr<RoomSession> m_session;
     RoomMemberModel* m_model = nullptr;
+    TablesPage* m_tablesPage = nullptr;  // in pnlDesk
     QStringList m_messages;  // shown one at a time from the event loop
     bool m_showingMessage = false;
 };

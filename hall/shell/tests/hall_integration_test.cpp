@@ -29,7 +29,7 @@
 #include "hall/gametree/tests/listfixture.h"
 #include "hall/shell/core/loginmodel.h"
 #include "hall/shell/ui/gametree.h"
-#include "hall/shell/ui/hallweb.h"
+#include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmieclient.h"
 #include "hall/shell/ui/tfrmiedialog.h"
 #include "hall/shell/ui/tfrmlogin.h"

@@ -11,7 +11,7 @@
 
 #include "hall/foundation/hallcontext.h"
 #include "hall/shell/core/pagelinks.h"
-#include "hall/shell/ui/hallweb.h"
+#include "hall/widgets/web/hallweb.h"
 #include "hall/widgets/skin.h"
 
 namespace velmora::hall {

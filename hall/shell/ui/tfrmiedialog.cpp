@@ -5,7 +5,7 @@
 #include <QWebEngineView>
 
 #include "hall/shell/core/pagelinks.h"
-#include "hall/shell/ui/hallweb.h"
+#include "hall/widgets/web/hallweb.h"
 #include "hall/widgets/hallseams.h"
 #include "hall/widgets/skin.h"
 

@@ -19,7 +19,7 @@
 #include "hall/foundation/web/httprequest.h"
 #include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/reentryguard.h"
-#include "hall/shell/ui/hallweb.h"
+#include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmnetsetting.h"
 #include "hall/widgets/hallmessages.h"
 #include "hall/widgets/skin.h"

@@ -23,7 +23,7 @@
 #include "hall/shell/core/pagelinks.h"
 #include "hall/shell/core/toolbar.h"
 #include "hall/shell/core/userprofile.h"
-#include "hall/shell/ui/hallweb.h"
+#include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmieclient.h"
 #include "hall/shell/ui/tfrmiedialog.h"
 #include "hall/widgets/hallmessages.h"

@@ -2,6 +2,7 @@
 // list fills, the exit button leaves the room, failures reach the player through the message
 // seam, a seat kept over a drop ends in "创建游戏失败。" while plug-ins are not hosted.
 #include "hall/room/ui/tfrmgameclient.h"
+#include "hall/widgets/web/hallweb.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,13 @@ using velmora::testsupport::waitFor;
 namespace {
 
 QApplication& app() {
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
     static int argc = 1;
     static char name[] = "tfrmgameclient";
     static char* argv[] = {name, nullptr};
     // Never destroyed: tearing the application down during static destruction crashes Qt.
+    // The tables page is a hall page: its link schemes exist before the application does.
+    RegisterHallSchemes();
     static auto* instance = new QApplication(argc, argv);
     return *instance;
 }

@@ -1,4 +1,4 @@
-#include "hall/shell/ui/hallweb.h"
+#include "hall/widgets/web/hallweb.h"
 
 #include <QApplication>
 #include <QDebug>
