@@ -37,7 +37,8 @@ private:
 RoomRequest buildEnterRoom(qint32 roomId);
 RoomRequest buildLeaveRoom(qint32 roomId);
 // The passcode item is sent only when a password is given.
-RoomRequest buildSitDown(qint32 roomId, qint32 table, qint32 seatIndex, const QString& passcode = {});
+RoomRequest buildSitDown(qint32 roomId, qint32 table, qint32 seatIndex,
+                         const QString& passcode = {});
 RoomRequest buildLeaveTable(qint32 roomId, qint32 table);
 RoomRequest buildWatch(qint32 roomId, qint32 table, qint32 seatIndex, const QString& passcode = {});
 RoomRequest buildReady();
@@ -102,5 +103,24 @@ MemberPlace readMemberPlace(const STRU_DATA& broadcast);
 QString memberPlaceBody(const MemberPlace& place);
 // "playerid" of a broadcast, 0 when missing.
 qint64 broadcastPlayer(const STRU_DATA& broadcast);
+
+// Room chat: reply 17 echoes the sender's "msg"; broadcast 17 carries "playerid" (the sender),
+// "roomid" and "msg". `text` is "msg" percent-decoded.
+struct RoomChatLine {
+    qint64 senderId = 0;  // 0 in a reply
+    qint32 roomId = 0;
+    QString text;
+};
+RoomChatLine readRoomChat(const STRU_DATA& packet);
+QString roomChatBroadcastBody(qint64 senderId, qint32 roomId, const QString& encodedMsg);
+
+// Broadcast 19: "senderid", "roomid" and "msg" (percent-decoded: "addfriend" or a table number).
+struct InvitationNotice {
+    qint64 senderId = 0;
+    qint32 roomId = 0;
+    QString what;
+};
+InvitationNotice readInvitation(const STRU_DATA& broadcast);
+QString invitationBody(qint64 senderId, qint32 roomId, const QString& encodedMsg);
 
 }  // namespace velmora::protocol

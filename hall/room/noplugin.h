@@ -23,6 +23,7 @@ public:
     void closePlugin() override {}
     void tellPlugin(int, int, qint64) override {}
     void sendTableListToPlugin() override {}
+    void sendFrame(const QByteArray&) override {}
 };
 
 }  // namespace velmora::hall

@@ -91,6 +91,8 @@ public:
     virtual void closePlugin() = 0;
     virtual void tellPlugin(int type, int code, qint64 userId) = 0;
     virtual void sendTableListToPlugin() = 0;
+    // Hands one frame (kind byte first) to the open plug-in; nothing happens without one.
+    virtual void sendFrame(const QByteArray& frame) = 0;
 };
 
 }  // namespace velmora::hall

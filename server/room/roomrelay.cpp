@@ -58,7 +58,7 @@ void RoomServerCore::roomChat(const Request& r) {
         return fail(r, err::kNotPermitted);
     reply(r, QStringLiteral("msg=") + msg);
     broadcastRoom(room, r.conn->userId, cmd::kRoomChat,
-                  QStringLiteral("playerid=%1&roomid=%2&msg=").arg(r.conn->userId).arg(room.info.id) + msg);
+                  protocol::roomChatBroadcastBody(r.conn->userId, room.info.id, msg));
     if (text.startsWith(QLatin1String(".kick|"), Qt::CaseInsensitive)) kick(*m, text.mid(6).trimmed().toLongLong());
 }
 
@@ -109,8 +109,7 @@ void RoomServerCore::invite(const Request& r) {
         if (!ok || table < 1 || table != m->table) return fail(r, err::kBadInvitation);
     }
     reply(r, QStringLiteral("recvid=%1").arg(recipient));
-    sendToMember(recipient, 2, cmd::kInvite,
-                 QStringLiteral("senderid=%1&roomid=%2&msg=").arg(r.conn->userId).arg(m->roomId) + msg);
+    sendToMember(recipient, 2, cmd::kInvite, protocol::invitationBody(r.conn->userId, m->roomId, msg));
 }
 
 // 20: to everybody at the table, the sender included (as its reply), since every plug-in

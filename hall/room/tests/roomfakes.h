@@ -113,6 +113,8 @@ struct FakeHost : RoomView, RoomServices, PluginHost {
     }
     void tellPlugin(int type, int code, qint64 id) override { pluginMessages.append({type, code, id}); }
     void sendTableListToPlugin() override { log << QStringLiteral("tableList"); }
+    QList<QByteArray> frames;
+    void sendFrame(const QByteArray& frame) override { frames.append(frame); }
 };
 
 // A room client with fakes, logged in as player 10001 with a session key.
