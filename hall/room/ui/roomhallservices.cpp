@@ -22,7 +22,7 @@ void RoomHallServices::fetchProfile(qint64 userId, bool refreshList) {
 void RoomHallServices::fetchAllProfiles() { m_web.fetchProfiles({}, true); }
 
 void RoomHallServices::fetchShouts() {
-    // The shout strip is part of the chat page, which is not built yet.
+    if (onFetchShouts) onFetchShouts();
 }
 
 void RoomHallServices::reportDrop(const QString& query) { m_web.reportDrop(query); }

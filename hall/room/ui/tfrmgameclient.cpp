@@ -7,14 +7,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableView>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "hall/foundation/localsettings.h"
 #include "hall/foundation/web/httprequest.h"
 #include "hall/room/ui/memberprofiles.h"
+#include "contract/PluginFrames.h"
+#include "hall/room/roomchat.h"
+#include "hall/room/ui/roomchatpanel.h"
 #include "hall/room/ui/roommembermodel.h"
+#include "hall/room/ui/roommembertree.h"
+#include "hall/shell/ui/tfrmiedialog.h"
+#include "protocol/publicfunc.h"
 #include "hall/shell/ui/hallmessages.h"
 #include "hall/shell/ui/tfrmgamesetting.h"
 
@@ -73,7 +79,56 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
     m_plugins.gameName = [this] { return core().thisroom().parent.GUID; };
     m_session = std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, m_plugins);
     m_model = new RoomMemberModel(core().members(), this);
+    m_tree = new RoomMemberTree(*m_model, core().members(), this);
+    m_tree->setFacePictures([](int face) {
+        return QIcon(HallContext::instance().AppPath + QStringLiteral("face/%1.png").arg(face));
+    });
+    m_services->onFetchShouts = [this] { QMetaObject::invokeMethod(this, &TfrmGameClient::GetSpeak, Qt::QueuedConnection); };
     buildLayout();
+    m_chat = std::make_unique<RoomChat>(core(), static_cast<RoomView&>(*this), *chatPanel, m_plugins, m_chatClock);
+    m_chat->install();
+    chatPanel->attach(
+        m_chat.get(),
+        [this] {
+            // "喊话": the shout page in a dialog; the strip is fetched again when it closes.
+            const HallContext& c = HallContext::instance();
+            TfrmIEDialog dialog(this, [this] { GetSpeak(); }, this);
+            dialog.setWindowTitle(QStringLiteral("喊话"));
+            dialog.resize(400, 300);
+            dialog.navigate(c.url(QStringLiteral("speakurl")) + QStringLiteral("?token=") + c.Token +
+                            QStringLiteral("&roomid=") + QString::number(currentRoomId()));
+            dialog.exec();
+        },
+        [this](const QString& url, int width, int height) {
+            TfrmIEDialog dialog(this, {}, this);
+            dialog.resize(width, height);
+            dialog.navigate(url);
+            dialog.exec();
+        });
+}
+
+void TfrmGameClient::GetSpeak() {
+    if (currentRoomId() == 0 || m_fetchingShouts) return;
+    const HallContext& c = HallContext::instance();
+    const QString url = c.url(QStringLiteral("getspeakurl"));
+    if (url.isEmpty()) return;
+    m_fetchingShouts = true;  // the request spins the event loop: one at a time
+    QPointer<TfrmGameClient> self(this);
+    const QString reply = HttpRequest(url + QStringLiteral("?roomid=") + QString::number(currentRoomId()) +
+                                          QStringLiteral("&gameid=") + QString::number(core().thisroom().gid),
+                                      QStringLiteral("get"), QString(), 2, 60000);
+    if (!self) return;
+    m_fetchingShouts = false;
+    // A failed fetch leaves the previous shouts.
+    if (reply.isEmpty() && !chatPanel->divspeak->toHtml().isEmpty()) return;
+    const auto html = protocol::TryBase64DecodeText(reply.trimmed());
+    if (!html) {
+        qWarning("room: the shouts are not Base64; the previous ones stay");
+        return;
+    }
+    chatPanel->setShouts(*html);
+    if (m_plugins.pluginOpen())
+        m_plugins.sendFrame(contract::buildShout(c.CurrentUser.UserID, ShoutForPlugin(*html)));
 }
 
 TfrmGameClient::~TfrmGameClient() {
@@ -112,24 +167,30 @@ void TfrmGameClient::buildLayout() {
     pnlRight->setObjectName(QStringLiteral("pnlRight"));
     auto* right = new QVBoxLayout(pnlRight);
     right->setContentsMargins(0, 0, 0, 0);
-    ltvUserList = new QTableView(pnlRight);
+    ltvUserList = new QTreeView(pnlRight);
     ltvUserList->setObjectName(QStringLiteral("ltvUserList"));
-    ltvUserList->setModel(m_model);
+    ltvUserList->setModel(m_tree);
     ltvUserList->setSelectionBehavior(QAbstractItemView::SelectRows);
     ltvUserList->setSelectionMode(QAbstractItemView::SingleSelection);
     ltvUserList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ltvUserList->verticalHeader()->setVisible(false);
-    ltvUserList->verticalHeader()->setDefaultSectionSize(20);
-    ltvUserList->setShowGrid(false);
+    ltvUserList->setRootIsDecorated(false);
+    ltvUserList->setItemsExpandable(false);
+    ltvUserList->setIconSize(QSize(16, 16));
+    ltvUserList->header()->setSectionsClickable(true);
+    connect(ltvUserList->header(), &QHeaderView::sectionClicked, m_tree, &RoomMemberTree::clickColumn);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmGameClient::applyColumnWidths);
+    // Group rows span the list and stay open.
+    connect(m_tree, &QAbstractItemModel::modelReset, this, [this] {
+        for (int g = 0; g < m_tree->rowCount(); ++g) ltvUserList->setFirstColumnSpanned(g, QModelIndex(), true);
+        ltvUserList->expandAll();
+    });
     pnlChat = new QWidget(pnlRight);
     pnlChat->setObjectName(QStringLiteral("pnlChat"));
     auto* chat = new QVBoxLayout(pnlChat);
     chat->setContentsMargins(0, 0, 0, 0);
-    webChat = new QTextBrowser(pnlChat);
-    webChat->setObjectName(QStringLiteral("webChat"));
-    webChat->setOpenLinks(false);
-    chat->addWidget(webChat);
+    chatPanel = new RoomChatPanel(pnlChat);
+    webChat = chatPanel->divchat;
+    chat->addWidget(chatPanel);
     right->addWidget(ltvUserList, 3);
     right->addWidget(pnlChat, 2);
     body->addWidget(pnlDesk, 1);
@@ -253,7 +314,8 @@ void TfrmGameClient::prepareRoomView() {
     const STRU_GAMEROOM& room = core().thisroom();
     m_model->setGoldColumn(room.goldmultiple >= 1);
     applyColumnWidths();
-    webChat->clear();
+    chatPanel->startPage(room.welcome);
+    if (m_chat) m_chat->reset();
     ltvUserList->setVisible(room.showuserinfo);
     // Without tables the right-hand panel takes the whole window.
     pnlDesk->setVisible(room.showdesk);
@@ -305,7 +367,7 @@ void TfrmGameClient::refreshMemberStatus() {
 }
 
 void TfrmGameClient::appendChat(const QString& html) {
-    webChat->append(html);
+    chatPanel->appendChat(html);
 }
 
 }  // namespace velmora::hall

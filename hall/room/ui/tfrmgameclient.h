@@ -5,8 +5,7 @@
 // RoomView, and the shell's IRoomClient. The main
 // window creates one and reuses it for every room; it is hidden, never destroyed, on leaving.
 //
-// Not here yet: the tables page, the chat page with its toolbar and shouts, the member list's
-// groups, sorting, menus and cards, and the game plug-in (its operations answer "no plug-in";
+// Not here yet: the tables page, the member card, and the game plug-in (its operations answer "no plug-in";
 // a seat restored after a drop therefore ends with "创建游戏失败。" and a leave request).
 
 #include <QStringList>
@@ -22,12 +21,15 @@
 
 class QLabel;
 class QPushButton;
-class QTableView;
 class QTextBrowser;
+class QTreeView;
 
 namespace velmora::hall {
 
+class RoomChat;
+class RoomChatPanel;
 class RoomMemberModel;
+class RoomMemberTree;
 
 class TfrmGameClient : public QWidget, public RoomView, public IRoomClient {
     Q_OBJECT
@@ -42,15 +44,20 @@ public:
     QPushButton* btnExit;     // "退出房间"
     QWidget* pnlDesk;         // the tables panel; the tables page goes in here
     QWidget* pnlRight;        // member list above, chat below
-    QTableView* ltvUserList;
+    QTreeView* ltvUserList;  // the members under their groups
     QWidget* pnlChat;
-    QTextBrowser* webChat;  // the room's chat lines until the chat page replaces it
+    RoomChatPanel* chatPanel;  // shouts, chat lines, tool bar and input
+    QTextBrowser* webChat;     // the chat lines of chatPanel
     QWidget* pnlSplash;
     QLabel* lblSplash;
 
     RoomSession& session() { return *m_session; }
     GameClientCore& core() { return m_session->core(); }
     RoomMemberModel& memberModel() { return *m_model; }
+    RoomMemberTree& memberTree() { return *m_tree; }
+    RoomChat& chat() { return *m_chat; }
+    // Fetches the shout strip now (getspeakurl), from the event loop.
+    void GetSpeak();
     RoomWebQueue& web() { return *m_web; }
 
     RoomHallServices& services() { return *m_services; }
@@ -102,6 +109,10 @@ private:
     NoPluginHost m_plugins;
     std::unique_ptr<RoomSession> m_session;
     RoomMemberModel* m_model = nullptr;
+    RoomMemberTree* m_tree = nullptr;
+    SystemRoomClock m_chatClock;
+    std::unique_ptr<RoomChat> m_chat;
+    bool m_fetchingShouts = false;
     QStringList m_messages;  // shown one at a time from the event loop
     bool m_showingMessage = false;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTreeView>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -212,7 +214,12 @@ TEST_F(TfrmGameClientTest, EntersSeesTheOtherMemberAndLeavesWithTheExitButton) {
     ASSERT_TRUE(waitFor([&] { return rowOf(QStringLiteral("10001")) >= 0; }, 1500));
     EXPECT_EQ(model.data(model.index(rowOf(QStringLiteral("10001")), 1)).toString(),
               QStringLiteral("爱丽丝"));
-    EXPECT_EQ(window->ltvUserList->model()->rowCount(), 2);
+    // Both members are listed, each under its group.
+    EXPECT_EQ(model.rowCount(), 2);
+    int listed = 0;
+    const QAbstractItemModel* tree = window->ltvUserList->model();
+    for (int g = 0; g < tree->rowCount(); ++g) listed += tree->rowCount(tree->index(g, 0));
+    EXPECT_EQ(listed, 2);
     EXPECT_EQ(onlineCounts.value(0), qMakePair(12, 1));
     EXPECT_TRUE(web->requests.value(0).contains(
         QStringLiteral("userid=10001,10002&token=tok-alice&gameid=1")))
