@@ -11,18 +11,18 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "contract/PluginFrames.h"
 #include "hall/foundation/localsettings.h"
 #include "hall/foundation/web/httprequest.h"
-#include "hall/room/ui/memberprofiles.h"
-#include "contract/PluginFrames.h"
 #include "hall/room/roomchat.h"
+#include "hall/room/ui/memberprofiles.h"
 #include "hall/room/ui/roomchatpanel.h"
 #include "hall/room/ui/roommembermodel.h"
 #include "hall/room/ui/roommembertree.h"
-#include "hall/shell/ui/tfrmiedialog.h"
-#include "protocol/publicfunc.h"
 #include "hall/shell/ui/hallmessages.h"
 #include "hall/shell/ui/tfrmgamesetting.h"
+#include "hall/shell/ui/tfrmiedialog.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::hall {
 namespace {
@@ -60,12 +60,12 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
     hooks.allMembers = [this] { return MembersInRoom(core().members()); };
     hooks.gameId = [this] { return core().thisroom().parent.id; };
     hooks.roomOpen = [this] { return core().thisroom().id != 0; };
-    hooks.profilesArrived = [this](const QString& reply, bool) {
-        // The rows are written whatever the flag says; the flag's table-list refresh belongs
-        // to the tables page and the plug-in.
+    hooks.profilesArrived = [this](const QString& reply, bool refreshList) {
+        // The rows are written whatever the flag says; with it the plug-in's table list follows.
         const QList<int> updated = ApplyMemberProfiles(reply, core().members());
         m_model->refresh();
         core().profilesApplied(updated);
+        if (refreshList) LoadUserList();
     };
     // A profile lookup that fails is the web service's trouble, not the room connection's:
     // the rows stay as the broadcasts made them and the next lookup tries again. (Dropping a
@@ -74,29 +74,36 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
         qWarning("room: member profiles could not be fetched; the room stays connected");
         m_model->refresh();
     };
-    m_web = new RoomWebQueue(http ? std::move(http) : RoomWebQueue::Http(defaultHttp), std::move(hooks), this);
+    m_web = new RoomWebQueue(http ? std::move(http) : RoomWebQueue::Http(defaultHttp),
+                             std::move(hooks), this);
     m_services = std::make_unique<RoomHallServices>(*m_web);
     m_plugins.gameName = [this] { return core().thisroom().parent.GUID; };
-    m_session = std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, m_plugins);
+    m_session =
+        std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, m_plugins);
     m_model = new RoomMemberModel(core().members(), this);
     m_tree = new RoomMemberTree(*m_model, core().members(), this);
     m_tree->setFacePictures([](int face) {
         return QIcon(HallContext::instance().AppPath + QStringLiteral("face/%1.png").arg(face));
     });
-    m_services->onFetchShouts = [this] { QMetaObject::invokeMethod(this, &TfrmGameClient::GetSpeak, Qt::QueuedConnection); };
+    m_services->onFetchShouts = [this] {
+        QMetaObject::invokeMethod(this, &TfrmGameClient::GetSpeak, Qt::QueuedConnection);
+    };
     buildLayout();
-    m_chat = std::make_unique<RoomChat>(core(), static_cast<RoomView&>(*this), *chatPanel, m_plugins, m_chatClock);
+    m_chat = std::make_unique<RoomChat>(core(), static_cast<RoomView&>(*this), *chatPanel,
+                                        m_plugins, m_chatClock);
     m_chat->install();
     chatPanel->attach(
         m_chat.get(),
         [this] {
             // "喊话": the shout page in a dialog; the strip is fetched again when it closes.
             const HallContext& c = HallContext::instance();
-            TfrmIEDialog dialog(this, [this] { GetSpeak(); }, this);
+            TfrmIEDialog dialog(
+                this, [this] { GetSpeak(); }, this);
             dialog.setWindowTitle(QStringLiteral("喊话"));
             dialog.resize(400, 300);
-            dialog.navigate(c.url(QStringLiteral("speakurl")) + QStringLiteral("?token=") + c.Token +
-                            QStringLiteral("&roomid=") + QString::number(currentRoomId()));
+            dialog.navigate(c.url(QStringLiteral("speakurl")) + QStringLiteral("?token=") +
+                            c.Token + QStringLiteral("&roomid=") +
+                            QString::number(currentRoomId()));
             dialog.exec();
         },
         [this](const QString& url, int width, int height) {
@@ -107,6 +114,30 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
         });
 }
 
+void TfrmGameClient::LoadUserList() {
+    // Without a plug-in there is nobody to tell; the count is sent when one opens.
+    if (!m_plugins.pluginOpen()) {
+        m_tableList.reset();
+        return;
+    }
+    const HallContext& c = HallContext::instance();
+    if (!m_pictures)
+        m_pictures = std::make_unique<MemberPictures>(
+            PlayerFolder(c.DocumentsPath, c.CurrentUser.UserID), c.AppPath,
+            [](const QString& url, const QString& file) { return DownloadFile(url, file); });
+    const auto update =
+        m_tableList.update(core().members(), core().iDesk, core().adminId,
+                           core().thisGameSetting().sameip, *m_pictures, m_chatClock.monotonicMs());
+    if (!update) return;
+    if (update->sharedAddress) {
+        chatPanel->askYesNo(QStringLiteral("当前桌有人使用同一IP，您要退出游戏吗？"), [this] {
+            core().SendData(protocol::buildLeaveTable(core().thisroom().id, core().iDesk));
+        });
+        return;
+    }
+    for (const QByteArray& frame : update->frames) m_plugins.sendFrame(frame);
+}
+
 void TfrmGameClient::GetSpeak() {
     if (currentRoomId() == 0 || m_fetchingShouts) return;
     const HallContext& c = HallContext::instance();
@@ -114,9 +145,10 @@ void TfrmGameClient::GetSpeak() {
     if (url.isEmpty()) return;
     m_fetchingShouts = true;  // the request spins the event loop: one at a time
     QPointer<TfrmGameClient> self(this);
-    const QString reply = HttpRequest(url + QStringLiteral("?roomid=") + QString::number(currentRoomId()) +
-                                          QStringLiteral("&gameid=") + QString::number(core().thisroom().gid),
-                                      QStringLiteral("get"), QString(), 2, 60000);
+    const QString reply =
+        HttpRequest(url + QStringLiteral("?roomid=") + QString::number(currentRoomId()) +
+                        QStringLiteral("&gameid=") + QString::number(core().thisroom().gid),
+                    QStringLiteral("get"), QString(), 2, 60000);
     if (!self) return;
     m_fetchingShouts = false;
     // A failed fetch leaves the previous shouts.
@@ -177,11 +209,13 @@ void TfrmGameClient::buildLayout() {
     ltvUserList->setItemsExpandable(false);
     ltvUserList->setIconSize(QSize(16, 16));
     ltvUserList->header()->setSectionsClickable(true);
-    connect(ltvUserList->header(), &QHeaderView::sectionClicked, m_tree, &RoomMemberTree::clickColumn);
+    connect(ltvUserList->header(), &QHeaderView::sectionClicked, m_tree,
+            &RoomMemberTree::clickColumn);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmGameClient::applyColumnWidths);
     // Group rows span the list and stay open.
     connect(m_tree, &QAbstractItemModel::modelReset, this, [this] {
-        for (int g = 0; g < m_tree->rowCount(); ++g) ltvUserList->setFirstColumnSpanned(g, QModelIndex(), true);
+        for (int g = 0; g < m_tree->rowCount(); ++g)
+            ltvUserList->setFirstColumnSpanned(g, QModelIndex(), true);
         ltvUserList->expandAll();
     });
     pnlChat = new QWidget(pnlRight);
@@ -268,7 +302,8 @@ bool TfrmGameClient::SendRoomCommand(const QString& line) {
     bool ok = false;
     const qint32 command = line.left(bar).toInt(&ok);
     if (bar <= 0 || !ok) {
-        qWarning("room: command line without a command number refused: %s", qPrintable(line.left(40)));
+        qWarning("room: command line without a command number refused: %s",
+                 qPrintable(line.left(40)));
         return false;
     }
     core().SendData(command, line.mid(bar + 1));

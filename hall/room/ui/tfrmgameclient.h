@@ -5,8 +5,8 @@
 // RoomView, and the shell's IRoomClient. The main
 // window creates one and reuses it for every room; it is hidden, never destroyed, on leaving.
 //
-// Not here yet: the tables page, the member card, and the game plug-in (its operations answer "no plug-in";
-// a seat restored after a drop therefore ends with "创建游戏失败。" and a leave request).
+// Not here yet: the tables page, the member card, and the game plug-in (its operations answer "no
+// plug-in"; a seat restored after a drop therefore ends with "创建游戏失败。" and a leave request).
 
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +15,7 @@
 
 #include "hall/room/noplugin.h"
 #include "hall/room/roomsession.h"
+#include "hall/room/tablelist.h"
 #include "hall/room/ui/roomhallservices.h"
 #include "hall/room/ui/roomwebqueue.h"
 #include "hall/shell/core/hallseams.h"
@@ -44,7 +45,7 @@ public:
     QPushButton* btnExit;     // "退出房间"
     QWidget* pnlDesk;         // the tables panel; the tables page goes in here
     QWidget* pnlRight;        // member list above, chat below
-    QTreeView* ltvUserList;  // the members under their groups
+    QTreeView* ltvUserList;   // the members under their groups
     QWidget* pnlChat;
     RoomChatPanel* chatPanel;  // shouts, chat lines, tool bar and input
     QTextBrowser* webChat;     // the chat lines of chatPanel
@@ -58,6 +59,8 @@ public:
     RoomChat& chat() { return *m_chat; }
     // Fetches the shout strip now (getspeakurl), from the event loop.
     void GetSpeak();
+    // The people at the player's table to the plug-in when their number changed (frames 9, 24).
+    void LoadUserList();
     RoomWebQueue& web() { return *m_web; }
 
     RoomHallServices& services() { return *m_services; }
@@ -113,7 +116,9 @@ private:
     SystemRoomClock m_chatClock;
     std::unique_ptr<RoomChat> m_chat;
     bool m_fetchingShouts = false;
-    QStringList m_messages;  // shown one at a time from the event loop
+    TableListTracker m_tableList;
+    std::unique_ptr<MemberPictures> m_pictures;  // kept while the hall runs: pictures download once
+    QStringList m_messages;                      // shown one at a time from the event loop
     bool m_showingMessage = false;
 };
 
