@@ -206,6 +206,7 @@ void TfrmGameClient::buildLayout() {
     ltvUserList->setSelectionMode(QAbstractItemView::SingleSelection);
     ltvUserList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ltvUserList->setRootIsDecorated(false);
+    ltvUserList->setIndentation(0);
     ltvUserList->setItemsExpandable(false);
     ltvUserList->setIconSize(QSize(16, 16));
     ltvUserList->header()->setSectionsClickable(true);

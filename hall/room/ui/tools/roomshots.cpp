@@ -2,7 +2,9 @@
 // the real forms: session, login dialog, main window with its game tree, then a room opened as
 // a double-click on it would. Prints how long entering took and saves a picture of the main
 // window with the room window on its game tab.
-//   VELMORA_BOOTSTRAP_URL=... roomshots <account> <password> <room id> <picture.png>
+// With a chat line, the line is sent in red through the chat panel first (markup such as
+// "[IMG=smile/IMG]" allowed) and the picture waits for its echo.
+//   VELMORA_BOOTSTRAP_URL=... roomshots <account> <password> <room id> <picture.png> [chat line]
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -11,11 +13,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <cstdio>
 
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/session.h"
+#include "hall/room/ui/roomchatpanel.h"
 #include "hall/room/ui/roommembermodel.h"
 #include "hall/room/ui/tfrmgameclient.h"
 #include "hall/shell/ui/gametree.h"
@@ -91,7 +95,9 @@ int main(int argc, char** argv) {
     auto* tree = new GameTree(main);
     main.setGameTree(tree);
     auto* room = new TfrmGameClient;
-    room->services().onRoomOnline = [tree](qint32 id, qint32 count) { tree->SetRoomOnline(id, count); };
+    room->services().onRoomOnline = [tree](qint32 id, qint32 count) {
+        tree->SetRoomOnline(id, count);
+    };
     main.setRoomClient(room, room);
     bool treeLoaded = false;
     QObject::connect(tree, &GameTree::treeLoaded, [&](TreeLoad) { treeLoaded = true; });
@@ -121,7 +127,18 @@ int main(int argc, char** argv) {
     if (!waitFor([&] { return room->memberModel().rowCount() > 0; }, 5000)) return 1;
     std::printf("members listed: %d, game tab active: %s\n", room->memberModel().rowCount(),
                 main.Tab1->currentWidget() == main.sGamePage ? "yes" : "no");
-    waitFor([] { return false; }, 1000);
+    if (argc > 5) {
+        RoomChatPanel* chat = room->chatPanel;
+        chat->setColour(QStringLiteral("#cc0000"));
+        chat->tbnChatBold->setChecked(true);
+        chat->txtChatText->setText(QString::fromLocal8Bit(argv[5]));
+        chat->sendClick();
+        if (!waitFor([&] { return chat->btnSend->isEnabled(); }, 5000))
+            std::fprintf(stderr, "no chat echo\n");
+        std::printf("chat line sent and echoed\n");
+    }
+    // ROOMSHOTS_STAY_MS keeps this player in the room for another one's picture.
+    waitFor([] { return false; }, qMax(1000, qEnvironmentVariableIntValue("ROOMSHOTS_STAY_MS")));
     main.grab().save(QString::fromLocal8Bit(argv[4]));
     room->btnExitClick();
     waitFor([&] { return room->isHidden(); }, 5000);
