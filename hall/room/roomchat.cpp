@@ -1,6 +1,7 @@
 #include "hall/room/roomchat.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 #include "contract/PluginFrames.h"
 #include "hall/foundation/chatmarkup.h"
@@ -81,6 +82,54 @@ QString ShoutForPlugin(const QString& html) {
     }
     text.remove(QStringLiteral("</a>"), Qt::CaseInsensitive);
     return text.left(contract::kMaxShoutChars);
+}
+
+CardLink ParseCardLink(const QString& link) {
+    CardLink c;
+    auto rest = [&link](const char* scheme) -> std::optional<QString> {
+        const QLatin1String s(scheme);
+        if (!link.startsWith(s, Qt::CaseInsensitive)) return std::nullopt;
+        return link.mid(s.size());
+    };
+    auto id = [](QString text) {
+        while (text.endsWith(QLatin1Char('/'))) text.chop(1);
+        bool ok = false;
+        const qint64 v = text.toLongLong(&ok);
+        return ok && v > 0 ? v : 0;
+    };
+    if (const auto r = rest("invite://")) {
+        c.kind = CardLink::Kind::Invite;
+        c.userId = id(*r);
+    } else if (const auto r = rest("addfriend://")) {
+        c.kind = CardLink::Kind::AddFriend;
+        c.userId = id(*r);
+    } else if (const auto r = rest("dialog://")) {
+        c.kind = CardLink::Kind::Dialog;
+        const qsizetype at = r->indexOf(QLatin1Char('@'));
+        if (at < 0) {
+            c.target = *r;
+        } else {
+            const QString size = r->left(at);
+            c.target = r->mid(at + 1);
+            bool okW = false;
+            bool okH = false;
+            const int w = size.section(QLatin1Char('_'), 0, 0).toInt(&okW);
+            const int h = size.section(QLatin1Char('_'), 1, 1).toInt(&okH);
+            c.width = okW && w > 0 ? w : 400;
+            c.height = okH && h > 0 ? h : 300;
+        }
+    } else {
+        c.target = link;
+    }
+    return c;
+}
+
+QString CardGameStatus(const STRU_ROOMUSER& m) {
+    if (m.table > 0 && m.status >= kStatusSeated)
+        return QStringLiteral("第") + QString::number(m.table) + QStringLiteral("桌游戏中");
+    if (m.status == kStatusWatching)
+        return QStringLiteral("第") + QString::number(m.table) + QStringLiteral("桌旁观游戏");
+    return QStringLiteral("空闲中");
 }
 
 QString PropNoticeHtml(const QString& notice) {

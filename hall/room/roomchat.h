@@ -49,6 +49,22 @@ QString PropAnimationPath(const QString& name);
 // and every "</a>" removed, cut to 250 characters.
 QString ShoutForPlugin(const QString& html);
 
+// Links of the member card and picker pages: "invite://" id, "addfriend://" id,
+// "dialog://" W "_" H "@" target (400 × 300 without "@"; a size that is not a number counts 400
+// or 300). Anything else opens in the panel.
+struct CardLink {
+    enum class Kind { Invite, AddFriend, Dialog, Other } kind = Kind::Other;
+    qint64 userId = 0;
+    int width = 400;
+    int height = 300;
+    QString target;
+};
+CardLink ParseCardLink(const QString& link);
+
+// The card's "gamestatus" text: "第T桌游戏中" (table above 0, status 3 or more), "第T桌旁观游戏"
+// (status 2), else "空闲中".
+QString CardGameStatus(const STRU_ROOMUSER& member);
+
 // The lines the chat writes in red.
 QString PropNoticeHtml(const QString& notice);
 QString MuteLineHtml(const QString& sender, const QString& target);

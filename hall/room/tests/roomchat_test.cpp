@@ -148,6 +148,44 @@ TEST(ChatCommands, ShoutForThePluginLosesItsFirstLinkAndIsCut) {
     EXPECT_EQ(ShoutForPlugin(QStringLiteral("<a never closed")), QString());
 }
 
+TEST(CardLinks, ParseTheCardAndPickerLinks) {
+    struct Case {
+        const char* link;
+        CardLink::Kind kind;
+        qint64 id;
+        int w;
+        int h;
+        const char* target;
+    };
+    using K = CardLink::Kind;
+    const Case cases[] = {
+        {"invite://10002", K::Invite, 10002, 400, 300, ""},
+        {"INVITE://10002/", K::Invite, 10002, 400, 300, ""},
+        {"addfriend://10003", K::AddFriend, 10003, 400, 300, ""},
+        {"invite://abc", K::Invite, 0, 400, 300, ""},
+        {"invite://-5", K::Invite, 0, 400, 300, ""},
+        {"dialog://330_240@http://w/x.php?a=1", K::Dialog, 0, 330, 240, "http://w/x.php?a=1"},
+        {"dialog://x_y@http://w/", K::Dialog, 0, 400, 300, "http://w/"},
+        {"dialog://http://w/", K::Dialog, 0, 400, 300, "http://w/"},
+        {"http://w/page", K::Other, 0, 400, 300, "http://w/page"},
+    };
+    for (const Case& c : cases) {
+        const CardLink l = ParseCardLink(QString::fromUtf8(c.link));
+        EXPECT_EQ(l.kind, c.kind) << c.link;
+        EXPECT_EQ(l.userId, c.id) << c.link;
+        EXPECT_EQ(l.width, c.w) << c.link;
+        EXPECT_EQ(l.height, c.h) << c.link;
+        EXPECT_EQ(l.target, QString::fromUtf8(c.target)) << c.link;
+    }
+    STRU_ROOMUSER m;
+    EXPECT_EQ(CardGameStatus(m), QStringLiteral("空闲中"));
+    m.table = 4;
+    m.status = kStatusWatching;
+    EXPECT_EQ(CardGameStatus(m), QStringLiteral("第4桌旁观游戏"));
+    m.status = kStatusPlaying;
+    EXPECT_EQ(CardGameStatus(m), QStringLiteral("第4桌游戏中"));
+}
+
 TEST_F(RoomChatTest, SendsTheMarkupAndWaitsForTheEcho) {
     ChatFormat f;
     f.bold = true;

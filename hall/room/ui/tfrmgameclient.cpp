@@ -15,6 +15,7 @@
 #include "hall/foundation/localsettings.h"
 #include "hall/foundation/web/httprequest.h"
 #include "hall/room/roomchat.h"
+#include "hall/room/ui/membercard.h"
 #include "hall/room/ui/memberprofiles.h"
 #include "hall/room/ui/roomchatpanel.h"
 #include "hall/room/ui/roommembermodel.h"
@@ -112,6 +113,20 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
             dialog.navigate(url);
             dialog.exec();
         });
+}
+
+void TfrmGameClient::showMemberCard(int entry, const QPoint& topLeft) {
+    if (entry < 0 || entry >= RoomMembers::kSearched) return;
+    const STRU_ROOMUSER& m = core().members().at(entry);
+    if (m.User.UserID == 0) return;
+    const HallContext& c = HallContext::instance();
+    const QString url = c.url(QStringLiteral("userfaceurl")) + QStringLiteral("?token=") + c.Token +
+                        QStringLiteral("&gid=") + QString::number(core().thisroom().parent.id) +
+                        QStringLiteral("&roomid=") + QString::number(currentRoomId()) +
+                        QStringLiteral("&temp=mouse&userid=") + QString::number(m.User.UserID);
+    const QPoint inside(qBound(0, topLeft.x(), qMax(0, width() - MemberCardPanel::kWidth)),
+                        qBound(0, topLeft.y(), qMax(0, height() - MemberCardPanel::kHeight)));
+    pnlCard->open(url, inside, CardGameStatus(m));
 }
 
 void TfrmGameClient::LoadUserList() {
@@ -213,6 +228,13 @@ void TfrmGameClient::buildLayout() {
     connect(ltvUserList->header(), &QHeaderView::sectionClicked, m_tree,
             &RoomMemberTree::clickColumn);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmGameClient::applyColumnWidths);
+    ltvUserList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ltvUserList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int entry = m_tree->entryAt(ltvUserList->indexAt(at));
+        if (entry < 0) return;
+        const QPoint y = ltvUserList->viewport()->mapTo(this, at);
+        showMemberCard(entry, QPoint(ltvUserList->mapTo(this, QPoint(0, 0)).x() - 30, y.y()));
+    });
     // Group rows span the list and stay open.
     connect(m_tree, &QAbstractItemModel::modelReset, this, [this] {
         for (int g = 0; g < m_tree->rowCount(); ++g)
@@ -232,6 +254,25 @@ void TfrmGameClient::buildLayout() {
     body->addWidget(pnlRight);
     outer->addLayout(body, 1);
     pnlRight->setFixedWidth(kRightPanelWidth);
+
+    pnlCard = new MemberCardPanel(this);
+    pnlCard->onLink = [this](const QString& link) {
+        const CardLink l = ParseCardLink(link);
+        switch (l.kind) {
+            case CardLink::Kind::Invite:
+                m_chat->invite(l.userId);
+                return true;
+            case CardLink::Kind::AddFriend:
+                m_chat->addFriend(l.userId);
+                return true;
+            case CardLink::Kind::Dialog:
+                chatPanel->showWebDialog(l.target, l.width, l.height);
+                return true;
+            case CardLink::Kind::Other:
+                break;
+        }
+        return false;
+    };
 
     pnlSplash = new QWidget(this);
     pnlSplash->setObjectName(QStringLiteral("pnlSplash"));

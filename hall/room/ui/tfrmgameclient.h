@@ -27,6 +27,7 @@ class QTreeView;
 
 namespace velmora::hall {
 
+class MemberCardPanel;
 class RoomChat;
 class RoomChatPanel;
 class RoomMemberModel;
@@ -49,6 +50,7 @@ public:
     QWidget* pnlChat;
     RoomChatPanel* chatPanel;  // shouts, chat lines, tool bar and input
     QTextBrowser* webChat;     // the chat lines of chatPanel
+    MemberCardPanel* pnlCard;  // the member card, floating over the window
     QWidget* pnlSplash;
     QLabel* lblSplash;
 
@@ -61,6 +63,8 @@ public:
     void GetSpeak();
     // The people at the player's table to the plug-in when their number changed (frames 9, 24).
     void LoadUserList();
+    // The member card of entry `entry` at `topLeft` (this window's coordinates).
+    void showMemberCard(int entry, const QPoint& topLeft);
     RoomWebQueue& web() { return *m_web; }
 
     RoomHallServices& services() { return *m_services; }

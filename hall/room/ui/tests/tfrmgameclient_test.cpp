@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTreeView>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -19,14 +17,18 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
+#include <QWebEngineView>
 
 #include "hall/foundation/localsettings.h"
-#include "protocol/publicfunc.h"
-#include "protocol/roompacket.h"
+#include "hall/room/ui/membercard.h"
 #include "hall/room/ui/roommembermodel.h"
 #include "hall/shell/ui/hallmessages.h"
+#include "hall/shell/ui/hallweb.h"
 #include "hall/shell/ui/tfrmgamesetting.h"
 #include "platform/ini/inifile.h"
+#include "protocol/publicfunc.h"
+#include "protocol/roompacket.h"
 #include "server/room/roomdirectory.h"
 #include "server/room/roomtcpserver.h"
 #include "server/room/sessiondirectory.h"
@@ -45,6 +47,13 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "tfrmgameclient";
     static char* argv[] = {name, nullptr};
+    // The member card is a web pane: the hall's link schemes exist before the application.
+    static const bool schemes = [] {
+        RegisterHallSchemes();
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return true;
+    }();
+    Q_UNUSED(schemes);
     // Never destroyed: tearing the application down during static destruction crashes Qt.
     static auto* instance = new QApplication(argc, argv);
     return *instance;
@@ -261,8 +270,11 @@ TEST_F(TfrmGameClientTest, AFailedProfileLookupKeepsTheRoomConnected) {
     EXPECT_FALSE(window->core().bDrop());
     EXPECT_FALSE(window->core().timerRunning(RoomTimer::Countdown));
     EXPECT_TRUE(window->core().connected());
-    for (const QString& r : web->requests) EXPECT_FALSE(r.contains(QStringLiteral("logdrop"))) << r.toStdString();
-    EXPECT_EQ(window->memberModel().data(window->memberModel().index(rowOf(QStringLiteral("10002")), 2)).toString(),
+    for (const QString& r : web->requests)
+        EXPECT_FALSE(r.contains(QStringLiteral("logdrop"))) << r.toStdString();
+    EXPECT_EQ(window->memberModel()
+                  .data(window->memberModel().index(rowOf(QStringLiteral("10002")), 2))
+                  .toString(),
               QStringLiteral("空闲"));
 }
 
@@ -328,3 +340,41 @@ TEST_F(TfrmGameClientTest, SettingsButtonEditsACopyThatOnlyOkKeeps) {
 }
 
 }  // namespace
+
+// The card of another member: its status is written into the page, and its friend link reaches
+// that member through the room server.
+TEST_F(TfrmGameClientTest, MemberCardShowsTheStatusAndItsLinksReachTheRoom) {
+    RoomLineClient bob(port, QStringLiteral("tok-bob"), 10002, kBobKey);
+    ASSERT_TRUE(bob.login());
+    bob.request(11, QStringLiteral("roomid=12"));
+    ASSERT_TRUE(bob.next([](const STRU_DATA& p) { return p.datatype == 1; }));
+    HallContext::instance().ServiceValues.insert(
+        QStringLiteral("userfaceurl"),
+        QStringLiteral(
+            "data:text/html,<p id='gamestatus'></p><a id='f' href='addfriend://10002'>f</a><!--"));
+    window->LoadDesktop(room(12));
+    ASSERT_TRUE(waitFor([&] {
+        return !window->core().splashVisible() && window->core().members().find(10002) >= 0;
+    }));
+    window->showMemberCard(window->core().members().find(10002), QPoint(10, 10));
+    ASSERT_TRUE(waitFor([&] { return window->pnlCard->isVisible(); }, 20000));
+    QString status;
+    bool read = false;
+    window->pnlCard->view()->page()->runJavaScript(
+        QStringLiteral("document.getElementById('gamestatus').innerText"), [&](const QVariant& v) {
+            status = v.toString();
+            read = true;
+        });
+    ASSERT_TRUE(waitFor([&] { return read; }));
+    EXPECT_EQ(status, QStringLiteral("空闲中"));
+
+    window->core().iDesk = 3;  // friend requests go out from a table
+    window->pnlCard->view()->page()->runJavaScript(
+        QStringLiteral("document.getElementById('f').click()"));
+    const auto request = bob.waitFor(19, false);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(protocol::BodyValue(request->data, QStringLiteral("msg")),
+              QStringLiteral("addfriend"));
+    EXPECT_EQ(protocol::BodyInt(request->data, QStringLiteral("senderid")), 10001);
+    EXPECT_TRUE(waitFor([&] { return window->pnlCard->isHidden(); }));
+}
