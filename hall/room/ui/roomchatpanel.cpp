@@ -135,7 +135,10 @@ void RoomChatPanel::buildToolBar(QWidget* bar) {
     auto* colours = new QMenu(tbnChatColor);
     for (const char* c : kColours) {
         const QString colour = QLatin1String(c);
-        colours->addAction(swatch(colour), colour, this, [this, colour] { setColour(colour); });
+        colours->addAction(swatch(colour), colour, this, [this, colour] {
+            setColour(colour);
+            emit colourPicked();
+        });
     }
     tbnChatColor->setMenu(colours);
     tbnChatColor->setPopupMode(QToolButton::InstantPopup);

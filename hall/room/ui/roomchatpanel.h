@@ -53,6 +53,11 @@ public:
     void insertFace(const QString& name);
     void setColour(const QString& colour);
 
+signals:
+    // A colour was picked from the colour menu (the room then checks the player's gold).
+    void colourPicked();
+
+public:
     // RoomChatView
     void setSendEnabled(bool enabled) override;
     bool animationShowing() const override;

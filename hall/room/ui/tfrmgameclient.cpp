@@ -93,6 +93,7 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
     m_chat = std::make_unique<RoomChat>(core(), static_cast<RoomView&>(*this), *chatPanel,
                                         m_plugins, m_chatClock);
     m_chat->install();
+    connect(chatPanel, &RoomChatPanel::colourPicked, this, &TfrmGameClient::colourPicked);
     chatPanel->attach(
         m_chat.get(),
         [this] {
@@ -113,6 +114,18 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http) : QWidg
             dialog.navigate(url);
             dialog.exec();
         });
+}
+
+void TfrmGameClient::colourPicked() {
+    // The player's profile is read again; a player whose gold fell below the room's minimum
+    // leaves the room.
+    if (currentRoomId() == 0) return;
+    loadUserInfo({HallContext::instance().CurrentUser.UserID});
+    if (currentRoomId() == 0 || core().members().self().User.Gold >= core().thisroom().roomgold)
+        return;
+    showMessage(QStringLiteral("您的游戏币不足，不能进行游戏，请您转账或是充值后游戏！"));
+    if (m_plugins.pluginOpen()) m_plugins.closePlugin();
+    core().closeRoom();
 }
 
 void TfrmGameClient::showMemberCard(int entry, const QPoint& topLeft) {

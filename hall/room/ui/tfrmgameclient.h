@@ -63,6 +63,8 @@ public:
     void GetSpeak();
     // The people at the player's table to the plug-in when their number changed (frames 9, 24).
     void LoadUserList();
+    // A chat colour was picked: the profile is fetched again and the room's minimum gold checked.
+    void colourPicked();
     // The member card of entry `entry` at `topLeft` (this window's coordinates).
     void showMemberCard(int entry, const QPoint& topLeft);
     RoomWebQueue& web() { return *m_web; }

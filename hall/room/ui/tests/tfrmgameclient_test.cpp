@@ -22,6 +22,7 @@
 
 #include "hall/foundation/localsettings.h"
 #include "hall/room/ui/membercard.h"
+#include "hall/room/ui/roomchatpanel.h"
 #include "hall/room/ui/roommembermodel.h"
 #include "hall/shell/ui/hallmessages.h"
 #include "hall/shell/ui/hallweb.h"
@@ -377,4 +378,29 @@ TEST_F(TfrmGameClientTest, MemberCardShowsTheStatusAndItsLinksReachTheRoom) {
               QStringLiteral("addfriend"));
     EXPECT_EQ(protocol::BodyInt(request->data, QStringLiteral("senderid")), 10001);
     EXPECT_TRUE(waitFor([&] { return window->pnlCard->isHidden(); }));
+}
+
+// Picking a chat colour reads the player's profile again: gold below the room's minimum
+// closes the room; enough gold keeps it.
+TEST_F(TfrmGameClientTest, PickingAColourChecksTheRoomsMinimumGold) {
+    for (const qint32 roomgold : {100, 100000}) {
+        STRU_GAMEROOM r = room(12);
+        r.roomgold = roomgold;
+        window->LoadDesktop(r);
+        ASSERT_TRUE(waitFor([&] { return !window->core().splashVisible(); }));
+        messages.shown.clear();
+        emit window->chatPanel->colourPicked();
+        const bool poor = window->core().members().self().User.Gold < roomgold;
+        if (poor) {
+            ASSERT_TRUE(waitFor([&] { return window->isHidden() && !messages.shown.isEmpty(); }));
+            EXPECT_EQ(messages.texts().first(),
+                      QStringLiteral("您的游戏币不足，不能进行游戏，请您转账或是充值后游戏！"));
+        } else {
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(window->currentRoomId(), 12);
+            window->btnExitClick();
+            ASSERT_TRUE(waitFor([&] { return window->isHidden(); }));
+        }
+        EXPECT_EQ(poor, roomgold == 100000) << window->core().members().self().User.Gold;
+    }
 }
