@@ -54,29 +54,45 @@ RoomRequest buildWatch(qint32 roomId, qint32 table, qint32 seatIndex, const QStr
     return seatRequest(cmd::kWatch, roomId, table, seatIndex, passcode);
 }
 
-RoomRequest buildReady() { return {cmd::kReady, QString()}; }
+RoomRequest buildReady() {
+    return {cmd::kReady, QString()};
+}
 
-RoomRequest buildRoomChat(const QString& text) { return message(cmd::kRoomChat, UrlEncodeText(text)); }
+RoomRequest buildRoomChat(const QString& text) {
+    return message(cmd::kRoomChat, UrlEncodeText(text));
+}
 
-RoomRequest buildTableChat(const QString& text) { return message(cmd::kTableChat, UrlEncodeText(text)); }
+RoomRequest buildTableChat(const QString& text) {
+    return message(cmd::kTableChat, UrlEncodeText(text));
+}
 
 RoomRequest buildInvite(qint64 recipientId, const QString& what) {
     return {cmd::kInvite, BodyWriter().add("recvid", recipientId).add("msg", what).text()};
 }
 
-RoomRequest buildGameData(const QByteArray& frame) { return message(cmd::kGameData, HexEncodeBytes(frame)); }
+RoomRequest buildGameData(const QByteArray& frame) {
+    return message(cmd::kGameData, HexEncodeBytes(frame));
+}
 
 RoomRequest buildKeepGameData(const QByteArray& frame) {
     return message(cmd::kKeepGameData, HexEncodeBytes(frame));
 }
 
-RoomRequest buildGameOver() { return {cmd::kGameOver, QString()}; }
+RoomRequest buildGameOver() {
+    return {cmd::kGameOver, QString()};
+}
 
-RoomRequest buildScores(const QString& scoreList) { return message(cmd::kScores, UrlEncodeText(scoreList)); }
+RoomRequest buildScores(const QString& scoreList) {
+    return message(cmd::kScores, UrlEncodeText(scoreList));
+}
 
-RoomRequest buildAskGameData() { return {cmd::kAskGameData, QString()}; }
+RoomRequest buildAskGameData() {
+    return {cmd::kAskGameData, QString()};
+}
 
-RoomRequest buildKeepAlive() { return {cmd::kKeepAlive, QString()}; }
+RoomRequest buildKeepAlive() {
+    return {cmd::kKeepAlive, QString()};
+}
 
 qint32 bodyInt32(const QString& body, const char* name) {
     const qint64 v = BodyInt(body, QLatin1String(name));
@@ -85,7 +101,9 @@ qint32 bodyInt32(const QString& body, const char* name) {
                : static_cast<qint32>(v);
 }
 
-qint64 bodyId(const QString& body, const char* name) { return BodyInt(body, QLatin1String(name)); }
+qint64 bodyId(const QString& body, const char* name) {
+    return BodyInt(body, QLatin1String(name));
+}
 
 SeatRequest readSeatRequest(const QString& body) {
     SeatRequest r;
@@ -97,11 +115,17 @@ SeatRequest readSeatRequest(const QString& body) {
     return r;
 }
 
-qint32 replyCommand(const STRU_DATA& reply) { return bodyInt32(reply.data, "cmdname"); }
+qint32 replyCommand(const STRU_DATA& reply) {
+    return bodyInt32(reply.data, "cmdname");
+}
 
-bool replySucceeded(const STRU_DATA& reply) { return reply.command == kResultOk; }
+bool replySucceeded(const STRU_DATA& reply) {
+    return reply.command == kResultOk;
+}
 
-qint64 replyError(const STRU_DATA& reply) { return bodyId(reply.data, "errcode"); }
+qint64 replyError(const STRU_DATA& reply) {
+    return bodyId(reply.data, "errcode");
+}
 
 QString replyBody(qint32 cmdname, const QString& rest) {
     return QStringLiteral("cmdname=") + QString::number(cmdname) + QLatin1Char('&') + rest;
@@ -137,8 +161,8 @@ QString loginReplyBody(const LoginReply& r) {
 
 MemberPlace readMemberPlace(const STRU_DATA& broadcast) {
     const QString& b = broadcast.data;
-    return {bodyId(b, "playerid"), bodyInt32(b, "roomid"), bodyInt32(b, "state"), bodyInt32(b, "tableid"),
-            bodyInt32(b, "seatindex")};
+    return {bodyId(b, "playerid"), bodyInt32(b, "roomid"), bodyInt32(b, "state"),
+            bodyInt32(b, "tableid"), bodyInt32(b, "seatindex")};
 }
 
 QString memberPlaceBody(const MemberPlace& m) {
@@ -151,7 +175,37 @@ QString memberPlaceBody(const MemberPlace& m) {
         .text();
 }
 
-qint64 broadcastPlayer(const STRU_DATA& broadcast) { return bodyId(broadcast.data, "playerid"); }
+qint64 broadcastPlayer(const STRU_DATA& broadcast) {
+    return bodyId(broadcast.data, "playerid");
+}
+
+RoomChatLine readRoomChat(const STRU_DATA& packet) {
+    const QString& b = packet.data;
+    return {bodyId(b, "playerid"), bodyInt32(b, "roomid"),
+            UrlDecodeText(BodyValue(b, QStringLiteral("msg")))};
+}
+
+QString roomChatBroadcastBody(qint64 senderId, qint32 roomId, const QString& encodedMsg) {
+    return BodyWriter()
+        .add("playerid", senderId)
+        .add("roomid", roomId)
+        .add("msg", encodedMsg)
+        .text();
+}
+
+InvitationNotice readInvitation(const STRU_DATA& broadcast) {
+    const QString& b = broadcast.data;
+    return {bodyId(b, "senderid"), bodyInt32(b, "roomid"),
+            UrlDecodeText(BodyValue(b, QStringLiteral("msg")))};
+}
+
+QString invitationBody(qint64 senderId, qint32 roomId, const QString& encodedMsg) {
+    return BodyWriter()
+        .add("senderid", senderId)
+        .add("roomid", roomId)
+        .add("msg", encodedMsg)
+        .text();
+}
 
 TablePlace readTablePlace(const STRU_DATA& packet) {
     const QString& b = packet.data;

@@ -137,4 +137,23 @@ QList<ScoreItem> readScoreList(const STRU_DATA& packet);
 // The score list body as the plug-in reports it (suffixes 1, 2, 3 ...).
 QString scoreListBody(const QList<ScoreItem>& items);
 
+// Room chat: reply 17 echoes the sender's "msg"; broadcast 17 carries "playerid" (the sender),
+// "roomid" and "msg". `text` is "msg" percent-decoded.
+struct RoomChatLine {
+    qint64 senderId = 0;  // 0 in a reply
+    qint32 roomId = 0;
+    QString text;
+};
+RoomChatLine readRoomChat(const STRU_DATA& packet);
+QString roomChatBroadcastBody(qint64 senderId, qint32 roomId, const QString& encodedMsg);
+
+// Broadcast 19: "senderid", "roomid" and "msg" (percent-decoded: "addfriend" or a table number).
+struct InvitationNotice {
+    qint64 senderId = 0;
+    qint32 roomId = 0;
+    QString what;
+};
+InvitationNotice readInvitation(const STRU_DATA& broadcast);
+QString invitationBody(qint64 senderId, qint32 roomId, const QString& encodedMsg);
+
 }  // namespace velmora::protocol

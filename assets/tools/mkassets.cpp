@@ -1,6 +1,6 @@
 // Draws the hall's pictures (faces, level icons, splitter arrows, the program icon) and its
 // prop animations (GIF). Run by hand when the pictures change; its output is kept in assets/.
-//   mkassets <assets folder>
+//   mkassets <assets folder> [chatfaces]
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QtMath>
 #include <cstdio>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -344,6 +345,141 @@ void heartAnimation() {
     gif.write(g_root + QStringLiteral("/images/props/heart.gif"));
 }
 
+// ---- chat faces (desktop/chatface/<name>.gif, 24 × 24, two frames) and the default member
+// pictures (desktop/m.png, desktop/f.png).
+enum class Mouth { Smile, Laugh, Sad, Open, Flat, Kiss };
+struct ChatFace {
+    const char* name;
+    QColor skin;
+    Mouth mouth;
+    bool winkLeft;
+    bool tear;
+    bool brows;      // angry brows
+    bool glasses;
+    bool hearts;     // heart eyes
+};
+
+void drawChatFace(QPainter& p, const ChatFace& f, int frame) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QColor(120, 80, 20));
+    p.setBrush(f.skin);
+    p.drawEllipse(QRectF(1, 1, 21, 21));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 30, 20));
+    const bool blink = frame == 1 && !f.glasses && !f.hearts;
+    auto eye = [&](double x, bool shut) {
+        if (shut)
+            p.drawRect(QRectF(x - 2, 9, 4, 1));
+        else
+            p.drawEllipse(QRectF(x - 1.5, 7, 3, 4));
+    };
+    if (f.hearts) {
+        p.setBrush(QColor(220, 30, 60));
+        for (double x : {8.0, 15.0}) {
+            QPainterPath h;
+            h.moveTo(x, 11.5);
+            h.cubicTo(x - 4, 8, x - 2, 5, x, 7.5);
+            h.cubicTo(x + 2, 5, x + 4, 8, x, 11.5);
+            p.drawPath(h);
+        }
+    } else if (f.glasses) {
+        p.setBrush(QColor(20, 20, 30));
+        p.drawRect(QRectF(4, 7, 6, 4));
+        p.drawRect(QRectF(13, 7, 6, 4));
+        p.drawRect(QRectF(9, 8, 5, 1));
+    } else {
+        eye(8, blink || f.winkLeft);
+        eye(15, blink);
+    }
+    if (f.brows) {
+        p.setPen(QPen(QColor(40, 30, 20), 1.5));
+        p.drawLine(QPointF(5, 5), QPointF(10, 7));
+        p.drawLine(QPointF(18, 5), QPointF(13, 7));
+        p.setPen(Qt::NoPen);
+    }
+    if (f.tear) {
+        p.setBrush(QColor(80, 160, 240));
+        p.drawEllipse(QRectF(4, 11 + frame * 2, 3, 4));
+    }
+    p.setPen(QPen(QColor(120, 30, 20), 1.5));
+    p.setBrush(Qt::NoBrush);
+    switch (f.mouth) {
+        case Mouth::Smile: p.drawArc(QRectF(6, 9, 11, 8), 200 * 16, 140 * 16); break;
+        case Mouth::Laugh:
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(150, 30, 30));
+            p.drawChord(QRectF(6, 9 + frame, 11, 9), 180 * 16, 180 * 16);
+            break;
+        case Mouth::Sad: p.drawArc(QRectF(7, 15, 9, 6), 20 * 16, 140 * 16); break;
+        case Mouth::Open:
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(120, 30, 20));
+            p.drawEllipse(QRectF(9, 14, 5, 5 - frame));
+            break;
+        case Mouth::Flat: p.drawLine(QPointF(8, 17), QPointF(15, 17)); break;
+        case Mouth::Kiss:
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(220, 40, 70));
+            p.drawEllipse(QRectF(10, 15, 3 + frame, 3));
+            break;
+    }
+}
+
+void chatFaces() {
+    const QColor yellow(255, 214, 70);
+    const ChatFace faces[] = {
+        {"smile", yellow, Mouth::Smile, false, false, false, false, false},
+        {"laugh", yellow, Mouth::Laugh, false, false, false, false, false},
+        {"wink", yellow, Mouth::Smile, true, false, false, false, false},
+        {"sad", QColor(250, 220, 120), Mouth::Sad, false, false, false, false, false},
+        {"cry", QColor(250, 220, 120), Mouth::Sad, false, true, false, false, false},
+        {"angry", QColor(250, 120, 80), Mouth::Flat, false, false, true, false, false},
+        {"shock", yellow, Mouth::Open, false, false, false, false, false},
+        {"cool", yellow, Mouth::Smile, false, false, false, true, false},
+        {"love", yellow, Mouth::Smile, false, false, false, false, true},
+        {"kiss", yellow, Mouth::Kiss, false, false, false, false, false},
+    };
+    std::vector<QRgb> pal = propPalette();
+    pal[1] = yellow.rgb();
+    pal[2] = QColor(250, 220, 120).rgb();
+    pal[3] = QColor(250, 120, 80).rgb();
+    pal[4] = QColor(120, 80, 20).rgb();
+    pal[5] = QColor(40, 30, 20).rgb();
+    pal[6] = QColor(120, 30, 20).rgb();
+    pal[7] = QColor(150, 30, 30).rgb();
+    pal[8] = QColor(80, 160, 240).rgb();
+    pal[9] = QColor(220, 30, 60).rgb();
+    pal[10] = QColor(20, 20, 30).rgb();
+    pal[11] = QColor(220, 40, 70).rgb();
+    for (const ChatFace& f : faces) {
+        GifWriter gif(24, 24);
+        gif.setPalette(pal);
+        for (int frame = 0; frame < 2; ++frame) {
+            QImage img = canvas(24, 24);
+            QPainter p(&img);
+            drawChatFace(p, f, frame);
+            p.end();
+            gif.addFrame(img, frame == 0 ? 180 : 20);
+        }
+        gif.write(g_root + QStringLiteral("/desktop/chatface/") + QLatin1String(f.name) + QStringLiteral(".gif"));
+    }
+    // Default member pictures: a head and shoulders on a tinted ground.
+    for (const auto& [name, ground, body] : {std::tuple{"m.png", QColor(200, 220, 245), QColor(60, 110, 190)},
+                                             std::tuple{"f.png", QColor(248, 212, 226), QColor(200, 70, 120)}}) {
+        QImage img(48, 48, QImage::Format_ARGB32_Premultiplied);
+        img.fill(ground);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(body);
+        p.drawEllipse(QRectF(8, 30, 32, 30));
+        p.setBrush(QColor(250, 225, 195));
+        p.drawEllipse(QRectF(15, 8, 18, 20));
+        p.end();
+        save(img, QStringLiteral("desktop/") + QLatin1String(name));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -354,6 +490,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_root = QString::fromLocal8Bit(argv[1]);
+    // "mkassets <folder> chatfaces": only the chat faces and the default member pictures.
+    chatFaces();
+    if (argc > 2 && QByteArray(argv[2]) == "chatfaces")
+        return 0;
     for (int n = 0; n <= 30; ++n)
         face(n);
     levelIcons();

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "protocol/roommessages.h"
+
+#include <gtest/gtest.h>
 
 using namespace velmora::protocol;
 
@@ -29,10 +29,12 @@ TEST(RoomRequests, BuildTheDocumentedLines) {
         {"ready", buildReady(), "16|"},
         {"room chat", buildRoomChat(QStringLiteral("你好 a&b")), "17|msg=%C4%E3%BA%C3%20a%26b"},
         {"table chat", buildTableChat(QStringLiteral("gg")), "18|msg=gg"},
-        {"invite", buildInvite(10002, QStringLiteral("addfriend")), "19|recvid=10002&msg=addfriend"},
+        {"invite", buildInvite(10002, QStringLiteral("addfriend")),
+         "19|recvid=10002&msg=addfriend"},
         {"game data", buildGameData(QByteArray("\x01\xAB\x00", 3)), "20|msg=01AB00"},
         {"game over", buildGameOver(), "41|"},
-        {"scores", buildScores(QStringLiteral("masterid=5&point0=-2")), "42|msg=masterid%3D5%26point0%3D-2"},
+        {"scores", buildScores(QStringLiteral("masterid=5&point0=-2")),
+         "42|msg=masterid%3D5%26point0%3D-2"},
         {"keep data", buildKeepGameData(QByteArray("\xFF", 1)), "43|msg=FF"},
         {"ask data", buildAskGameData(), "44|"},
         {"keep-alive", buildKeepAlive(), "50|"},
@@ -69,7 +71,8 @@ TEST(RoomReplies, ReadCommandResultAndError) {
     EXPECT_EQ(replyCommand(packet(1, 3, "roomid=1")), 0);
     EXPECT_EQ(replyCommand(packet(1, 1, "cmdname=4294967307")), 0);
 
-    EXPECT_EQ(replyBody(cmd::kEnterRoom, QStringLiteral("roomid=101")), QStringLiteral("cmdname=11&roomid=101"));
+    EXPECT_EQ(replyBody(cmd::kEnterRoom, QStringLiteral("roomid=101")),
+              QStringLiteral("cmdname=11&roomid=101"));
     EXPECT_EQ(errorBody(cmd::kSitDown, err::kSeatTaken), QStringLiteral("cmdname=13&errcode=1402"));
 }
 
@@ -77,7 +80,9 @@ TEST(RoomReplies, LoginReplyRoundTripsWithAndWithoutAHeldPlace) {
     EXPECT_EQ(loginReplyBody(LoginReply{}), QStringLiteral("cmdname=10&dropon=0"));
     const LoginReply held{true, 102, 7, 2, 5, 10003};
     const QString body = loginReplyBody(held);
-    EXPECT_EQ(body, QStringLiteral("cmdname=10&dropon=1&roomid=102&tableid=7&seatindex=2&state=5&adminid=10003"));
+    EXPECT_EQ(body,
+              QStringLiteral(
+                  "cmdname=10&dropon=1&roomid=102&tableid=7&seatindex=2&state=5&adminid=10003"));
     const LoginReply back = readLoginReply(STRU_DATA{1, 4, 1, kResultOk, body});
     EXPECT_TRUE(back.dropOn);
     EXPECT_EQ(back.roomId, 102);
@@ -100,7 +105,8 @@ TEST(RoomBroadcasts, MemberPlaceRoundTripsAndToleratesJunk) {
     EXPECT_EQ(back.table, 4);
     EXPECT_EQ(back.seatIndex, 1);
 
-    const MemberPlace junk = readMemberPlace(packet(2, 80, "playerid=abc&tableid=99999999999&state="));
+    const MemberPlace junk =
+        readMemberPlace(packet(2, 80, "playerid=abc&tableid=99999999999&state="));
     EXPECT_EQ(junk.playerId, 0);
     EXPECT_EQ(junk.table, 0);
     EXPECT_EQ(junk.state, 0);
@@ -163,4 +169,24 @@ TEST(RoomReplies, ScoreListReadsEntriesInBodyOrderAndSkipsJunk) {
     const QList<ScoreItem> written{{10001, 6, 600, 3}, {10002, -6, -600, 0}};
     EXPECT_EQ(scoreListBody(written),
               QStringLiteral("playerid1=10001&point1=6&gold1=600&prop1=3&playerid2=10002&point2=-6&gold2=-600&prop2=0"));
+}
+
+TEST(RoomBroadcasts, ChatAndInvitationBodiesReadBackDecoded) {
+    const QString chat = roomChatBroadcastBody(10002, 12, QStringLiteral("%C4%E3%BA%C3%26x%3D1"));
+    EXPECT_EQ(chat, QStringLiteral("playerid=10002&roomid=12&msg=%C4%E3%BA%C3%26x%3D1"));
+    const RoomChatLine line = readRoomChat(STRU_DATA{2, 0, 0, cmd::kRoomChat, chat});
+    EXPECT_EQ(line.senderId, 10002);
+    EXPECT_EQ(line.roomId, 12);
+    EXPECT_EQ(line.text, QStringLiteral("你好&x=1"));
+    // A reply echoes only "msg".
+    const RoomChatLine echo = readRoomChat(packet(1, 1, "cmdname=17&msg=a%7Cb"));
+    EXPECT_EQ(echo.senderId, 0);
+    EXPECT_EQ(echo.text, QStringLiteral("a|b"));
+
+    const QString invite = invitationBody(10001, 12, QStringLiteral("addfriend"));
+    EXPECT_EQ(invite, QStringLiteral("senderid=10001&roomid=12&msg=addfriend"));
+    const InvitationNotice n = readInvitation(STRU_DATA{2, 0, 0, cmd::kInvite, invite});
+    EXPECT_EQ(n.senderId, 10001);
+    EXPECT_EQ(n.what, QStringLiteral("addfriend"));
+    EXPECT_EQ(readInvitation(packet(2, 19, "senderid=x&msg=")).senderId, 0);
 }

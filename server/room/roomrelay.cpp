@@ -2,6 +2,7 @@
 #include <QSet>
 
 #include "protocol/publicfunc.h"
+#include "protocol/roommessages.h"
 #include "server/room/roomservercore.h"
 
 namespace velmora::server {
@@ -58,8 +59,9 @@ void RoomServerCore::roomChat(const Request& r) {
         return fail(r, err::kNotPermitted);
     reply(r, QStringLiteral("msg=") + msg);
     broadcastRoom(room, r.conn->userId, cmd::kRoomChat,
-                  QStringLiteral("playerid=%1&roomid=%2&msg=").arg(r.conn->userId).arg(room.info.id) + msg);
-    if (text.startsWith(QLatin1String(".kick|"), Qt::CaseInsensitive)) kick(*m, text.mid(6).trimmed().toLongLong());
+                  protocol::roomChatBroadcastBody(r.conn->userId, room.info.id, msg));
+    if (text.startsWith(QLatin1String(".kick|"), Qt::CaseInsensitive))
+        kick(*m, text.mid(6).trimmed().toLongLong());
 }
 
 // The kicked member is taken out of the room at once (its place is not held), told so with an
@@ -67,7 +69,9 @@ void RoomServerCore::roomChat(const Request& r) {
 // its connection closes once that is sent. It may not enter the room again for kKickBanMs.
 void RoomServerCore::kick(const Member& sender, qint64 targetId) {
     const Member* target = memberOf(targetId);
-    if (!target || target->roomId != sender.roomId || target->profile.userId == sender.profile.userId) return;
+    if (!target || target->roomId != sender.roomId ||
+        target->profile.userId == sender.profile.userId)
+        return;
     const ConnectionId conn = target->conn;
     const qint32 roomId = target->roomId;
     m_kickedUntil[{targetId, roomId}] = m_clock.nowMs() + kKickBanMs;
@@ -89,8 +93,9 @@ void RoomServerCore::tableChat(const Request& r) {
     if (msg.isEmpty() || msg.size() > m_limits.maxChat) return fail(r, err::kMalformedBody);
     Room& room = *roomFor(m->roomId);
     reply(r, QStringLiteral("tableid=%1").arg(m->table));
-    broadcastTable(room, *tableOf(room, m->table), r.conn->userId, cmd::kTableChat,
-                   QStringLiteral("playerid=%1&tableid=%2&msg=").arg(r.conn->userId).arg(m->table) + msg);
+    broadcastTable(
+        room, *tableOf(room, m->table), r.conn->userId, cmd::kTableChat,
+        QStringLiteral("playerid=%1&tableid=%2&msg=").arg(r.conn->userId).arg(m->table) + msg);
 }
 
 // 19: "msg" is "addfriend" or the number of the sender's own table (an invitation).
@@ -110,7 +115,7 @@ void RoomServerCore::invite(const Request& r) {
     }
     reply(r, QStringLiteral("recvid=%1").arg(recipient));
     sendToMember(recipient, 2, cmd::kInvite,
-                 QStringLiteral("senderid=%1&roomid=%2&msg=").arg(r.conn->userId).arg(m->roomId) + msg);
+                 protocol::invitationBody(r.conn->userId, m->roomId, msg));
 }
 
 // 20: to everybody at the table, the sender included (as its reply), since every plug-in
@@ -122,8 +127,9 @@ void RoomServerCore::relayGameData(const Request& r) {
     if (!isHexText(msg) || msg.size() > m_limits.maxGameData) return fail(r, err::kMalformedBody);
     Room& room = *roomFor(m->roomId);
     reply(r, QStringLiteral("msg=") + msg);
-    broadcastTable(room, *tableOf(room, m->table), r.conn->userId, cmd::kGameData,
-                   QStringLiteral("playerid=%1&tableid=%2&msg=").arg(r.conn->userId).arg(m->table) + msg);
+    broadcastTable(
+        room, *tableOf(room, m->table), r.conn->userId, cmd::kGameData,
+        QStringLiteral("playerid=%1&tableid=%2&msg=").arg(r.conn->userId).arg(m->table) + msg);
 }
 
 // 42: only the game host reports. "msg" is the percent-encoded list "masterid=...&playerid1=
@@ -156,7 +162,8 @@ void RoomServerCore::reportScores(const Request& r) {
         const QString gold = BodyValue(list, QStringLiteral("gold") + suffix);
         if (eq < 0 || !ok || seen.contains(id) ||
             std::find(table.seats.begin(), table.seats.end(), id) == table.seats.end() ||
-            (!point.isEmpty() && !isScoreChange(point)) || (!gold.isEmpty() && !isScoreChange(gold)))
+            (!point.isEmpty() && !isScoreChange(point)) ||
+            (!gold.isEmpty() && !isScoreChange(gold)))
             return fail(r, err::kMalformedBody);
         seen.insert(id);
         entries.push_back({id, point.toLongLong(), gold.toLongLong()});
@@ -172,11 +179,13 @@ void RoomServerCore::reportScores(const Request& r) {
         player.profile.point += e.point;
         player.profile.gold += e.gold;
         const qint64 sum = e.point + e.gold;
-        recordResult({e.userId, e.point, e.gold, sum > 0 ? 1 : 0, sum < 0 ? 1 : 0, sum == 0 ? 1 : 0, 0});
+        recordResult(
+            {e.userId, e.point, e.gold, sum > 0 ? 1 : 0, sum < 0 ? 1 : 0, sum == 0 ? 1 : 0, 0});
     }
     reply(r, QStringLiteral("tableid=%1&msg=").arg(m->table) + msg);
-    broadcastTable(room, table, r.conn->userId, cmd::kScores,
-                   QStringLiteral("playerid=%1&tableid=%2&msg=").arg(r.conn->userId).arg(m->table) + msg);
+    broadcastTable(
+        room, table, r.conn->userId, cmd::kScores,
+        QStringLiteral("playerid=%1&tableid=%2&msg=").arg(r.conn->userId).arg(m->table) + msg);
 }
 
 // 43 and 44: the game host's backup of the table state, kept until the next game starts or
@@ -205,8 +214,9 @@ void RoomServerCore::sendSystemMessage(qint32 roomId, int number, const QString&
     Room* room = roomFor(roomId);
     const Table* table = room ? tableOf(*room, number) : nullptr;
     if (!table || text.isEmpty()) return;
-    broadcastTable(*room, *table, 0, cmd::kSystemMessage,
-                   QStringLiteral("senderid=0&tableid=%1&msg=").arg(number) + protocol::UrlEncodeText(text));
+    broadcastTable(
+        *room, *table, 0, cmd::kSystemMessage,
+        QStringLiteral("senderid=0&tableid=%1&msg=").arg(number) + protocol::UrlEncodeText(text));
 }
 
 }  // namespace velmora::server

@@ -139,7 +139,8 @@ WebReply WebService::userInfo(const WebRequest& request) {
             return WebReply::error(400, "userid must be decimal numbers separated by commas");
         ids.push_back(*id);
     }
-    if (!m_sessions->find(QString::fromLatin1(*token)))
+    const auto viewer = m_sessions->find(QString::fromLatin1(*token));
+    if (!viewer)
         return WebReply::error(403, "Error");
     QByteArray reply;
     for (const qint64 id : ids) {
@@ -163,7 +164,8 @@ WebReply WebService::userInfo(const WebRequest& request) {
             QString::number(user->money), stats.address, QString::number(user->vipid), user->usershow,
             QString::number(sameIp), QString::number(flee), QString::number(fleeNumber),
             QString::number(stats.point), QString::number(stats.wins), QString::number(stats.losses),
-            QString::number(stats.draws), QString::number(stats.flees), QStringLiteral("0")};
+            QString::number(stats.draws), QString::number(stats.flees),
+            QString::number(viewer->userId != 0 && areFriends(viewer->userId, id) ? 1 : 0)};
         QStringList encoded;
         for (const QString& field : fields)
             encoded.append(protocol::UrlEncodeText(field));

@@ -38,6 +38,12 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS settings ("
     " user_id INTEGER PRIMARY KEY, sameip INTEGER NOT NULL, flee INTEGER NOT NULL,"
     " fleenum INTEGER NOT NULL, updated INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS shouts ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, room_id INTEGER NOT NULL, user_id INTEGER NOT NULL,"
+    " text TEXT NOT NULL, at INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS shouts_room ON shouts(room_id, id)",
+    "CREATE TABLE IF NOT EXISTS friends ("
+    " user_id INTEGER NOT NULL, friend_id INTEGER NOT NULL, PRIMARY KEY (user_id, friend_id))",
     "CREATE TABLE IF NOT EXISTS drops ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, drop_state INTEGER NOT NULL,"
     " reason TEXT NOT NULL, remote TEXT NOT NULL, at INTEGER NOT NULL)",

@@ -46,7 +46,9 @@ WebReply WebService::facePage(const WebRequest& request) {
                        .arg(user->money)
                        .arg(user->vipid > 0 ? QStringLiteral(" · VIP %1").arg(user->vipid) : QString());
     if (request.text("temp") == QLatin1String("mouse"))
-        body += QStringLiteral("\n<p id=\"gamestatus\"></p>");
+        body += QStringLiteral("\n<p id=\"gamestatus\"></p>\n<p><a href=\"invite://%1\">邀请入桌</a> · "
+                               "<a href=\"addfriend://%1\">加为好友</a></p>")
+                    .arg(user->id);
     return WebReply::html(page(user->username, body));
 }
 

@@ -86,10 +86,13 @@ void WebService::buildRoutes() {
     addRoute("/user/checkuser.php", post, bind(&WebService::checkUser));
     addRoute("/user/register.php", post, bind(&WebService::registerUser));
     addRoute("/user/forget.php", post, bind(&WebService::forgetPassword));
-    // Shouts, friends, the password page and the update list are answered by later parts of
-    // the service; until then their addresses exist and say so.
-    for (const char* path : {"/user/password.php", "/chat/speak.php", "/chat/getspeak.php",
-                             "/user/friend.php", "/update/update.xml"})
+    addRoute("/chat/speak.php", any, bind(&WebService::speakPage));
+    addRoute("/chat/getspeak.php", get, bind(&WebService::getSpeak));
+    addRoute("/user/friend.php", any, bind(&WebService::friendPage));
+    addRoute("/user/picture.php", get, bind(&WebService::memberPicturePage));
+    // The password page and the update list are answered by later parts of the service; until
+    // then their addresses exist and say so.
+    for (const char* path : {"/user/password.php", "/update/update.xml"})
         addRoute(QString::fromLatin1(path), any, bind(&WebService::notOffered));
 }
 

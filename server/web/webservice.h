@@ -91,6 +91,12 @@ private:
     WebReply editPage(const WebRequest& request);
     WebReply loginAdPage(const WebRequest& request);
     WebReply notOffered(const WebRequest& request);
+    // chathandlers.cpp
+    WebReply speakPage(const WebRequest& request);
+    WebReply getSpeak(const WebRequest& request);
+    WebReply friendPage(const WebRequest& request);
+    WebReply memberPicturePage(const WebRequest& request);
+    bool areFriends(qint64 userId, qint64 friendId) const;
     // gamehandlers.cpp
     WebReply gameList(const WebRequest& request);
     WebReply roomList(const WebRequest& request);

@@ -3,13 +3,16 @@
 // a double-click on it would. Prints how long entering took and saves a picture of the main
 // window with the room window on its game tab.
 //   VELMORA_BOOTSTRAP_URL=... roomshots <account> <password> <room id> <picture.png>
-//       [--sit T_S] [--ready] [--seated N] [--stay MS]
+//       [--sit T_S] [--ready] [--seated N] [--stay MS] [--chat LINE]
 // --sit clicks the seat link "desk://T_S" of the tables page; --seated waits until N seats of
 // the room are taken before the picture; --ready then reports the player ready (what the game
 // plug-in does when its player presses start) and waits for the game to start if it can; --stay
 // keeps the room open that long after it (for a second hall that sits beside the first). This hall
 // hosts no game plug-in: the tool's plug-in host only records what the room client hands it, so
 // that a seat is kept for the picture.
+// --chat sends the line in red through the chat panel first (markup such as "[IMG=smile/IMG]"
+// allowed) and the picture waits for its echo; ROOMSHOTS_STAY_MS keeps the player in the room
+// that much longer for another one's picture.
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -18,12 +21,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <cstdio>
 
 #include "hall/app/hallapp.h"
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/session.h"
+#include "hall/room/ui/roomchatpanel.h"
 #include "hall/room/ui/roommembermodel.h"
 #include "hall/room/ui/tablespage.h"
 #include "hall/room/ui/tfrmgameclient.h"
@@ -126,6 +131,7 @@ int main(int argc, char** argv) {
     int seated = 0;
     int stayMs = 0;
     bool ready = false;
+    QString chatLine;
     for (int i = 5; i < argc; ++i) {
         const QByteArray option(argv[i]);
         if (option == "--ready") ready = true;
@@ -133,7 +139,8 @@ int main(int argc, char** argv) {
         if (option == "--sit") sit = QString::fromLocal8Bit(argv[i + 1]);
         if (option == "--seated") seated = QByteArray(argv[i + 1]).toInt();
         if (option == "--stay") stayMs = QByteArray(argv[i + 1]).toInt();
-        if (option == "--sit" || option == "--seated" || option == "--stay") ++i;
+        if (option == "--chat") chatLine = QString::fromLocal8Bit(argv[i + 1]);
+        if (option == "--sit" || option == "--seated" || option == "--stay" || option == "--chat") ++i;
     }
     ShotPluginHost plugins;
     auto* room = new TfrmGameClient(nullptr, {}, &plugins);
@@ -201,8 +208,18 @@ int main(int argc, char** argv) {
         std::printf("ready; game %s\n", started ? "started" : "not started");
     }
     std::fflush(stdout);
-    // The page paints the last updates.
-    waitFor([] { return false; }, 1500);
+    if (!chatLine.isEmpty()) {
+        RoomChatPanel* chat = room->chatPanel;
+        chat->setColour(QStringLiteral("#cc0000"));
+        chat->tbnChatBold->setChecked(true);
+        chat->txtChatText->setText(chatLine);
+        chat->sendClick();
+        if (!waitFor([&] { return chat->btnSend->isEnabled(); }, 5000))
+            std::fprintf(stderr, "no chat echo\n");
+        std::printf("chat line sent and echoed\n");
+    }
+    // The page paints the last updates; ROOMSHOTS_STAY_MS keeps this player in the room longer.
+    waitFor([] { return false; }, qMax(1500, qEnvironmentVariableIntValue("ROOMSHOTS_STAY_MS")));
     main.grab().save(QString::fromLocal8Bit(argv[4]));
     if (stayMs > 0) waitFor([] { return false; }, stayMs);
     room->btnExitClick();

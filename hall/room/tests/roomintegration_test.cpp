@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "hall/foundation/chatmarkup.h"
+#include "hall/room/roomchat.h"
 #include "hall/room/roomsession.h"
 #include "roomfakes.h"
 #include "server/room/roomdirectory.h"
@@ -55,8 +57,10 @@ protected:
             info.tableCount = 10;
             rooms.addRoom(info);
         }
-        sessions.addSession(QStringLiteral("tok-alice"), {10001, kAliceKey, {10001, QStringLiteral("alice")}});
-        sessions.addSession(QStringLiteral("tok-bob"), {10002, kBobKey, {10002, QStringLiteral("bob")}});
+        sessions.addSession(QStringLiteral("tok-alice"),
+                            {10001, kAliceKey, {10001, QStringLiteral("alice")}});
+        sessions.addSession(QStringLiteral("tok-bob"),
+                            {10002, kBobKey, {10002, QStringLiteral("bob")}});
 
         HallContext::reset();
         auto& c = HallContext::instance();
@@ -69,7 +73,8 @@ protected:
 
     // On port 0 the first time; a restart takes the same port again.
     void startServer() {
-        roomServer = std::make_unique<server::RoomTcpServer>(rooms, sessions, QStringLiteral("127.0.0.1"), port);
+        roomServer = std::make_unique<server::RoomTcpServer>(rooms, sessions,
+                                                             QStringLiteral("127.0.0.1"), port);
         ASSERT_TRUE(roomServer->listen()) << roomServer->errorString().toStdString();
         port = roomServer->serverPort();
     }
@@ -119,7 +124,8 @@ TEST_F(RoomIntegrationTest, EntersSeesMembersChangesRoomAndComesBackAfterADrop) 
     core.onDisconnected();
     EXPECT_TRUE(core.bDrop());
     EXPECT_TRUE(core.timerRunning(RoomTimer::Countdown));
-    ASSERT_TRUE(waitFor([&] { return !core.bDrop() && !core.splashVisible(); }, 10000)) << host.splashText.toStdString();
+    ASSERT_TRUE(waitFor([&] { return !core.bDrop() && !core.splashVisible(); }, 10000))
+        << host.splashText.toStdString();
     EXPECT_EQ(core.iDesk, 3);
     EXPECT_EQ(core.iSeat, 2);
     EXPECT_EQ(core.members().self().table, 3);
@@ -139,7 +145,87 @@ TEST_F(RoomIntegrationTest, ServerRestartIsSurvived) {
     roomServer.reset();  // the server goes away: the client notices without sending anything
     ASSERT_TRUE(waitFor([&] { return core.bDrop(); }));
     startServer();
-    ASSERT_TRUE(waitFor([&] { return !core.bDrop() && !core.splashVisible(); }, 10000)) << host.splashText.toStdString();
+    ASSERT_TRUE(waitFor([&] { return !core.bDrop() && !core.splashVisible(); }, 10000))
+        << host.splashText.toStdString();
     EXPECT_EQ(core.thisroom().id, 12);
     EXPECT_GE(core.members().find(10001), 0);
+}
+
+namespace {
+
+struct QuietChatView : RoomChatView {
+    bool enabled = true;
+    void setSendEnabled(bool e) override { enabled = e; }
+    bool animationShowing() const override { return false; }
+    void playAnimation(const QString&) override {}
+    void askYesNo(const QString&, std::function<void()>) override {}
+    void showWebDialog(const QString&, int, int) override {}
+};
+
+}  // namespace
+
+// Two halls' room clients in one room: what one says the other shows. The hall's context is
+// process-wide, so both sessions share one key and each hall enters with its own player set.
+TEST_F(RoomIntegrationTest, OneMemberChatsAndTheOtherShowsTheLine) {
+    const QString key = QStringLiteral("SharedK1");
+    sessions.addSession(QStringLiteral("tok-carol"),
+                        {10003, key, {10003, QStringLiteral("carol")}});
+    sessions.addSession(QStringLiteral("tok-dave"), {10004, key, {10004, QStringLiteral("dave")}});
+    auto& c = HallContext::instance();
+    c.EncodeKey = key;
+    STRU_GAMEROOM r = room(12);
+    r.enabledchat = true;
+
+    SystemRoomClock clock;
+    FakeHost carolHost;
+    RoomSession carol(carolHost, carolHost, carolHost);
+    QuietChatView carolView;
+    RoomChat carolChat(carol.core(), carolHost, carolView, carolHost, clock);
+    carolChat.install();
+    c.Token = QStringLiteral("tok-carol");
+    c.CurrentUser.UserID = 10003;
+    c.CurrentUser.UserName = QStringLiteral("carol");
+    carol.core().LoadDesktop(r);
+    ASSERT_TRUE(waitFor([&] { return !carol.core().splashVisible(); }))
+        << carolHost.splashText.toStdString();
+
+    FakeHost daveHost;
+    RoomSession dave(daveHost, daveHost, daveHost);
+    QuietChatView daveView;
+    RoomChat daveChat(dave.core(), daveHost, daveView, daveHost, clock);
+    daveChat.install();
+    c.Token = QStringLiteral("tok-dave");
+    c.CurrentUser.UserID = 10004;
+    c.CurrentUser.UserName = QStringLiteral("dave");
+    dave.core().LoadDesktop(r);
+    ASSERT_TRUE(waitFor([&] { return !dave.core().splashVisible(); }))
+        << daveHost.splashText.toStdString();
+    ASSERT_TRUE(waitFor([&] { return dave.core().members().find(10003) >= 0; }));
+    // Names come from the web service's profiles, which this test does not run.
+    dave.core().members().at(dave.core().members().find(10003)).User.UserName =
+        QStringLiteral("carol");
+    daveHost.chat.clear();
+    carolHost.chat.clear();
+
+    ChatFormat red;
+    red.colour = QStringLiteral("#ff0000");
+    ASSERT_EQ(carolChat.send(QStringLiteral("大家好 [IMG=smile/IMG]"), red),
+              RoomChat::SendResult::Sent);
+    ASSERT_TRUE(waitFor([&] { return !daveHost.chat.isEmpty() && carolView.enabled; }));
+    const QString expected =
+        ChatToHtml(10003, QStringLiteral("carol"),
+                   QStringLiteral("[COLOR=#ff0000/COLOR]大家好 [IMG=smile/IMG]"), 10004, c.AppPath);
+    EXPECT_EQ(daveHost.chat.first(), expected);
+    ASSERT_EQ(carolHost.chat.size(), 1);  // the echo
+    EXPECT_TRUE(carolHost.chat.first().contains(
+        QStringLiteral("<font color=\"#ff0000\">大家好 <img src=")));
+
+    // A kick from a member without the VIP level is refused by the server and never shown.
+    ASSERT_TRUE(waitFor([&] { return carol.core().members().find(10004) >= 0; }));
+    carolChat.reset();
+    daveHost.chat.clear();
+    carol.core().SendData(buildRoomChat(QStringLiteral(".kick|10004")));
+    ASSERT_TRUE(waitFor([&] { return carolHost.chat.size() == 2; }));
+    EXPECT_EQ(carolHost.chat.last(), QStringLiteral("您没有权限！<br />"));
+    EXPECT_TRUE(daveHost.chat.isEmpty());
 }

@@ -9,9 +9,13 @@
 namespace velmora::hall {
 namespace {
 
-HallContext& ctx() { return HallContext::instance(); }
+HallContext& ctx() {
+    return HallContext::instance();
+}
 
-QString settingPath() { return PlayerSettingPath(ctx().DocumentsPath, ctx().CurrentUser.UserID); }
+QString settingPath() {
+    return PlayerSettingPath(ctx().DocumentsPath, ctx().CurrentUser.UserID);
+}
 
 }  // namespace
 
@@ -19,13 +23,17 @@ void RoomHallServices::fetchProfile(qint64 userId, bool refreshList) {
     if (userId > 0) m_web.fetchProfiles({userId}, refreshList);
 }
 
-void RoomHallServices::fetchAllProfiles() { m_web.fetchProfiles({}, true); }
-
-void RoomHallServices::fetchShouts() {
-    // The shout strip is part of the chat page, which is not built yet.
+void RoomHallServices::fetchAllProfiles() {
+    m_web.fetchProfiles({}, true);
 }
 
-void RoomHallServices::reportDrop(const QString& query) { m_web.reportDrop(query); }
+void RoomHallServices::fetchShouts() {
+    if (onFetchShouts) onFetchShouts();
+}
+
+void RoomHallServices::reportDrop(const QString& query) {
+    m_web.reportDrop(query);
+}
 
 void RoomHallServices::roomOnlineChanged(qint32 roomId, qint32 onlinecount) {
     if (onRoomOnline) onRoomOnline(roomId, onlinecount);

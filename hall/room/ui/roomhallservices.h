@@ -16,6 +16,8 @@ public:
 
     // The room's online count changed (entering, leaving): the game tree's SetRoomOnline.
     std::function<void(qint32 roomId, qint32 onlinecount)> onRoomOnline;
+    // The shout strip is to be fetched again (the window runs the request from its event loop).
+    std::function<void()> onFetchShouts;
 
     void fetchProfile(qint64 userId, bool refreshList) override;
     void fetchAllProfiles() override;

@@ -7,17 +7,24 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableView>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <QVBoxLayout>
 
+#include "contract/PluginFrames.h"
 #include "hall/foundation/localsettings.h"
 #include "hall/foundation/web/httprequest.h"
+#include "hall/room/roomchat.h"
+#include "hall/room/ui/membercard.h"
 #include "hall/room/ui/memberprofiles.h"
+#include "hall/room/ui/roomchatpanel.h"
 #include "hall/room/ui/roommembermodel.h"
+#include "hall/room/ui/roommembertree.h"
 #include "hall/room/ui/tablespage.h"
+#include "hall/widgets/web/tfrmiedialog.h"
 #include "hall/widgets/hallmessages.h"
 #include "hall/widgets/tfrmgamesetting.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::hall {
 namespace {
@@ -56,13 +63,13 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginH
     hooks.allMembers = [this] { return MembersInRoom(core().members()); };
     hooks.gameId = [this] { return core().thisroom().parent.id; };
     hooks.roomOpen = [this] { return core().thisroom().id != 0; };
-    hooks.profilesArrived = [this](const QString& reply, bool) {
-        // The rows are written whatever the flag says; the flag's table-list refresh belongs
-        // to the tables page and the plug-in.
+    hooks.profilesArrived = [this](const QString& reply, bool refreshList) {
+        // The rows are written whatever the flag says; with it the plug-in's table list follows.
         const QList<int> updated = ApplyMemberProfiles(reply, core().members());
         m_model->refresh();
         m_tablesPage->syncTables();
         core().profilesApplied(updated);
+        if (refreshList) LoadUserList();
     };
     // A profile lookup that fails is the web service's trouble, not the room connection's:
     // the rows stay as the broadcasts made them and the next lookup tries again. (Dropping a
@@ -71,12 +78,119 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginH
         qWarning("room: member profiles could not be fetched; the room stays connected");
         m_model->refresh();
     };
-    m_web = new RoomWebQueue(http ? std::move(http) : RoomWebQueue::Http(defaultHttp), std::move(hooks), this);
+    m_web = new RoomWebQueue(http ? std::move(http) : RoomWebQueue::Http(defaultHttp),
+                             std::move(hooks), this);
     m_services = std::make_unique<RoomHallServices>(*m_web);
     m_plugins.gameName = [this] { return core().thisroom().parent.GUID; };
     m_session = std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, *m_pluginHost);
     m_model = new RoomMemberModel(core().members(), this);
+    m_tree = new RoomMemberTree(*m_model, core().members(), this);
+    m_tree->setFacePictures([](int face) {
+        return QIcon(HallContext::instance().AppPath + QStringLiteral("face/%1.png").arg(face));
+    });
+    m_services->onFetchShouts = [this] {
+        QMetaObject::invokeMethod(this, &TfrmGameClient::GetSpeak, Qt::QueuedConnection);
+    };
     buildLayout();
+    m_chat = std::make_unique<RoomChat>(core(), static_cast<RoomView&>(*this), *chatPanel,
+                                        m_plugins, m_chatClock);
+    m_chat->install();
+    connect(chatPanel, &RoomChatPanel::colourPicked, this, &TfrmGameClient::colourPicked);
+    chatPanel->attach(
+        m_chat.get(),
+        [this] {
+            // "喊话": the shout page in a dialog; the strip is fetched again when it closes.
+            const HallContext& c = HallContext::instance();
+            TfrmIEDialog dialog(
+                this, [this] { GetSpeak(); }, this);
+            dialog.setWindowTitle(QStringLiteral("喊话"));
+            dialog.resize(400, 300);
+            dialog.navigate(c.url(QStringLiteral("speakurl")) + QStringLiteral("?token=") +
+                            c.Token + QStringLiteral("&roomid=") +
+                            QString::number(currentRoomId()));
+            dialog.exec();
+        },
+        [this](const QString& url, int width, int height) {
+            TfrmIEDialog dialog(this, {}, this);
+            dialog.resize(width, height);
+            dialog.navigate(url);
+            dialog.exec();
+        });
+}
+
+void TfrmGameClient::colourPicked() {
+    // The player's profile is read again; a player whose gold fell below the room's minimum
+    // leaves the room.
+    if (currentRoomId() == 0) return;
+    loadUserInfo({HallContext::instance().CurrentUser.UserID});
+    if (currentRoomId() == 0 || core().members().self().User.Gold >= core().thisroom().roomgold)
+        return;
+    showMessage(QStringLiteral("您的游戏币不足，不能进行游戏，请您转账或是充值后游戏！"));
+    if (m_plugins.pluginOpen()) m_plugins.closePlugin();
+    core().closeRoom();
+}
+
+void TfrmGameClient::showMemberCard(int entry, const QPoint& topLeft) {
+    if (entry < 0 || entry >= RoomMembers::kSearched) return;
+    const STRU_ROOMUSER& m = core().members().at(entry);
+    if (m.User.UserID == 0) return;
+    const HallContext& c = HallContext::instance();
+    const QString url = c.url(QStringLiteral("userfaceurl")) + QStringLiteral("?token=") + c.Token +
+                        QStringLiteral("&gid=") + QString::number(core().thisroom().parent.id) +
+                        QStringLiteral("&roomid=") + QString::number(currentRoomId()) +
+                        QStringLiteral("&temp=mouse&userid=") + QString::number(m.User.UserID);
+    const QPoint inside(qBound(0, topLeft.x(), qMax(0, width() - MemberCardPanel::kWidth)),
+                        qBound(0, topLeft.y(), qMax(0, height() - MemberCardPanel::kHeight)));
+    pnlCard->open(url, inside, CardGameStatus(m));
+}
+
+void TfrmGameClient::LoadUserList() {
+    // Without a plug-in there is nobody to tell; the count is sent when one opens.
+    if (!m_plugins.pluginOpen()) {
+        m_tableList.reset();
+        return;
+    }
+    const HallContext& c = HallContext::instance();
+    if (!m_pictures)
+        m_pictures = std::make_unique<MemberPictures>(
+            PlayerFolder(c.DocumentsPath, c.CurrentUser.UserID), c.AppPath,
+            [](const QString& url, const QString& file) { return DownloadFile(url, file); });
+    const auto update =
+        m_tableList.update(core().members(), core().iDesk, core().adminId,
+                           core().thisGameSetting().sameip, *m_pictures, m_chatClock.monotonicMs());
+    if (!update) return;
+    if (update->sharedAddress) {
+        chatPanel->askYesNo(QStringLiteral("当前桌有人使用同一IP，您要退出游戏吗？"), [this] {
+            core().SendData(protocol::buildLeaveTable(core().thisroom().id, core().iDesk));
+        });
+        return;
+    }
+    for (const QByteArray& frame : update->frames) m_plugins.sendFrame(frame);
+}
+
+void TfrmGameClient::GetSpeak() {
+    if (currentRoomId() == 0 || m_fetchingShouts) return;
+    const HallContext& c = HallContext::instance();
+    const QString url = c.url(QStringLiteral("getspeakurl"));
+    if (url.isEmpty()) return;
+    m_fetchingShouts = true;  // the request spins the event loop: one at a time
+    QPointer<TfrmGameClient> self(this);
+    const QString reply =
+        HttpRequest(url + QStringLiteral("?roomid=") + QString::number(currentRoomId()) +
+                        QStringLiteral("&gameid=") + QString::number(core().thisroom().gid),
+                    QStringLiteral("get"), QString(), 2, 60000);
+    if (!self) return;
+    m_fetchingShouts = false;
+    // A failed fetch leaves the previous shouts.
+    if (reply.isEmpty() && !chatPanel->divspeak->toHtml().isEmpty()) return;
+    const auto html = protocol::TryBase64DecodeText(reply.trimmed());
+    if (!html) {
+        qWarning("room: the shouts are not Base64; the previous ones stay");
+        return;
+    }
+    chatPanel->setShouts(*html);
+    if (m_plugins.pluginOpen())
+        m_plugins.sendFrame(contract::buildShout(c.CurrentUser.UserID, ShoutForPlugin(*html)));
 }
 
 TfrmGameClient::~TfrmGameClient() {
@@ -117,30 +231,65 @@ void TfrmGameClient::buildLayout() {
     pnlRight->setObjectName(QStringLiteral("pnlRight"));
     auto* right = new QVBoxLayout(pnlRight);
     right->setContentsMargins(0, 0, 0, 0);
-    ltvUserList = new QTableView(pnlRight);
+    ltvUserList = new QTreeView(pnlRight);
     ltvUserList->setObjectName(QStringLiteral("ltvUserList"));
-    ltvUserList->setModel(m_model);
+    ltvUserList->setModel(m_tree);
     ltvUserList->setSelectionBehavior(QAbstractItemView::SelectRows);
     ltvUserList->setSelectionMode(QAbstractItemView::SingleSelection);
     ltvUserList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ltvUserList->verticalHeader()->setVisible(false);
-    ltvUserList->verticalHeader()->setDefaultSectionSize(20);
-    ltvUserList->setShowGrid(false);
+    ltvUserList->setRootIsDecorated(false);
+    ltvUserList->setIndentation(0);
+    ltvUserList->setItemsExpandable(false);
+    ltvUserList->setIconSize(QSize(16, 16));
+    ltvUserList->header()->setSectionsClickable(true);
+    connect(ltvUserList->header(), &QHeaderView::sectionClicked, m_tree,
+            &RoomMemberTree::clickColumn);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmGameClient::applyColumnWidths);
+    ltvUserList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ltvUserList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int entry = m_tree->entryAt(ltvUserList->indexAt(at));
+        if (entry < 0) return;
+        const QPoint y = ltvUserList->viewport()->mapTo(this, at);
+        showMemberCard(entry, QPoint(ltvUserList->mapTo(this, QPoint(0, 0)).x() - 30, y.y()));
+    });
+    // Group rows span the list and stay open.
+    connect(m_tree, &QAbstractItemModel::modelReset, this, [this] {
+        for (int g = 0; g < m_tree->rowCount(); ++g)
+            ltvUserList->setFirstColumnSpanned(g, QModelIndex(), true);
+        ltvUserList->expandAll();
+    });
     pnlChat = new QWidget(pnlRight);
     pnlChat->setObjectName(QStringLiteral("pnlChat"));
     auto* chat = new QVBoxLayout(pnlChat);
     chat->setContentsMargins(0, 0, 0, 0);
-    webChat = new QTextBrowser(pnlChat);
-    webChat->setObjectName(QStringLiteral("webChat"));
-    webChat->setOpenLinks(false);
-    chat->addWidget(webChat);
+    chatPanel = new RoomChatPanel(pnlChat);
+    webChat = chatPanel->divchat;
+    chat->addWidget(chatPanel);
     right->addWidget(ltvUserList, 3);
     right->addWidget(pnlChat, 2);
     body->addWidget(pnlDesk, 1);
     body->addWidget(pnlRight);
     outer->addLayout(body, 1);
     pnlRight->setFixedWidth(kRightPanelWidth);
+
+    pnlCard = new MemberCardPanel(this);
+    pnlCard->onLink = [this](const QString& link) {
+        const CardLink l = ParseCardLink(link);
+        switch (l.kind) {
+            case CardLink::Kind::Invite:
+                m_chat->invite(l.userId);
+                return true;
+            case CardLink::Kind::AddFriend:
+                m_chat->addFriend(l.userId);
+                return true;
+            case CardLink::Kind::Dialog:
+                chatPanel->showWebDialog(l.target, l.width, l.height);
+                return true;
+            case CardLink::Kind::Other:
+                break;
+        }
+        return false;
+    };
 
     pnlSplash = new QWidget(this);
     pnlSplash->setObjectName(QStringLiteral("pnlSplash"));
@@ -213,7 +362,8 @@ bool TfrmGameClient::SendRoomCommand(const QString& line) {
     bool ok = false;
     const qint32 command = line.left(bar).toInt(&ok);
     if (bar <= 0 || !ok) {
-        qWarning("room: command line without a command number refused: %s", qPrintable(line.left(40)));
+        qWarning("room: command line without a command number refused: %s",
+                 qPrintable(line.left(40)));
         return false;
     }
     core().SendData(command, line.mid(bar + 1));
@@ -259,7 +409,8 @@ void TfrmGameClient::prepareRoomView() {
     const STRU_GAMEROOM& room = core().thisroom();
     m_model->setGoldColumn(room.goldmultiple >= 1);
     applyColumnWidths();
-    webChat->clear();
+    chatPanel->startPage(room.welcome);
+    if (m_chat) m_chat->reset();
     ltvUserList->setVisible(room.showuserinfo);
     // Without tables the right-hand panel takes the whole window.
     pnlDesk->setVisible(room.showdesk);
@@ -314,7 +465,7 @@ void TfrmGameClient::refreshMemberStatus() {
 }
 
 void TfrmGameClient::appendChat(const QString& html) {
-    webChat->append(html);
+    chatPanel->appendChat(html);
 }
 
 }  // namespace velmora::hall

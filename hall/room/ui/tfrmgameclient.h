@@ -5,9 +5,8 @@
 // RoomView, and the shell's IRoomClient. The main
 // window creates one and reuses it for every room; it is hidden, never destroyed, on leaving.
 //
-// Not here yet: the chat page with its toolbar and shouts, the member list's
-// groups, sorting, menus and cards, and the game plug-in (its operations answer "no plug-in";
-// a seat restored after a drop therefore ends with "创建游戏失败。" and a leave request).
+// Not here yet: the game plug-in (its operations answer "no plug-in"; a seat restored after a
+// drop therefore ends with "创建游戏失败。" and a leave request).
 
 #include <QStringList>
 #include <QWidget>
@@ -16,18 +15,23 @@
 
 #include "hall/room/noplugin.h"
 #include "hall/room/roomsession.h"
+#include "hall/room/tablelist.h"
 #include "hall/room/ui/roomhallservices.h"
 #include "hall/room/ui/roomwebqueue.h"
 #include "hall/widgets/hallseams.h"
 
 class QLabel;
 class QPushButton;
-class QTableView;
 class QTextBrowser;
+class QTreeView;
 
 namespace velmora::hall {
 
+class MemberCardPanel;
+class RoomChat;
+class RoomChatPanel;
 class RoomMemberModel;
+class RoomMemberTree;
 class TablesPage;
 
 class TfrmGameClient : public QWidget, public RoomView, public IRoomClient {
@@ -44,15 +48,27 @@ public:
     QPushButton* btnExit;     // "退出房间"
     QWidget* pnlDesk;         // the tables panel; the tables page goes in here
     QWidget* pnlRight;        // member list above, chat below
-    QTableView* ltvUserList;
+    QTreeView* ltvUserList;   // the members under their groups
     QWidget* pnlChat;
-    QTextBrowser* webChat;  // the room's chat lines until the chat page replaces it
+    RoomChatPanel* chatPanel;  // shouts, chat lines, tool bar and input
+    QTextBrowser* webChat;     // the chat lines of chatPanel
+    MemberCardPanel* pnlCard;  // the member card, floating over the window
     QWidget* pnlSplash;
     QLabel* lblSplash;
 
     RoomSession& session() { return *m_session; }
     GameClientCore& core() { return m_session->core(); }
     RoomMemberModel& memberModel() { return *m_model; }
+    RoomMemberTree& memberTree() { return *m_tree; }
+    RoomChat& chat() { return *m_chat; }
+    // Fetches the shout strip now (getspeakurl), from the event loop.
+    void GetSpeak();
+    // The people at the player's table to the plug-in when their number changed (frames 9, 24).
+    void LoadUserList();
+    // A chat colour was picked: the profile is fetched again and the room's minimum gold checked.
+    void colourPicked();
+    // The member card of entry `entry` at `topLeft` (this window's coordinates).
+    void showMemberCard(int entry, const QPoint& topLeft);
     RoomWebQueue& web() { return *m_web; }
     TablesPage& tablesPage() { return *m_tablesPage; }
 
@@ -107,7 +123,13 @@ private:
     std::unique_ptr<RoomSession> m_session;
     RoomMemberModel* m_model = nullptr;
     TablesPage* m_tablesPage = nullptr;  // in pnlDesk
-    QStringList m_messages;  // shown one at a time from the event loop
+    RoomMemberTree* m_tree = nullptr;
+    SystemRoomClock m_chatClock;
+    std::unique_ptr<RoomChat> m_chat;
+    bool m_fetchingShouts = false;
+    TableListTracker m_tableList;
+    std::unique_ptr<MemberPictures> m_pictures;  // kept while the hall runs: pictures download once
+    QStringList m_messages;                      // shown one at a time from the event loop
     bool m_showingMessage = false;
 };
 

@@ -31,7 +31,7 @@
 #include "hall/shell/ui/gametree.h"
 #include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmieclient.h"
-#include "hall/shell/ui/tfrmiedialog.h"
+#include "hall/widgets/web/tfrmiedialog.h"
 #include "hall/shell/ui/tfrmlogin.h"
 #include "hall/shell/ui/tfrmmain.h"
 #include "hall/widgets/hallmessages.h"

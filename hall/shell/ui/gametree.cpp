@@ -13,7 +13,7 @@
 #include "hall/gametree/gametreemodel.h"
 #include "hall/shell/ui/gametreeitems.h"
 #include "hall/shell/ui/tfrmieclient.h"
-#include "hall/shell/ui/tfrmiedialog.h"
+#include "hall/widgets/web/tfrmiedialog.h"
 #include "hall/shell/ui/tfrmmain.h"
 #include "hall/widgets/hallmessages.h"
 

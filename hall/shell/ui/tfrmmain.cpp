@@ -25,7 +25,7 @@
 #include "hall/shell/core/userprofile.h"
 #include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmieclient.h"
-#include "hall/shell/ui/tfrmiedialog.h"
+#include "hall/widgets/web/tfrmiedialog.h"
 #include "hall/widgets/hallmessages.h"
 #include "hall/widgets/hallseams.h"
 #include "hall/widgets/skin.h"

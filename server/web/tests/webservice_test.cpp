@@ -184,7 +184,7 @@ TEST_F(WebServiceTest, BadRequestsGetAClearStatusAndChangeNothing) {
         {"profile with an empty id", "POST", "/user/userinfo.php", "userid=10001,,10002&token=" + token.toLatin1(), 400},
         {"settings out of range", "POST", "/user/savesetting.php", "token=" + token.toLatin1() + "&setsameip=2&setflee=0&setfleenum=10", 400},
         {"drop without user", "GET", "/logdrop.php", "drop=0", 400},
-        {"later service", "POST", "/chat/speak.php", "msg=x", 501},
+        {"later service", "POST", "/update/update.xml", "msg=x", 501},
     };
     for (const Case& c : cases)
         EXPECT_EQ(call(c.method, c.path, c.form).status, c.status) << c.name;

@@ -30,7 +30,8 @@ TEST(VelmoraWire, TextCommandsPrintOneLine) {
     } cases[] = {
         {{"scramble", "abcdefgh", "0|7_12|50|"}, "6z1Y74z36z\n"},
         {{"unscramble", "abcdefgh", "6z1Y74z36z"}, "0|7_12|50|\n"},
-        {{"parse", "1|5_3|11|errcode=1301"}, "datatype=1 fsocket=5 seq=3 command=11 data=errcode=1301\n"},
+        {{"parse", "1|5_3|11|errcode=1301"},
+         "datatype=1 fsocket=5 seq=3 command=11 data=errcode=1301\n"},
         {{"body", "roomid=3&ROOMID=4", "RoomId"}, "3\n"},
         {{"urlencode", "a b&c"}, "a%20b%26c\n"},
         {{"urldecode", "a+b%41"}, "a bA\n"},
@@ -53,7 +54,8 @@ TEST(VelmoraWire, LoginAndRequestLinesParseBack) {
     ASSERT_TRUE(login.out.startsWith('4'));
     const WireRun request = wire({"request", "3", "2", "11", "roomid=12"});
     ASSERT_EQ(request.exitCode, 0);
-    const WireRun back = wire({"unscramble", "VelmoraK", QString::fromLatin1(request.out.trimmed())});
+    const WireRun back =
+        wire({"unscramble", "VelmoraK", QString::fromLatin1(request.out.trimmed())});
     EXPECT_EQ(back.out, "0|3_2|11|roomid=12\n");
 }
 
@@ -91,6 +93,10 @@ TEST(VelmoraWire, BadInputFailsWithOneLine) {
         {"login-line", "1", "tok", "x"},
         {"request", "a", "2", "3", "b"},
         {"request", "--key"},
+        {"chat2html", "x", "bob", "hi"},
+        {"chat2html", "7", "bob"},
+        {"chat2html", "7", "bob", "hi", "--self"},
+        {"chat2html", "7", "bob", "hi", "--self", "me"},
     };
     for (const auto& args : cases) {
         const WireRun r = wire(args);
@@ -98,4 +104,24 @@ TEST(VelmoraWire, BadInputFailsWithOneLine) {
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     }
+}
+
+// The chat block for a sender, with the program's folder as the program folder.
+TEST(VelmoraWire, Chat2HtmlPrintsTheChatBlock) {
+    const QString dir = qEnvironmentVariable("VELMORA_BIN_DIR");
+    const WireRun other = wire({"chat2html", "7", "bob", "[B]hi[/B] [IMG=smile/IMG]"});
+    ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(other.out),
+              QStringLiteral(
+                  "<div><font color=\"#0000FF\">7(bob)</font>说：<b>hi</b> <img src=\"file://") +
+                  dir + QStringLiteral("/desktop/chatface/smile.gif\" border=\"0\" /></div>\n"));
+    const WireRun self = wire({"chat2html", "7", "bob", "x", "--self", "7"});
+    EXPECT_EQ(self.out,
+              QStringLiteral("<div><font color=\"#336600\">7(bob)</font>说：x</div>\n").toUtf8());
+    const WireRun injected = wire({"chat2html", "7", "bob", "[COLOR=\" onclick=\"x/COLOR]"});
+    EXPECT_EQ(
+        injected.out,
+        QStringLiteral(
+            "<div><font color=\"#0000FF\">7(bob)</font>说：[COLOR=\" onclick=\"x/COLOR]</div>\n")
+            .toUtf8());
 }

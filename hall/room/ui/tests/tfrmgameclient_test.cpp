@@ -18,14 +18,19 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
+#include <QWebEngineView>
 
 #include "hall/foundation/localsettings.h"
-#include "protocol/publicfunc.h"
-#include "protocol/roompacket.h"
+#include "hall/room/ui/membercard.h"
+#include "hall/room/ui/roomchatpanel.h"
 #include "hall/room/ui/roommembermodel.h"
 #include "hall/widgets/hallmessages.h"
 #include "hall/widgets/tfrmgamesetting.h"
+#include "hall/widgets/web/hallweb.h"
 #include "platform/ini/inifile.h"
+#include "protocol/publicfunc.h"
+#include "protocol/roompacket.h"
 #include "server/room/roomdirectory.h"
 #include "server/room/roomtcpserver.h"
 #include "server/room/sessiondirectory.h"
@@ -45,6 +50,13 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "tfrmgameclient";
     static char* argv[] = {name, nullptr};
+    // The member card is a web pane: the hall's link schemes exist before the application.
+    static const bool schemes = [] {
+        RegisterHallSchemes();
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return true;
+    }();
+    Q_UNUSED(schemes);
     // Never destroyed: tearing the application down during static destruction crashes Qt.
     // The tables page is a hall page: its link schemes exist before the application does.
     RegisterHallSchemes();
@@ -216,7 +228,12 @@ TEST_F(TfrmGameClientTest, EntersSeesTheOtherMemberAndLeavesWithTheExitButton) {
     ASSERT_TRUE(waitFor([&] { return rowOf(QStringLiteral("10001")) >= 0; }, 1500));
     EXPECT_EQ(model.data(model.index(rowOf(QStringLiteral("10001")), 1)).toString(),
               QStringLiteral("爱丽丝"));
-    EXPECT_EQ(window->ltvUserList->model()->rowCount(), 2);
+    // Both members are listed, each under its group.
+    EXPECT_EQ(model.rowCount(), 2);
+    int listed = 0;
+    const QAbstractItemModel* tree = window->ltvUserList->model();
+    for (int g = 0; g < tree->rowCount(); ++g) listed += tree->rowCount(tree->index(g, 0));
+    EXPECT_EQ(listed, 2);
     EXPECT_EQ(onlineCounts.value(0), qMakePair(12, 1));
     EXPECT_TRUE(web->requests.value(0).contains(
         QStringLiteral("userid=10001,10002&token=tok-alice&gameid=1")))
@@ -258,8 +275,11 @@ TEST_F(TfrmGameClientTest, AFailedProfileLookupKeepsTheRoomConnected) {
     EXPECT_FALSE(window->core().bDrop());
     EXPECT_FALSE(window->core().timerRunning(RoomTimer::Countdown));
     EXPECT_TRUE(window->core().connected());
-    for (const QString& r : web->requests) EXPECT_FALSE(r.contains(QStringLiteral("logdrop"))) << r.toStdString();
-    EXPECT_EQ(window->memberModel().data(window->memberModel().index(rowOf(QStringLiteral("10002")), 2)).toString(),
+    for (const QString& r : web->requests)
+        EXPECT_FALSE(r.contains(QStringLiteral("logdrop"))) << r.toStdString();
+    EXPECT_EQ(window->memberModel()
+                  .data(window->memberModel().index(rowOf(QStringLiteral("10002")), 2))
+                  .toString(),
               QStringLiteral("空闲"));
 }
 
@@ -325,3 +345,66 @@ TEST_F(TfrmGameClientTest, SettingsButtonEditsACopyThatOnlyOkKeeps) {
 }
 
 }  // namespace
+
+// The card of another member: its status is written into the page, and its friend link reaches
+// that member through the room server.
+TEST_F(TfrmGameClientTest, MemberCardShowsTheStatusAndItsLinksReachTheRoom) {
+    RoomLineClient bob(port, QStringLiteral("tok-bob"), 10002, kBobKey);
+    ASSERT_TRUE(bob.login());
+    bob.request(11, QStringLiteral("roomid=12"));
+    ASSERT_TRUE(bob.next([](const STRU_DATA& p) { return p.datatype == 1; }));
+    HallContext::instance().ServiceValues.insert(
+        QStringLiteral("userfaceurl"),
+        QStringLiteral(
+            "data:text/html,<p id='gamestatus'></p><a id='f' href='addfriend://10002'>f</a><!--"));
+    window->LoadDesktop(room(12));
+    ASSERT_TRUE(waitFor([&] {
+        return !window->core().splashVisible() && window->core().members().find(10002) >= 0;
+    }));
+    window->showMemberCard(window->core().members().find(10002), QPoint(10, 10));
+    ASSERT_TRUE(waitFor([&] { return window->pnlCard->isVisible(); }, 20000));
+    QString status;
+    bool read = false;
+    window->pnlCard->view()->page()->runJavaScript(
+        QStringLiteral("document.getElementById('gamestatus').innerText"), [&](const QVariant& v) {
+            status = v.toString();
+            read = true;
+        });
+    ASSERT_TRUE(waitFor([&] { return read; }));
+    EXPECT_EQ(status, QStringLiteral("空闲中"));
+
+    window->core().iDesk = 3;  // friend requests go out from a table
+    window->pnlCard->view()->page()->runJavaScript(
+        QStringLiteral("document.getElementById('f').click()"));
+    const auto request = bob.waitFor(19, false);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(protocol::BodyValue(request->data, QStringLiteral("msg")),
+              QStringLiteral("addfriend"));
+    EXPECT_EQ(protocol::BodyInt(request->data, QStringLiteral("senderid")), 10001);
+    EXPECT_TRUE(waitFor([&] { return window->pnlCard->isHidden(); }));
+}
+
+// Picking a chat colour reads the player's profile again: gold below the room's minimum
+// closes the room; enough gold keeps it.
+TEST_F(TfrmGameClientTest, PickingAColourChecksTheRoomsMinimumGold) {
+    for (const qint32 roomgold : {100, 100000}) {
+        STRU_GAMEROOM r = room(12);
+        r.roomgold = roomgold;
+        window->LoadDesktop(r);
+        ASSERT_TRUE(waitFor([&] { return !window->core().splashVisible(); }));
+        messages.shown.clear();
+        emit window->chatPanel->colourPicked();
+        const bool poor = window->core().members().self().User.Gold < roomgold;
+        if (poor) {
+            ASSERT_TRUE(waitFor([&] { return window->isHidden() && !messages.shown.isEmpty(); }));
+            EXPECT_EQ(messages.texts().first(),
+                      QStringLiteral("您的游戏币不足，不能进行游戏，请您转账或是充值后游戏！"));
+        } else {
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(window->currentRoomId(), 12);
+            window->btnExitClick();
+            ASSERT_TRUE(waitFor([&] { return window->isHidden(); }));
+        }
+        EXPECT_EQ(poor, roomgold == 100000) << window->core().members().self().User.Gold;
+    }
+}

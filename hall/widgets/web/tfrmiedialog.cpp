@@ -1,4 +1,4 @@
-#include "hall/shell/ui/tfrmiedialog.h"
+#include "hall/widgets/web/tfrmiedialog.h"
 
 #include <QTimer>
 #include <QVBoxLayout>

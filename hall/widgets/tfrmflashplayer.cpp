@@ -1,4 +1,4 @@
-#include "hall/shell/ui/tfrmflashplayer.h"
+#include "hall/widgets/tfrmflashplayer.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
