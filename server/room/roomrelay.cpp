@@ -134,6 +134,9 @@ void RoomServerCore::reportScores(const Request& r) {
     Room& room = *roomFor(m->roomId);
     Table& table = *tableOf(room, m->table);
     if (table.adminId != r.conn->userId) return fail(r, err::kNotTableAdmin);
+    // One report per game, while it runs (the host reports before it sends game over).
+    if (!table.playing) return fail(r, err::kNoGame);
+    if (table.scoresRecorded) return fail(r, err::kScoresReported);
     const QString msg = BodyValue(r.body, QStringLiteral("msg"));
     const QString list = protocol::UrlDecodeText(msg);
     if (msg.isEmpty() || BodyInt(list, QStringLiteral("masterid"), 0) != r.conn->userId)
@@ -162,12 +165,9 @@ void RoomServerCore::reportScores(const Request& r) {
         entries.push_back({id, point.toLongLong(), gold.toLongLong()});
     }
     table.lastScores = list;
-    // The first report of a game goes to the accounts; a repeated one is only relayed, so that
-    // a host cannot count one game twice. Win, loss or draw follows the sign of point + gold.
-    const bool record = !table.scoresRecorded;
+    // Win, loss or draw follows the sign of point + gold.
     table.scoresRecorded = true;
     for (const Entry& e : entries) {
-        if (!record) break;
         Member& player = m_members.at(e.userId);
         player.profile.point += e.point;
         player.profile.gold += e.gold;

@@ -133,6 +133,32 @@ TEST_F(RoomEntryTest, FullRoomRefusesTheNextMember) {
     EXPECT_EQ(core->memberCount(1), 5);
 }
 
+// Every test player has 1000 coins.
+TEST_F(RoomEntryTest, TheServerEnforcesTheRoomsCoinMinimum) {
+    for (const auto& [id, gold] : {std::pair{21, 1000}, std::pair{22, 1001}}) {
+        RoomInfo r;
+        r.id = id;
+        r.serverPort = kPort;
+        r.tableCount = 2;
+        r.roomGold = gold;
+        rooms.addRoom(r);
+    }
+    Client a = enter(1001);  // room 1: no minimum
+    request(a, 11, QStringLiteral("roomid=22"));
+    auto got = take(a);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].command, kResultFailed);
+    EXPECT_EQ(cmdname(got[0]), QStringLiteral("11"));
+    EXPECT_EQ(value(got[0], "errcode"), err::kNotEnoughGold);
+    EXPECT_EQ(value(got[0], "roomgold"), 1001);
+    EXPECT_EQ(core->memberCount(22), 0);
+    EXPECT_EQ(core->member(1001)->roomId, 1) << "a refused room change keeps the old room";
+    // Exactly the minimum admits.
+    request(a, 11, QStringLiteral("roomid=21"));
+    EXPECT_EQ(commands(take(a)), (std::vector<qint32>{-12, -11, 80}));
+    EXPECT_EQ(core->member(1001)->roomId, 21);
+}
+
 TEST_F(RoomEntryTest, LeaveRepliesThenTellsTheOthers) {
     Client a = enter(1001);
     Client b = enter(1002);
