@@ -163,8 +163,15 @@ void RoomServerCore::dispatch(Connection& c, const protocol::STRU_DATA& p) {
     }
 }
 
+QString RoomServerCore::heldNote(qint64 held) {
+    return held > 0 ? QStringLiteral(" (and %1 more like it since the last such line)").arg(held) : QString();
+}
+
 void RoomServerCore::badLine(Connection& c, const char* reason) {
-    qCInfo(lcRoomServer) << "connection" << c.id << "user" << c.userId << "line refused:" << reason;
+    qint64 held = 0;
+    if (m_logLimiter.allow(QStringLiteral("refused:") + QLatin1String(reason), m_clock.nowMs(), &held))
+        qCInfo(lcRoomServer).nospace() << "connection " << c.id << " user " << c.userId
+                                       << " line refused: " << reason << heldNote(held);
     if (++c.badLines > m_limits.maxBadLines) endConnection(c.id, true, "too many refused lines");
 }
 
@@ -172,7 +179,10 @@ void RoomServerCore::endConnection(ConnectionId id, bool closeSocket, const char
     const auto it = m_connections.find(id);
     if (it == m_connections.end()) return;
     const qint64 userId = it->second.loggedIn ? it->second.userId : 0;
-    qCInfo(lcRoomServer) << "connection" << id << "user" << userId << "ends:" << reason;
+    qint64 held = 0;
+    if (m_logLimiter.allow(QStringLiteral("ends:") + QLatin1String(reason), m_clock.nowMs(), &held))
+        qCInfo(lcRoomServer).nospace() << "connection " << id << " user " << userId << " ends: " << reason
+                                       << heldNote(held);
     m_connections.erase(it);
     if (closeSocket) m_sink.closeConnection(id);
     if (userId == 0) return;

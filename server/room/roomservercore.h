@@ -17,6 +17,7 @@
 
 #include "protocol/roompacket.h"
 #include "server/room/roomdirectory.h"
+#include "server/room/repeatlimiter.h"
 #include "server/room/roomprotocol.h"
 #include "server/room/sessiondirectory.h"
 
@@ -167,6 +168,7 @@ private:
     void dispatch(Connection& c, const protocol::STRU_DATA& request);
     void endConnection(ConnectionId id, bool closeSocket, const char* reason);
     void badLine(Connection& c, const char* reason);
+    static QString heldNote(qint64 held);
     bool takeToken(Connection& c);
 
     // Sending.
@@ -227,6 +229,7 @@ private:
     std::vector<std::pair<qint64, qint32>> m_played;
     RoomRecords m_records;
     std::map<std::pair<qint64, qint32>, qint64> m_kickedUntil;  // (user, room) -> end of the ban
+    RepeatLimiter m_logLimiter;  // refused lines and ended connections: once per kind and interval
 };
 
 }  // namespace velmora::server

@@ -110,8 +110,7 @@ bool WebService::start(QString* error) {
     m_games = std::make_unique<GameStore>(*m_database);
     m_recovery = std::make_unique<RecoveryStore>(*m_database);
     m_stats = std::make_unique<PlayerStatsStore>(*m_database);
-    m_loginThrottle = std::make_unique<FailureThrottle>(*m_database, QStringLiteral("login"),
-                                                        FailureThrottle::Limits{10, 50, 15 * 60});
+    m_loginThrottle = std::make_unique<LoginThrottle>(*m_database);
     if (m_config.demo) {
         m_users->seedDemo(m_config.pbkdf2Iterations);
         QList<qint64> players;

@@ -6,6 +6,7 @@
 
 #include "server/web/gamestore.h"
 #include "server/web/failurethrottle.h"
+#include "server/web/loginthrottle.h"
 #include "server/web/playerstatsstore.h"
 #include "server/web/recoverystore.h"
 #include "server/web/sessionstore.h"
@@ -55,14 +56,15 @@ public:
 
     WebReply handle(const WebRequest& request);
 
+    WebDatabase& database() { return *m_database; }
     SessionStore& sessions() { return *m_sessions; }
     UserStore& users() { return *m_users; }
     GameStore& games() { return *m_games; }
     RecoveryStore& recovery() { return *m_recovery; }
     PlayerStatsStore& stats() { return *m_stats; }
-    // Failed logins: 10 per account or 50 per address within 15 minutes refuse further logins
-    // (answered as a wrong password, without checking it) until they age out.
-    FailureThrottle& loginThrottle() { return *m_loginThrottle; }
+    // Failed logins slow the same account from the same address down (LoginThrottle); a
+    // refused attempt is answered as a wrong password, without checking it.
+    LoginThrottle& loginThrottle() { return *m_loginThrottle; }
     const WebServiceConfig& config() const { return m_config; }
 
     // Path of each address key of the session reply.
@@ -107,7 +109,7 @@ private:
     std::unique_ptr<GameStore> m_games;
     std::unique_ptr<RecoveryStore> m_recovery;
     std::unique_ptr<PlayerStatsStore> m_stats;
-    std::unique_ptr<FailureThrottle> m_loginThrottle;
+    std::unique_ptr<LoginThrottle> m_loginThrottle;
     std::unique_ptr<QHttpServer> m_http;
     QHash<QString, Route> m_routes;
     quint16 m_port = 0;

@@ -1,4 +1,5 @@
 // Login, rooms, drops and the checks on every line.
+#include <QStringList>
 #include "corefixture.h"
 
 namespace velmora::server::test {
@@ -253,6 +254,39 @@ TEST_F(LineCheckTest, MalformedAndOutOfOrderLinesAreDroppedWithoutReply) {
     request(a, 50);  // keep-alive with an empty body: accepted, no reply
     request(a, 17, QStringLiteral("msg=ok"));
     EXPECT_EQ(commands(take(a)), (std::vector<qint32>{-17}));
+}
+
+// Junk from many connections costs one log line per kind and interval, and the next line of
+// the kind tells how many were held back.
+TEST_F(LineCheckTest, RepeatedWarningsAreLoggedOncePerIntervalWithACount) {
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        logged.append(text);
+    });
+    auto countOf = [](const char* what) {
+        return std::count_if(logged.begin(), logged.end(),
+                             [what](const QString& line) { return line.contains(QLatin1String(what)); });
+    };
+    constexpr int kJunkConnections = 30;
+    for (int i = 0; i < kJunkConnections; ++i) {
+        const ConnectionId id = core->openConnection();
+        core->receiveLine(id, protocol::BuildLoginLine(2, QStringLiteral("no such token"), 1001));
+    }
+    Client a = enter(1001);
+    for (int i = 0; i < 10; ++i) core->receiveLine(a.id, QStringLiteral("garbage"));
+    EXPECT_EQ(countOf("ends: unknown token"), 1);
+    EXPECT_EQ(countOf("line refused"), 1);
+    clock.now += RepeatLimiter::kDefaultIntervalMs;
+    core->receiveLine(a.id, QStringLiteral("garbage"));
+    const ConnectionId late = core->openConnection();
+    core->receiveLine(late, protocol::BuildLoginLine(2, QStringLiteral("no such token"), 1001));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(countOf("line refused"), 2);
+    EXPECT_TRUE(logged.filter(QStringLiteral("line refused")).last().contains(QLatin1String("and 9 more")));
+    ASSERT_EQ(countOf("ends: unknown token"), 2);
+    EXPECT_TRUE(logged.filter(QStringLiteral("unknown token")).last().contains(
+        QStringLiteral("and %1 more").arg(kJunkConnections - 1)));
 }
 
 TEST_F(LineCheckTest, TooManyRefusedLinesCloseTheConnection) {
