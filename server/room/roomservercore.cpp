@@ -170,7 +170,7 @@ QString RoomServerCore::heldNote(qint64 held) {
 void RoomServerCore::badLine(Connection& c, const char* reason) {
     qint64 held = 0;
     if (m_logLimiter.allow(QStringLiteral("refused:") + QLatin1String(reason), m_clock.nowMs(), &held))
-        qCInfo(lcRoomServer).nospace() << "connection " << c.id << " user " << c.userId
+        qCInfo(lcRoomServer).nospace().noquote() << "connection " << c.id << " user " << c.userId
                                        << " line refused: " << reason << heldNote(held);
     if (++c.badLines > m_limits.maxBadLines) endConnection(c.id, true, "too many refused lines");
 }
@@ -181,7 +181,7 @@ void RoomServerCore::endConnection(ConnectionId id, bool closeSocket, const char
     const qint64 userId = it->second.loggedIn ? it->second.userId : 0;
     qint64 held = 0;
     if (m_logLimiter.allow(QStringLiteral("ends:") + QLatin1String(reason), m_clock.nowMs(), &held))
-        qCInfo(lcRoomServer).nospace() << "connection " << id << " user " << userId << " ends: " << reason
+        qCInfo(lcRoomServer).nospace().noquote() << "connection " << id << " user " << userId << " ends: " << reason
                                        << heldNote(held);
     m_connections.erase(it);
     if (closeSocket) m_sink.closeConnection(id);

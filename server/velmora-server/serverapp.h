@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,10 @@ struct ServerOptions {
     quint16 roomsPort = 0;
     // Password hashing cost of the web service (tests lower it; not on the command line).
     int pbkdf2Iterations = kDefaultPbkdf2Iterations;
+    // The web service (with its password hashing) on a thread of its own, so that the room
+    // servers on the starting thread never wait for it. The program always does; tests that
+    // call web() directly leave it off.
+    bool webThread = false;
 };
 
 // Nothing (with a message in `error`) for a bad command line; `arguments` excludes the program
@@ -39,20 +44,28 @@ bool ParseListenAddress(const QString& text, QHostAddress* host, quint16* port);
 class ServerApp {
 public:
     explicit ServerApp(ServerOptions options);
+    ~ServerApp();
     // Starts every service; false with a reason when one cannot start (the web service, a room
     // server that cannot listen, or the database).
     bool start(QString* error);
+    // With `webThread` the web service lives on its own thread: call it there only.
     WebService* web() { return m_web.get(); }
+    QThread* webThread() { return m_webThread.get(); }
     RoomServices* rooms() { return m_rooms.get(); }
     // A note about the room servers (no room names an address); empty when there is none.
     const QString& roomWarning() const { return m_roomWarning; }
 
 private:
     ServerOptions m_options;
+    std::unique_ptr<QThread> m_webThread;
     std::unique_ptr<WebService> m_web;
     std::unique_ptr<RoomServices> m_rooms;
     QString m_roomWarning;
 };
+
+// Raises the soft limit of open descriptors to the hard limit (every connection costs one).
+// Returns the limit now in force.
+quint64 RaiseDescriptorLimit();
 
 // The program: parse, start, run the event loop. Returns the exit code.
 int RunServer(int argc, char** argv);
