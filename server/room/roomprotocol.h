@@ -28,6 +28,7 @@ struct Limits {
     qint64 loginTimeoutMs = 5000;      // no login line within this: closed
     qint64 idleTimeoutMs = 90000;      // no line at all within this: treated as a drop
     qint64 holdMs = 90000;             // a dropped seated player's place is kept this long
+    int connectionsPerAddress = 64;    // open connections from one network address (0: no cap)
 };
 
 // Largest score or gold change of one player in one score report (42), either sign. One game

@@ -129,6 +129,18 @@ void RoomTcpServer::acceptConnections() {
             m_acceptPaused = true;
             return;
         }
+        // One address may not hold every descriptor: beyond its share it is closed at once.
+        const quint32 address = peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0;
+        const int cap = m_core.limits().connectionsPerAddress;
+        if (cap > 0 && m_perAddress[address] >= cap) {
+            ::close(fd);
+            qint64 held = 0;
+            if (m_logLimiter.allow(QStringLiteral("address cap"), m_clock.nowMs(), &held))
+                qCWarning(lcRoomServer).nospace().noquote() << "too many connections from one address; refused"
+                                                  << (held > 0 ? QStringLiteral(" (and %1 more)").arg(held) : QString());
+            continue;
+        }
+        ++m_perAddress[address];
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         char text[INET_ADDRSTRLEN] = {};
@@ -138,12 +150,14 @@ void RoomTcpServer::acceptConnections() {
         Client c;
         c.id = id;
         c.fd = fd;
+        c.address = address;
         c.framer = std::make_unique<LineFramer>(m_core.limits().maxLine);
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLRDHUP;
         ev.data.u64 = static_cast<quint64>(static_cast<quint32>(id));
         if (::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
             ::close(fd);
+            forgetAddress(address);
             m_core.connectionLost(id);
             continue;
         }
@@ -286,9 +300,15 @@ void RoomTcpServer::dropClient(ConnectionId id, bool tellCore) {
     if (it == m_clients.end()) return;
     const int fd = it->second.fd;
     const bool coreKnows = !it->second.closing;
+    forgetAddress(it->second.address);
     m_clients.erase(it);
     closeSocket(fd);
     if (tellCore && coreKnows) m_core.connectionLost(id);
+}
+
+void RoomTcpServer::forgetAddress(quint32 address) {
+    const auto it = m_perAddress.find(address);
+    if (it != m_perAddress.end() && --it->second <= 0) m_perAddress.erase(it);
 }
 
 void RoomTcpServer::closeSocket(int fd) {

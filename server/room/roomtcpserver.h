@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "server/room/lineframer.h"
+#include "server/room/repeatlimiter.h"
 #include "server/room/roomservercore.h"
 
 class QSocketNotifier;
@@ -65,6 +66,7 @@ private:
         bool writeWatched = false;
         bool closing = false;  // the core is done with it: close once the queue is sent
         bool flushQueued = false;
+        quint32 address = 0;  // the peer's IPv4 address, network order
     };
 
     void sendPacket(ConnectionId to, const protocol::STRU_DATA& packet, const QString& key) override;
@@ -78,6 +80,7 @@ private:
     void flushPending();
     void dropClient(ConnectionId id, bool tellCore);
     void closeSocket(int fd);
+    void forgetAddress(quint32 address);
 
     SteadyClock m_clock;
     RoomServerCore m_core;
@@ -94,6 +97,8 @@ private:
     bool m_flushScheduled = false;
     bool m_inBatch = false;
     bool m_acceptPaused = false;
+    std::unordered_map<quint32, int> m_perAddress;  // open connections by peer address
+    RepeatLimiter m_logLimiter;
 };
 
 }  // namespace velmora::server
