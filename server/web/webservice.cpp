@@ -1,5 +1,7 @@
 #include "server/web/webservice.h"
 
+#include "server/web/weblistener.h"
+
 #include <QDateTime>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -140,13 +142,20 @@ bool WebService::start(QString* error) {
         responder.write(reply.body, reply.mime,
                         static_cast<QHttpServerResponder::StatusCode>(reply.status));
     });
-    m_port = m_http->listen(m_config.host, m_config.port);
+    m_listener = new WebListener({m_config.maxBodyBytes, m_config.idleTimeoutMs, m_config.connectionsPerAddress},
+                                 m_http.get());
+    if (m_listener->listen(m_config.host, m_config.port)) {
+        m_http->bind(m_listener);
+        m_port = m_listener->serverPort();
+    }
     if (m_port == 0)
         return fail(QStringLiteral("cannot listen on %1:%2")
                         .arg(m_config.host.toString())
                         .arg(m_config.port));
     return true;
 }
+
+int WebService::openConnections() const { return m_listener ? m_listener->openConnections() : 0; }
 
 QString WebService::baseUrl() const {
     QString host = m_config.host.toString();

@@ -24,6 +24,10 @@
 class QHttpServer;
 
 namespace velmora::server {
+class WebListener;
+}
+
+namespace velmora::server {
 
 struct WebServiceConfig {
     QString dataFolder;  // holds web.sqlite
@@ -40,6 +44,8 @@ struct WebServiceConfig {
     bool demo = false;  // seed the demo players and the demo game tree into a new database
     qint64 newPlayerGold = 1000;  // coins of a newly registered player
     qsizetype maxBodyBytes = 64 * 1024;
+    int idleTimeoutMs = 30000;       // a connection without traffic this long is closed
+    int connectionsPerAddress = 32;  // open connections from one address (0: no cap)
 };
 
 class WebService : public QObject {
@@ -51,6 +57,8 @@ public:
     // Opens the database (seeding the demo players when asked) and listens. False with a reason.
     bool start(QString* error = nullptr);
     quint16 port() const { return m_port; }
+    // Connections open now (after start).
+    int openConnections() const;
     // "http://127.0.0.1:18080" for the running service.
     QString baseUrl() const;
 
@@ -111,6 +119,7 @@ private:
     std::unique_ptr<PlayerStatsStore> m_stats;
     std::unique_ptr<LoginThrottle> m_loginThrottle;
     std::unique_ptr<QHttpServer> m_http;
+    WebListener* m_listener = nullptr;  // owned by m_http
     QHash<QString, Route> m_routes;
     quint16 m_port = 0;
 };
