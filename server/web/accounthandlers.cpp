@@ -126,6 +126,9 @@ WebReply WebService::registerUser(const WebRequest& request) {
         return WebReply::text("301");
     if (m_users->findByNickname(record.nickname))
         return WebReply::text("302");
+    // Each account costs two slow hashes and a row: a few per address and hour.
+    if (!m_registerRate.take(request.remote))
+        return WebReply::error(429, "too many registrations from this address");
 
     // The slow hashes first; then the account and its recovery data in one transaction, so
     // that an account never exists without the recovery data it was registered with.

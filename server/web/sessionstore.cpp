@@ -131,9 +131,13 @@ void SessionStore::purge() {
     m_lastPurge = now();
     const qint64 before = liveSince() - 24 * 3600;
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("DELETE FROM sessions WHERE (ended <> 0 AND ended < ?) OR last_seen < ?"));
+    // A bootstrap that never logged in goes as soon as it expires: it costs a row only while
+    // it could still be used.
+    q.prepare(QStringLiteral("DELETE FROM sessions WHERE (ended <> 0 AND ended < ?) OR last_seen < ?"
+                             " OR (user_id = 0 AND last_seen < ?)"));
     q.addBindValue(QVariant::fromValue(before));
     q.addBindValue(QVariant::fromValue(before));
+    q.addBindValue(QVariant::fromValue(liveSince()));
     q.exec();
 }
 

@@ -216,7 +216,16 @@ WebReply WebService::logDrop(const WebRequest& request) {
         return WebReply::error(400, "drop (0 or 1) and userid are required");
     if (reason.size() > 512)
         return WebReply::error(400, "modefunc too long");
+    if (!m_dropRate.take(request.remote))
+        return WebReply::error(429, "too many reports from this address");
     QSqlQuery q(m_database->db());
+    // Reports are kept for a week.
+    if (const qint64 now = QDateTime::currentSecsSinceEpoch(); now - m_lastDropPurge > 3600) {
+        m_lastDropPurge = now;
+        q.prepare(QStringLiteral("DELETE FROM drops WHERE at < ?"));
+        q.addBindValue(QVariant::fromValue(now - kDropKeepSeconds));
+        q.exec();
+    }
     q.prepare(QStringLiteral("INSERT INTO drops (user_id, drop_state, reason, remote, at)"
                              " VALUES (?, ?, ?, ?, ?)"));
     q.addBindValue(QVariant::fromValue(*userId));

@@ -37,7 +37,11 @@ QByteArray xmlEscape(const QByteArray& text) {
 }  // namespace
 
 WebService::WebService(WebServiceConfig config, QObject* parent)
-    : QObject(parent), m_config(std::move(config)) {
+    : QObject(parent),
+      m_config(std::move(config)),
+      m_bootstrapRate(m_config.bootstrapRate),
+      m_registerRate(m_config.registerRate),
+      m_dropRate(m_config.dropRate) {
     buildRoutes();
 }
 
@@ -195,6 +199,8 @@ WebReply WebService::notOffered(const WebRequest&) {
 }
 
 WebReply WebService::getSession(const WebRequest& request) {
+    if (!m_bootstrapRate.take(request.remote))
+        return WebReply::error(429, "too many sessions from this address");
     const std::optional<SessionInfo> session = m_sessions->create();
     if (!session)
         return WebReply::error(500, "cannot create a session");

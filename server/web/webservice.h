@@ -4,6 +4,7 @@
 // WebRequest and return a WebReply, so tests may call handle() without sockets. The object,
 // its HTTP server and its database connection belong to the thread that created it.
 
+#include "server/web/addressrate.h"
 #include "server/web/gamestore.h"
 #include "server/web/failurethrottle.h"
 #include "server/web/loginthrottle.h"
@@ -46,6 +47,10 @@ struct WebServiceConfig {
     qsizetype maxBodyBytes = 64 * 1024;
     int idleTimeoutMs = 30000;       // a connection without traffic this long is closed
     int connectionsPerAddress = 32;  // open connections from one address (0: no cap)
+    // Per sender address: session bootstraps, registrations and drop reports (429 beyond).
+    RateLimit bootstrapRate{60, 1};
+    RateLimit registerRate{10, 1.0 / 60};
+    RateLimit dropRate{10, 1};
 };
 
 class WebService : public QObject {
@@ -74,6 +79,9 @@ public:
     // refused attempt is answered as a wrong password, without checking it.
     LoginThrottle& loginThrottle() { return *m_loginThrottle; }
     const WebServiceConfig& config() const { return m_config; }
+    AddressRate& bootstrapRate() { return m_bootstrapRate; }
+    AddressRate& registerRate() { return m_registerRate; }
+    AddressRate& dropRate() { return m_dropRate; }
 
     // Path of each address key of the session reply.
     static const QList<QPair<QString, QString>>& urlKeys();
@@ -121,6 +129,11 @@ private:
     std::unique_ptr<QHttpServer> m_http;
     WebListener* m_listener = nullptr;  // owned by m_http
     QHash<QString, Route> m_routes;
+    AddressRate m_bootstrapRate;
+    AddressRate m_registerRate;
+    AddressRate m_dropRate;
+    qint64 m_lastDropPurge = 0;
+    static constexpr qint64 kDropKeepSeconds = 7 * 24 * 3600;
     quint16 m_port = 0;
 };
 

@@ -198,5 +198,75 @@ TEST_F(SafetyTest, RegistrationIsOneWriteAndARefusingDatabaseIsAServerFailure) {
               QStringLiteral("200"));
 }
 
+// What a client without an account can make the service store or compute is bounded per
+// address: session bootstraps, registrations (two slow hashes each) and drop reports.
+TEST_F(SafetyTest, UnauthenticatedWritesAreBoundedPerAddress) {
+    qint64 nowMs = 0;
+    m_service->bootstrapRate().setLimit({8, 0.5});
+    m_service->registerRate().setLimit({3, 1.0 / 120});
+    m_service->dropRate().setLimit({5, 1});
+    struct Case {
+        const char* what;
+        AddressRate* rate;
+        std::function<WebRequest(int)> request;
+        QByteArray table;
+    };
+    auto at = [](const char* method, const char* path, const QByteArray& form) {
+        WebRequest r;
+        r.method = method;
+        r.path = QString::fromLatin1(path);
+        r.form = ParseForm(form);
+        return r;
+    };
+    const Case cases[] = {
+        {"bootstrap", &m_service->bootstrapRate(), [&](int) { return at("GET", "/info/getsession.php", {}); }, "sessions"},
+        {"registration", &m_service->registerRate(),
+         [&](int i) {
+             const QString name = QStringLiteral("user%1").arg(i);
+             return at("POST", "/user/register.php",
+                       "username=" + enc(name) + "&password=" + QByteArray(32, 'a') + "&nickname=" + enc(name) + "&face=1");
+         },
+         "users"},
+        {"drop report", &m_service->dropRate(), [&](int) { return at("GET", "/logdrop.php", "drop=1&userid=10001"); }, "drops"},
+    };
+    auto rows = [this](const QByteArray& table) {
+        QSqlQuery q(m_service->database().db());
+        return q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)) && q.next() ? q.value(0).toInt() : -1;
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        c.rate->setClock([&nowMs] { return nowMs; });
+        const int burst = int(c.rate->limit().burst);
+        const int before = rows(c.table);
+        auto from = [&](const char* address) {
+            WebRequest r = c.request(serial++);
+            r.remote = QHostAddress(QString::fromLatin1(address));
+            return m_service->handle(r).status;
+        };
+        for (int i = 0; i < burst; ++i) EXPECT_EQ(from("10.1.1.1"), 200) << c.what << " " << i;
+        EXPECT_EQ(from("10.1.1.1"), 429) << c.what;
+        EXPECT_EQ(rows(c.table), before + burst) << c.what << ": a refused request stores nothing";
+        EXPECT_EQ(from("10.1.1.2"), 200) << c.what << ": other addresses go on";
+        nowMs += qint64(1000 / c.rate->limit().perSecond) + 1;
+        EXPECT_EQ(from("10.1.1.1"), 200) << c.what << ": the rate refills";
+    }
+}
+
+// Bootstraps that never log in are gone once they expire, whatever their number.
+TEST_F(SafetyTest, SessionsThatNeverLoggedInDoNotOutliveTheirIdleTime) {
+    for (int i = 0; i < 20; ++i) newToken();
+    const QString player = newToken();
+    ASSERT_EQ(xmlFields(call("POST", QStringLiteral("/user/login.php"),
+                             loginForm(QStringLiteral("bob"), QStringLiteral("velmora"), player, "username"))
+                            .body)["errid"],
+              QStringLiteral("200"));
+    m_now += m_service->sessions().idleTime().count() + 1;
+    m_service->sessions().purge();
+    QSqlQuery q(m_service->database().db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(user_id <> 0) FROM sessions")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1) << "only the player's session is kept for its day of grace";
+    EXPECT_EQ(q.value(1).toInt(), 1);
+}
+
 }  // namespace
 }  // namespace velmora::server
