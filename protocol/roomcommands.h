@@ -46,6 +46,9 @@ namespace err {
 inline constexpr int kMalformedBody = 1001;    // a value missing or not a number
 inline constexpr int kBodyTooLong = 1002;      // body beyond Limits::maxBody
 inline constexpr int kUnknownCommand = 1003;
+// Not relayed: the sender's output budget (bytes delivered, line size x recipients) or the
+// room's is spent for now. The request may be sent again later.
+inline constexpr int kOutputBudget = 1004;
 inline constexpr int kNotLoggedIn = 1100;      // session gone
 inline constexpr int kLoginFailed = 1106;      // user id does not match the session
 inline constexpr int kNoSuchRoom = 1301;       // unknown room or not on this server

@@ -29,6 +29,11 @@ struct Limits {
     qint64 idleTimeoutMs = 90000;      // no line at all within this: treated as a drop
     qint64 holdMs = 90000;             // a dropped seated player's place is kept this long
     int connectionsPerAddress = 64;    // open connections from one network address (0: no cap)
+    // Output budgets, in bytes delivered (body size x recipients) of what members relay:
+    qint64 senderBytesPerSecond = 512 * 1024;   // one member
+    qint64 senderByteBurst = 2 * 1024 * 1024;
+    qint64 roomBytesPerSecond = 4 * 1024 * 1024;  // one room, all its members together
+    qint64 roomByteBurst = 8 * 1024 * 1024;
 };
 
 // Largest score or gold change of one player in one score report (42), either sign. One game

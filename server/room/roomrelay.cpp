@@ -29,6 +29,13 @@ bool isScoreChange(const QString& text) {
 
 }  // namespace
 
+// Everybody at the table (seated and watching); the sender's own copy is its reply.
+size_t RoomServerCore::tableAudience(const Table& table) {
+    size_t n = table.watchers.size();
+    for (const qint64 id : table.seats) n += id != 0 ? 1 : 0;
+    return n;
+}
+
 RoomServerCore::Member* RoomServerCore::memberAtTable(const Request& r, int minStatus) {
     Member* m = memberOf(r.conn->userId);
     if (!m || m->table < 1) {
@@ -56,6 +63,7 @@ void RoomServerCore::roomChat(const Request& r) {
     if ((text.startsWith(QLatin1String(".point|"), Qt::CaseInsensitive) && vip < 1) ||
         (text.startsWith(QLatin1String(".kick|"), Qt::CaseInsensitive) && vip < 2))
         return fail(r, err::kNotPermitted);
+    if (!chargeOutput(r, room, msg.size(), room.members.size() - 1)) return;
     reply(r, QStringLiteral("msg=") + msg);
     broadcastRoom(room, r.conn->userId, cmd::kRoomChat,
                   QStringLiteral("playerid=%1&roomid=%2&msg=").arg(r.conn->userId).arg(room.info.id) + msg);
@@ -88,6 +96,7 @@ void RoomServerCore::tableChat(const Request& r) {
     const QString msg = BodyValue(r.body, QStringLiteral("msg"));
     if (msg.isEmpty() || msg.size() > m_limits.maxChat) return fail(r, err::kMalformedBody);
     Room& room = *roomFor(m->roomId);
+    if (!chargeOutput(r, room, msg.size(), tableAudience(*tableOf(room, m->table)))) return;
     reply(r, QStringLiteral("tableid=%1").arg(m->table));
     broadcastTable(room, *tableOf(room, m->table), r.conn->userId, cmd::kTableChat,
                    QStringLiteral("playerid=%1&tableid=%2&msg=").arg(r.conn->userId).arg(m->table) + msg);
@@ -121,6 +130,7 @@ void RoomServerCore::relayGameData(const Request& r) {
     const QString msg = BodyValue(r.body, QStringLiteral("msg"));
     if (!isHexText(msg) || msg.size() > m_limits.maxGameData) return fail(r, err::kMalformedBody);
     Room& room = *roomFor(m->roomId);
+    if (!chargeOutput(r, room, msg.size(), tableAudience(*tableOf(room, m->table)))) return;
     reply(r, QStringLiteral("msg=") + msg);
     broadcastTable(room, *tableOf(room, m->table), r.conn->userId, cmd::kGameData,
                    QStringLiteral("playerid=%1&tableid=%2&msg=").arg(r.conn->userId).arg(m->table) + msg);

@@ -241,6 +241,32 @@ void RoomServerCore::broadcastRoom(const Room& room, qint64 except, qint32 comma
         if (userId != except) sendToMember(userId, 2, command, body);
 }
 
+namespace {
+// Refills a byte bucket (-1: not used yet, hence full).
+void refillBytes(double& level, qint64& atMs, qint64 nowMs, qint64 perSecond, qint64 burst) {
+    level = level < 0 ? double(burst)
+                      : std::min<double>(double(burst), level + double(nowMs - atMs) * double(perSecond) / 1000.0);
+    atMs = nowMs;
+}
+// Bytes a relayed packet costs besides its body (header and line end; scrambling is 1:1).
+constexpr qsizetype kPacketOverhead = 32;
+}  // namespace
+
+bool RoomServerCore::chargeOutput(const Request& r, Room& room, qsizetype bodySize, size_t recipients) {
+    const double cost = double(bodySize + kPacketOverhead) * double(recipients);
+    const qint64 now = m_clock.nowMs();
+    Connection& c = *r.conn;
+    refillBytes(c.outputBytes, c.outputMs, now, m_limits.senderBytesPerSecond, m_limits.senderByteBurst);
+    refillBytes(room.outputBytes, room.outputMs, now, m_limits.roomBytesPerSecond, m_limits.roomByteBurst);
+    if (c.outputBytes < cost || room.outputBytes < cost) {
+        fail(r, err::kOutputBudget);
+        return false;
+    }
+    c.outputBytes -= cost;
+    room.outputBytes -= cost;
+    return true;
+}
+
 void RoomServerCore::broadcastTable(const Room&, const Table& table, qint64 except,
                                     qint32 command, const QString& body) {
     for (const qint64 userId : table.seats)

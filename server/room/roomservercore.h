@@ -130,6 +130,8 @@ private:
         double tokens = 0;
         qint64 refillMs = 0;
         int badLines = 0;
+        double outputBytes = -1;  // the sender's output budget; -1: full
+        qint64 outputMs = 0;
     };
     struct Member {
         PlayerProfile profile;
@@ -153,6 +155,8 @@ private:
     };
     struct Room {
         RoomInfo info;
+        double outputBytes = -1;  // the room's output budget; -1: full
+        qint64 outputMs = 0;
         std::vector<qint64> members;  // in order of entry
         std::vector<Table> tables;    // index = table number - 1
     };
@@ -177,6 +181,10 @@ private:
     void fail(const Request& r, int errcode);
     void sendToMember(qint64 userId, qint32 datatype, qint32 command, const QString& body);
     void broadcastRoom(const Room& room, qint64 except, qint32 command, const QString& body);
+    // Charges a relay of `bodySize` characters to `recipients` members to the sender's and
+    // the room's output budgets; false (after replying kOutputBudget) when either is spent.
+    bool chargeOutput(const Request& r, Room& room, qsizetype bodySize, size_t recipients);
+    static size_t tableAudience(const Table& table);
     void broadcastTable(const Room& room, const Table& table, qint64 except, qint32 command,
                         const QString& body);
 

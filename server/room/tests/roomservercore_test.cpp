@@ -289,6 +289,47 @@ TEST_F(LineCheckTest, RepeatedWarningsAreLoggedOncePerIntervalWithACount) {
         QStringLiteral("and %1 more").arg(kJunkConnections - 1)));
 }
 
+// A sender pays for what its line costs to deliver (size x recipients), and a room for all of
+// its senders: chat at the limits cannot take the output that other rooms need.
+TEST_F(LineCheckTest, RelaysAreChargedByBytesDeliveredToTheSenderAndTheRoom) {
+    limits.senderBytesPerSecond = 10000;
+    limits.senderByteBurst = 20000;
+    limits.roomBytesPerSecond = 30000;
+    limits.roomByteBurst = 50000;
+    makeCore();
+    std::vector<Client> members;
+    for (qint64 u = 1001; u <= 1011; ++u) members.push_back(enter(u, 2));  // 11 members: 10 recipients
+    Client other = enter(1012, 1);
+    sink.sent.clear();
+    const QString line = QStringLiteral("msg=") + QString(1000, QLatin1Char('x'));  // ~10 KB delivered
+    auto chat = [&](Client& c) {
+        take(c);  // what others said before
+        request(c, 17, line);
+        const auto own = take(c);
+        EXPECT_EQ(own.size(), 1u);
+        const bool relayed = !own.empty() && own[0].command == kResultOk;
+        if (!relayed) {
+            EXPECT_EQ(value(own.at(0), "errcode"), err::kOutputBudget);
+        }
+        return relayed;
+    };
+    EXPECT_TRUE(chat(members[0]));
+    EXPECT_FALSE(chat(members[0])) << "the sender's burst is spent";
+    sink.sent.clear();
+    request(members[0], 17, line);
+    ASSERT_EQ(sink.sent.size(), 1u) << "a refused line reaches nobody but its sender";
+    sink.sent.clear();
+    // Others in the room go on until the room's budget is spent (50 KB: five lines in all).
+    int relayed = 1;
+    for (size_t i = 1; i < members.size(); ++i) relayed += chat(members[i]) ? 1 : 0;
+    EXPECT_EQ(relayed, 4);
+    EXPECT_TRUE(chat(other)) << "another room has its own budget";
+    // Budgets refill with time.
+    clock.now += 1000;
+    EXPECT_TRUE(chat(members[0]));
+    EXPECT_TRUE(chat(members[5])) << "the room got 30 KB in a second";
+}
+
 TEST_F(LineCheckTest, TooManyRefusedLinesCloseTheConnection) {
     Client a = enter(1001);
     Client b = enter(1002);
