@@ -48,7 +48,10 @@ RoomTcpServer::RoomTcpServer(const RoomDirectory& rooms, SessionDirectory& sessi
 }
 
 RoomTcpServer::~RoomTcpServer() {
-    for (auto& [id, c] : m_clients) closeSocket(c.fd);
+    for (auto& [id, c] : m_clients) {
+        dropQueue(c);
+        closeSocket(c.fd);
+    }
     m_clients.clear();
     if (m_listenFd >= 0) ::close(m_listenFd);
     if (m_epollFd >= 0) ::close(m_epollFd);
@@ -207,12 +210,18 @@ void RoomTcpServer::sendPacket(ConnectionId to, const protocol::STRU_DATA& packe
     if (it == m_clients.end() || it->second.closing) return;
     Client& c = it->second;
     const bool wasEmpty = c.out.size() == c.outOffset;
+    const qsizetype before = c.out.size();
     c.out.append(protocol::BuildPacketLine(packet, key).toLatin1());
     c.out.append('\n');
-    if (c.out.size() - c.outOffset > kMaxQueuedBytes) {
-        qCWarning(lcRoomServer) << "connection" << to << "does not read; dropped";
-        c.out.clear();
-        c.outOffset = 0;
+    s_processQueued += c.out.size() - before;
+    const qsizetype queued = c.out.size() - c.outOffset;
+    if (queued > kMaxQueuedBytes || (s_processQueued.load() > kProcessQueuedBytes && queued > kTightShareBytes)) {
+        qint64 held = 0;
+        if (m_logLimiter.allow(QStringLiteral("not reading"), m_clock.nowMs(), &held))
+            qCWarning(lcRoomServer).nospace().noquote()
+                << "connection " << to << " does not read; dropped"
+                << (held > 0 ? QStringLiteral(" (and %1 more)").arg(held) : QString());
+        dropQueue(c);
         // Deferred: the core is in the middle of a call and must not be re-entered.
         QMetaObject::invokeMethod(this, [this, to] {
             if (m_clients.count(to)) m_core.closeForViolation(to, "not reading");
@@ -250,6 +259,7 @@ bool RoomTcpServer::flush(ConnectionId id) {
                                  static_cast<size_t>(c.out.size() - c.outOffset), MSG_NOSIGNAL);
         if (n > 0) {
             c.outOffset += n;
+            s_processQueued -= n;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -300,10 +310,17 @@ void RoomTcpServer::dropClient(ConnectionId id, bool tellCore) {
     if (it == m_clients.end()) return;
     const int fd = it->second.fd;
     const bool coreKnows = !it->second.closing;
+    dropQueue(it->second);
     forgetAddress(it->second.address);
     m_clients.erase(it);
     closeSocket(fd);
     if (tellCore && coreKnows) m_core.connectionLost(id);
+}
+
+void RoomTcpServer::dropQueue(Client& c) {
+    s_processQueued -= c.out.size() - c.outOffset;
+    c.out.clear();
+    c.outOffset = 0;
 }
 
 void RoomTcpServer::forgetAddress(quint32 address) {

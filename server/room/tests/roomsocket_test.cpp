@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/publicfunc.h"
+#include "server/room/roomtcpserver.h"
 #include "testsupport/roomlineclient.h"
 #include "testsupport/roomserverthread.h"
 
@@ -168,6 +169,8 @@ TEST_F(RoomSocketTest, ClientThatDoesNotReadIsDroppedOthersGoOn) {
     server.reset();  // a server that lets one member chat fast
     limits.lineBurst = 100000;
     limits.linesPerSecond = 100000;
+    limits.senderBytesPerSecond = limits.senderByteBurst = qint64(1) << 40;
+    limits.roomBytesPerSecond = limits.roomByteBurst = qint64(1) << 40;
     startServer();
     auto sleeper = member(1);
     sleeper->stopReading();
@@ -185,6 +188,10 @@ TEST_F(RoomSocketTest, ClientThatDoesNotReadIsDroppedOthersGoOn) {
     EXPECT_TRUE(sleeper->closedByServer(10000));
     expectServes(*listener);
     expectServes(*talker);
+    // The process's count of queued output, on which every client's share depends, comes back
+    // to nothing once the readers have read.
+    EXPECT_TRUE(testsupport::waitFor([] { return RoomTcpServer::processQueuedBytes() == 0; }))
+        << RoomTcpServer::processQueuedBytes();
 }
 
 }  // namespace
