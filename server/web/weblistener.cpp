@@ -27,6 +27,12 @@ public:
         connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
         connect(socket, &QTcpSocket::bytesWritten, this, [this] {
             m_idle.start();
+            // A refused client may go on sending its body: once the refusal is out, the
+            // connection is cut rather than read to its end.
+            if (m_phase == Phase::Refused && m_socket->bytesToWrite() == 0) {
+                m_socket->abort();
+                return;
+            }
             if (m_closeAfterReply && m_phase == Phase::Head && m_socket->bytesToWrite() == 0)
                 m_socket->disconnectFromHost();
         });
