@@ -215,6 +215,8 @@ struct Stage {
 
     bool start() {
         server.setProgram(QStringLiteral(VELMORA_SERVER_PROGRAM));
+        // Nobody reads its log during the run: a full pipe would stall the server.
+        server.setStandardErrorFile(QProcess::nullDevice());
         server.setArguments({"--data", data.path(), "--web", "127.0.0.1:0", "--rooms", "127.0.0.1:0", "--demo"});
         server.start();
         QByteArray out;

@@ -1,5 +1,6 @@
 #include "server/web/weblistener.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTcpSocket>
@@ -14,8 +15,9 @@ namespace {
 // block ends, how long the body is, where a chunked body ends.
 class ConnectionGuard final : public QObject {
 public:
-    ConnectionGuard(QTcpSocket* socket, const WebListenerLimits& limits)
-        : QObject(socket), m_socket(socket), m_limits(limits) {
+    ConnectionGuard(QTcpSocket* socket, WebListener* listener)
+        : QObject(socket), m_socket(socket), m_listener(listener), m_limits(listener->limits()) {
+        const WebListenerLimits& limits = m_limits;
         m_idle.setSingleShot(true);
         m_idle.setInterval(limits.idleTimeoutMs);
         connect(&m_idle, &QTimer::timeout, this, [this] {
@@ -135,7 +137,9 @@ private:
     }
 
     void refuse(int status, const char* reason) {
-        qCInfo(lcWebListener) << "request refused before its body was read:" << status << reason;
+        m_listener->logRefusal(QStringLiteral("request refused before its body was read: %1 %2")
+                                   .arg(status)
+                                   .arg(QLatin1String(reason)));
         m_phase = Phase::Refused;
         m_socket->skip(m_socket->bytesAvailable());
         const QByteArray body = QByteArray(reason) + "\n";
@@ -146,6 +150,7 @@ private:
     }
 
     QTcpSocket* m_socket;
+    WebListener* m_listener;
     WebListenerLimits m_limits;
     QTimer m_idle;
     Phase m_phase = Phase::Head;
@@ -168,7 +173,7 @@ void WebListener::incomingConnection(qintptr descriptor) {
     }
     const QString address = socket->peerAddress().toString();
     if (m_limits.connectionsPerAddress > 0 && m_perAddress.value(address) >= m_limits.connectionsPerAddress) {
-        qCInfo(lcWebListener) << "too many connections from" << address << "- closed";
+        logRefusal(QStringLiteral("too many connections from %1: closed").arg(address));
         socket->abort();
         socket->deleteLater();
         return;
@@ -176,8 +181,29 @@ void WebListener::incomingConnection(qintptr descriptor) {
     ++m_perAddress[address];
     ++m_open;
     connect(socket, &QObject::destroyed, this, [this, address] { forget(address); });
-    new ConnectionGuard(socket, m_limits);
+    new ConnectionGuard(socket, this);
     addPendingConnection(socket);
+}
+
+void WebListener::logRefusal(const QString& kind) {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    const qint64 now = clock.elapsed();
+    if (m_logged.size() > 256) m_logged.clear();
+    auto it = m_logged.find(kind);
+    if (it != m_logged.end() && now - it->atMs < 10000) {
+        ++it->held;
+        return;
+    }
+    const qint64 held = it == m_logged.end() ? 0 : it->held;
+    m_logged.insert(kind, Logged{now, 0});
+    if (held > 0)
+        qCInfo(lcWebListener).noquote() << kind << QStringLiteral("(and %1 more like it)").arg(held);
+    else
+        qCInfo(lcWebListener).noquote() << kind;
 }
 
 void WebListener::forget(const QString& address) {

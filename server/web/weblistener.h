@@ -30,6 +30,9 @@ public:
 
     explicit WebListener(WebListenerLimits limits, QObject* parent = nullptr);
     const WebListenerLimits& limits() const { return m_limits; }
+    // Logs a refusal of `kind`: the first at once, then at most one line per 10 s with the
+    // number held back (a client sending junk must not fill the log).
+    void logRefusal(const QString& kind);
     int openConnections() const { return m_open; }
 
 protected:
@@ -40,6 +43,11 @@ private:
 
     WebListenerLimits m_limits;
     QHash<QString, int> m_perAddress;
+    struct Logged {
+        qint64 atMs = 0;
+        qint64 held = 0;
+    };
+    QHash<QString, Logged> m_logged;
     int m_open = 0;
 };
 
