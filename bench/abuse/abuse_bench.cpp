@@ -4,24 +4,24 @@
 // sampled (peak). The server runs as its own process on free ports with a fresh data folder;
 // every attacker speaks from its own loopback address (127.0.0.x), the measuring players from
 // 127.0.0.2. Bounded in time: each attack stops by itself.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <optional>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "protocol/publicfunc.h"
@@ -76,18 +76,21 @@ bool sendAll(int fd, const std::string& data) {
 }
 
 // One HTTP request with "Connection: close"; the whole reply, empty on failure.
-std::string http(const char* source, quint16 port, const std::string& method, const std::string& path,
-                 const std::string& body = {}) {
+std::string http(const char* source, quint16 port, const std::string& method,
+                 const std::string& path, const std::string& body = {}) {
     const int fd = connectFrom(source, port);
     if (fd < 0) return {};
-    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    std::string request =
+        method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
     if (!body.empty())
-        request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+        request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n";
     request += "\r\n" + body;
     std::string reply;
     if (sendAll(fd, request)) {
         char buffer[8192];
-        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, size_t(n));
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            reply.append(buffer, size_t(n));
     }
     ::close(fd);
     return reply;
@@ -101,7 +104,8 @@ std::string element(const std::string& xml, const std::string& name) {
 }
 
 std::string b64(const std::string& text) {
-    return proto::UrlEncodeText(proto::Base64EncodeText(QString::fromStdString(text))).toStdString();
+    return proto::UrlEncodeText(proto::Base64EncodeText(QString::fromStdString(text)))
+        .toStdString();
 }
 
 struct Session {
@@ -110,15 +114,16 @@ struct Session {
 };
 
 // Bootstrap and login; nothing when either fails.
-std::optional<Session> logIn(const char* source, quint16 port, const std::string& name, double* loginMs = nullptr) {
+std::optional<Session> logIn(const char* source, quint16 port, const std::string& name,
+                             double* loginMs = nullptr) {
     const std::string boot = http(source, port, "GET", "/info/getsession.php");
     Session s{element(boot, "token"), element(boot, "encodekey"), 0};
     if (s.token.empty()) return std::nullopt;
     const auto t = Clock::now();
-    const std::string reply =
-        http(source, port, "POST", "/user/login.php",
-             "username=" + b64(name) + "&password=" + proto::Md5Hex(QStringLiteral("velmora")).toStdString() +
-                 "&token=" + s.token + "&logintype=username");
+    const std::string reply = http(source, port, "POST", "/user/login.php",
+                                   "username=" + b64(name) + "&password=" +
+                                       proto::Md5Hex(QStringLiteral("velmora")).toStdString() +
+                                       "&token=" + s.token + "&logintype=username");
     if (loginMs) *loginMs = msSince(t);
     if (element(reply, "errid") != "200") return std::nullopt;
     s.userId = proto::Base64DecodeText(QString::fromStdString(element(reply, "id"))).toLongLong();
@@ -128,20 +133,24 @@ std::optional<Session> logIn(const char* source, quint16 port, const std::string
 bool registerAccount(const char* source, quint16 port, const std::string& name) {
     const std::string reply = http(source, port, "POST", "/user/register.php",
                                    "username=" + b64(name) + "&password=" +
-                                       proto::Md5Hex(QStringLiteral("velmora")).toStdString() + "&nickname=" + b64(name) +
-                                       "&face=1");
+                                       proto::Md5Hex(QStringLiteral("velmora")).toStdString() +
+                                       "&nickname=" + b64(name) + "&face=1");
     return reply.find("\r\n\r\n300|") != std::string::npos;
 }
 
 // A room connection driven line by line.
 class RoomConn {
 public:
-    ~RoomConn() { if (m_fd >= 0) ::close(m_fd); }
+    ~RoomConn() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
     bool open(quint16 port, const Session& s, qint32 room) {
         m_key = QString::fromStdString(s.key);
         m_fd = connectFrom(kPlayerAddress, port);
         if (m_fd < 0) return false;
-        sendAll(m_fd, proto::BuildLoginLine(4, QString::fromStdString(s.token), s.userId).toStdString() + "\n");
+        sendAll(m_fd,
+                proto::BuildLoginLine(4, QString::fromStdString(s.token), s.userId).toStdString() +
+                    "\n");
         const auto login = waitFor([](const STRU_DATA& p) { return p.datatype == 1; });
         if (!login || login->command != 1) return false;
         m_fsocket = login->fsocket;
@@ -152,7 +161,9 @@ public:
         return entered && entered->command == 1;
     }
     void request(qint32 command, const QString& body) {
-        sendAll(m_fd, proto::BuildRequestLine(m_fsocket, ++m_seq, command, body, m_key).toStdString() + "\n");
+        sendAll(
+            m_fd,
+            proto::BuildRequestLine(m_fsocket, ++m_seq, command, body, m_key).toStdString() + "\n");
     }
     template <typename Match>
     std::optional<STRU_DATA> waitFor(Match match, int timeoutMs = 5000) {
@@ -161,9 +172,13 @@ public:
             for (size_t lf; (lf = m_buffer.find('\n')) != std::string::npos;) {
                 const QString line = QString::fromStdString(m_buffer.substr(0, lf)).trimmed();
                 m_buffer.erase(0, lf + 1);
-                if (auto p = proto::TryParseRoomPacket(proto::UnscrambleText(line, m_key)); p && match(*p)) return p;
+                if (auto p = proto::TryParseRoomPacket(proto::UnscrambleText(line, m_key));
+                    p && match(*p))
+                    return p;
             }
-            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            const int left =
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                        .count());
             if (left <= 0) return std::nullopt;
             pollfd pfd{m_fd, POLLIN, 0};
             if (::poll(&pfd, 1, left) <= 0) return std::nullopt;
@@ -176,7 +191,8 @@ public:
     // Reads and forgets what arrived (a listener that keeps up).
     void drain() {
         char buffer[65536];
-        while (::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {}
+        while (::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+        }
         m_buffer.clear();
     }
 
@@ -217,19 +233,24 @@ struct Stage {
         server.setProgram(QStringLiteral(VELMORA_SERVER_PROGRAM));
         // Nobody reads its log during the run: a full pipe would stall the server.
         server.setStandardErrorFile(QProcess::nullDevice());
-        server.setArguments({"--data", data.path(), "--web", "127.0.0.1:0", "--rooms", "127.0.0.1:0", "--demo"});
+        server.setArguments(
+            {"--data", data.path(), "--web", "127.0.0.1:0", "--rooms", "127.0.0.1:0", "--demo"});
         server.start();
         QByteArray out;
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (rooms.size() < 3 && Clock::now() < deadline && server.waitForReadyRead(1000)) {
             out += server.readAllStandardOutput();
-            static const QRegularExpression kWeb(QStringLiteral("web service on http://127.0.0.1:(\\d+)"));
+            static const QRegularExpression kWeb(
+                QStringLiteral("web service on http://127.0.0.1:(\\d+)"));
             static const QRegularExpression kRoom(QStringLiteral("room server on [0-9.]+:(\\d+)"));
-            if (const auto m = kWeb.match(QString::fromLatin1(out)); m.hasMatch()) web = quint16(m.captured(1).toUInt());
+            if (const auto m = kWeb.match(QString::fromLatin1(out)); m.hasMatch())
+                web = quint16(m.captured(1).toUInt());
             rooms.clear();
-            for (auto it = kRoom.globalMatch(QString::fromLatin1(out)); it.hasNext();) rooms.push_back(quint16(it.next().captured(1).toUInt()));
+            for (auto it = kRoom.globalMatch(QString::fromLatin1(out)); it.hasNext();)
+                rooms.push_back(quint16(it.next().captured(1).toUInt()));
         }
-        if (web == 0 || rooms.size() < 3) return fail("the server did not start: " + out.toStdString());
+        if (web == 0 || rooms.size() < 3)
+            return fail("the server did not start: " + out.toStdString());
         chatter[0] = logIn(kPlayerAddress, web, "carol");
         chatter[1] = logIn(kPlayerAddress, web, "dave");
         const auto alice = logIn(kPlayerAddress, web, "alice");
@@ -281,18 +302,25 @@ Figures underAttack(Attack attack) {
             static int logins = 0;
             const std::string from = "127.0.2." + std::to_string(1 + logins++ % 250);
             double ms = 0;
-            if (logIn(from.c_str(), s.web, "bench19", &ms)) f.logins.push_back(ms);
-            else ++f.loginFailures;
+            if (logIn(from.c_str(), s.web, "bench19", &ms))
+                f.logins.push_back(ms);
+            else
+                ++f.loginFailures;
             nextLogin = Clock::now() + std::chrono::milliseconds(200);
         }
         const QString text = QStringLiteral("ping%1").arg(++serial);
         const auto t = Clock::now();
         s.relayFrom->request(17, QStringLiteral("msg=") + text);
-        const auto got = s.relayTo->waitFor([&](const STRU_DATA& p) {
-            return p.datatype == 2 && p.command == 17 && proto::BodyValue(p.data, QStringLiteral("msg")) == text;
-        }, 3000);
-        if (got) f.relays.push_back(msSince(t));
-        else ++f.relayLosses;
+        const auto got = s.relayTo->waitFor(
+            [&](const STRU_DATA& p) {
+                return p.datatype == 2 && p.command == 17 &&
+                       proto::BodyValue(p.data, QStringLiteral("msg")) == text;
+            },
+            3000);
+        if (got)
+            f.relays.push_back(msSince(t));
+        else
+            ++f.relayLosses;
         s.relayFrom->drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -347,7 +375,10 @@ Figures chatFlood(bool listenersRead) {
 
 void BM_Quiet(benchmark::State& state) {
     if (!ready(state)) return;
-    for (auto _ : state) report(state, underAttack([](std::atomic<bool>& stop) { while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
+    for (auto _ : state)
+        report(state, underAttack([](std::atomic<bool>& stop) {
+                   while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+               }));
 }
 
 void BM_ChatFlood(benchmark::State& state) {
@@ -360,25 +391,29 @@ void BM_ParallelRegistrations(benchmark::State& state) {
     std::atomic<int> serial{0};
     for (auto _ : state)
         report(state, underAttack([&](std::atomic<bool>& stop) {
-            std::vector<std::thread> threads;
-            for (int t = 0; t < 32; ++t)
-                threads.emplace_back([&] {
-                    while (!stop) registerAccount("127.0.0.3", g_stage->web, "reg" + std::to_string(serial++));
-                });
-            for (auto& t : threads) t.join();
-        }));
+                   std::vector<std::thread> threads;
+                   for (int t = 0; t < 32; ++t)
+                       threads.emplace_back([&] {
+                           while (!stop)
+                               registerAccount("127.0.0.3", g_stage->web,
+                                               "reg" + std::to_string(serial++));
+                       });
+                   for (auto& t : threads) t.join();
+               }));
 }
 
 void BM_AnonymousRoomConnections(benchmark::State& state) {
     if (!ready(state)) return;
     for (auto _ : state)
         report(state, underAttack([&](std::atomic<bool>& stop) {
-            std::vector<int> fds;
-            for (int i = 0; i < 1100 && !stop; ++i)
-                if (const int fd = connectFrom("127.0.0.4", g_stage->rooms[0], 1000); fd >= 0) fds.push_back(fd);
-            while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            for (const int fd : fds) ::close(fd);
-        }));
+                   std::vector<int> fds;
+                   for (int i = 0; i < 1100 && !stop; ++i)
+                       if (const int fd = connectFrom("127.0.0.4", g_stage->rooms[0], 1000);
+                           fd >= 0)
+                           fds.push_back(fd);
+                   while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                   for (const int fd : fds) ::close(fd);
+               }));
 }
 
 void BM_SlowReaders(benchmark::State& state) {
@@ -390,34 +425,37 @@ void BM_HugeBodies(benchmark::State& state) {
     if (!ready(state)) return;
     for (auto _ : state)
         report(state, underAttack([&](std::atomic<bool>& stop) {
-            std::vector<std::thread> threads;
-            for (int t = 0; t < 4; ++t)
-                threads.emplace_back([&] {
-                    while (!stop) {
-                        const int fd = connectFrom("127.0.0.5", g_stage->web, 1000);
-                        if (fd < 0) continue;
-                        std::string head = "POST /user/register.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n";
-                        const std::string chunk(1 << 20, 'a');
-                        bool ok = sendAll(fd, head);
-                        for (int i = 0; ok && i < 100 && !stop; ++i) ok = sendAll(fd, chunk);
-                        ::close(fd);
-                    }
-                });
-            for (auto& t : threads) t.join();
-        }));
+                   std::vector<std::thread> threads;
+                   for (int t = 0; t < 4; ++t)
+                       threads.emplace_back([&] {
+                           while (!stop) {
+                               const int fd = connectFrom("127.0.0.5", g_stage->web, 1000);
+                               if (fd < 0) continue;
+                               std::string head =
+                                   "POST /user/register.php HTTP/1.1\r\nHost: x\r\nContent-Length: "
+                                   "100000000\r\n\r\n";
+                               const std::string chunk(1 << 20, 'a');
+                               bool ok = sendAll(fd, head);
+                               for (int i = 0; ok && i < 100 && !stop; ++i) ok = sendAll(fd, chunk);
+                               ::close(fd);
+                           }
+                       });
+                   for (auto& t : threads) t.join();
+               }));
 }
 
 void BM_UnauthenticatedWrites(benchmark::State& state) {
     if (!ready(state)) return;
     for (auto _ : state)
         report(state, underAttack([&](std::atomic<bool>& stop) {
-            std::vector<std::thread> threads;
-            for (const char* path : {"/info/getsession.php", "/logdrop.php?drop=1&userid=10001"})
-                threads.emplace_back([&, path] {
-                    while (!stop) http("127.0.0.6", g_stage->web, "GET", path);
-                });
-            for (auto& t : threads) t.join();
-        }));
+                   std::vector<std::thread> threads;
+                   for (const char* path :
+                        {"/info/getsession.php", "/logdrop.php?drop=1&userid=10001"})
+                       threads.emplace_back([&, path] {
+                           while (!stop) http("127.0.0.6", g_stage->web, "GET", path);
+                       });
+                   for (auto& t : threads) t.join();
+               }));
 }
 
 BENCHMARK(BM_Quiet)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -34,8 +34,7 @@ bool AddressRate::take(const QHostAddress& remote) {
     }
     it->tokens = level(*it, now);
     it->atMs = now;
-    if (it->tokens < 1)
-        return false;
+    if (it->tokens < 1) return false;
     it->tokens -= 1;
     return true;
 }

@@ -55,16 +55,21 @@ private:
         QByteArray data = m_socket->peek(m_socket->bytesAvailable());
         while (!data.isEmpty() && m_phase != Phase::Refused) {
             switch (m_phase) {
-            case Phase::Head: data = takeHead(data); break;
-            case Phase::Body: {
-                const qsizetype n = std::min<qsizetype>(data.size(), m_remaining);
-                m_remaining -= n;
-                data.remove(0, n);
-                if (m_remaining == 0) m_phase = Phase::Head;
-                break;
-            }
-            case Phase::Chunked: data = takeChunked(data); break;
-            case Phase::Refused: break;
+                case Phase::Head:
+                    data = takeHead(data);
+                    break;
+                case Phase::Body: {
+                    const qsizetype n = std::min<qsizetype>(data.size(), m_remaining);
+                    m_remaining -= n;
+                    data.remove(0, n);
+                    if (m_remaining == 0) m_phase = Phase::Head;
+                    break;
+                }
+                case Phase::Chunked:
+                    data = takeChunked(data);
+                    break;
+                case Phase::Refused:
+                    break;
             }
         }
     }
@@ -74,7 +79,8 @@ private:
         m_head += data;
         const qsizetype end = m_head.indexOf("\r\n\r\n");
         if (end < 0) {
-            if (m_head.size() > WebListener::kMaxHeaderBytes) refuse(431, "Request Header Fields Too Large");
+            if (m_head.size() > WebListener::kMaxHeaderBytes)
+                refuse(431, "Request Header Fields Too Large");
             return {};
         }
         if (end > WebListener::kMaxHeaderBytes) {
@@ -163,7 +169,8 @@ private:
 
 }  // namespace
 
-WebListener::WebListener(WebListenerLimits limits, QObject* parent) : QTcpServer(parent), m_limits(limits) {}
+WebListener::WebListener(WebListenerLimits limits, QObject* parent)
+    : QTcpServer(parent), m_limits(limits) {}
 
 void WebListener::incomingConnection(qintptr descriptor) {
     auto* socket = new QTcpSocket(this);
@@ -172,7 +179,8 @@ void WebListener::incomingConnection(qintptr descriptor) {
         return;
     }
     const QString address = socket->peerAddress().toString();
-    if (m_limits.connectionsPerAddress > 0 && m_perAddress.value(address) >= m_limits.connectionsPerAddress) {
+    if (m_limits.connectionsPerAddress > 0 &&
+        m_perAddress.value(address) >= m_limits.connectionsPerAddress) {
         logRefusal(QStringLiteral("too many connections from %1: closed").arg(address));
         socket->abort();
         socket->deleteLater();
@@ -201,7 +209,8 @@ void WebListener::logRefusal(const QString& kind) {
     const qint64 held = it == m_logged.end() ? 0 : it->held;
     m_logged.insert(kind, Logged{now, 0});
     if (held > 0)
-        qCInfo(lcWebListener).noquote() << kind << QStringLiteral("(and %1 more like it)").arg(held);
+        qCInfo(lcWebListener).noquote()
+            << kind << QStringLiteral("(and %1 more like it)").arg(held);
     else
         qCInfo(lcWebListener).noquote() << kind;
 }

@@ -1,20 +1,22 @@
 // What a local user or a hostile client could do with the service's data: read tokens off the
 // disk, list login names, take over a nick name, or leave half-written accounts behind.
-#include "server/web/tests/webfixture.h"
+#include <sys/stat.h>
 
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <sys/stat.h>
+
+#include "server/web/tests/webfixture.h"
 
 namespace velmora::server {
 namespace {
 
-QByteArray enc(const QString& text) { return protocol::UrlEncodeText(protocol::Base64EncodeText(text)).toLatin1(); }
+QByteArray enc(const QString& text) {
+    return protocol::UrlEncodeText(protocol::Base64EncodeText(text)).toLatin1();
+}
 
 mode_t modeOf(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
     return st.st_mode & 07777;
 }
 
@@ -23,7 +25,8 @@ protected:
     QString loggedIn(const char* name) {
         const QString token = newToken();
         EXPECT_EQ(xmlFields(call("POST", QStringLiteral("/user/login.php"),
-                                 loginForm(QString::fromLatin1(name), QStringLiteral("velmora"), token, "username"))
+                                 loginForm(QString::fromLatin1(name), QStringLiteral("velmora"),
+                                           token, "username"))
                                 .body)["errid"],
                   QStringLiteral("200"));
         return token;
@@ -63,9 +66,10 @@ TEST_F(SafetyTest, AFolderLeftOpenIsClosedAndOldClearTokensStillWork) {
         WebDatabase old(file);
         QSqlQuery q(old.db());
         ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = 0")));
-        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO sessions (token, encodekey, user_id, created, last_seen)"
-                                          " VALUES ('oldClearToken', 'AbCd1234', 10001, %1, %1)")
-                               .arg(m_now)));
+        ASSERT_TRUE(q.exec(
+            QStringLiteral("INSERT INTO sessions (token, encodekey, user_id, created, last_seen)"
+                           " VALUES ('oldClearToken', 'AbCd1234', 10001, %1, %1)")
+                .arg(m_now)));
     }
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     ::chmod(QFile::encodeName(file).constData(), 0644);
@@ -77,17 +81,27 @@ TEST_F(SafetyTest, AFolderLeftOpenIsClosedAndOldClearTokensStillWork) {
     sessions.setClock([this] { return m_now; });
     EXPECT_TRUE(sessions.check(QStringLiteral("oldClearToken"), 10001));
     QSqlQuery q(reopened.db());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE token = 'oldClearToken'")) && q.next());
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE token = 'oldClearToken'")) &&
+        q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
 TEST_F(SafetyTest, ProfilesAndFacePagesNeedALoggedInPlayer) {
     const QByteArray anonymous = "token=" + newToken().toLatin1();
-    EXPECT_EQ(call("POST", QStringLiteral("/user/userinfo.php"), "userid=10001,10002&" + anonymous).status, 403);
-    EXPECT_EQ(call("GET", QStringLiteral("/user/face.php"), {}, "userid=10001&temp=left&" + anonymous).status, 403);
+    EXPECT_EQ(call("POST", QStringLiteral("/user/userinfo.php"), "userid=10001,10002&" + anonymous)
+                  .status,
+              403);
+    EXPECT_EQ(
+        call("GET", QStringLiteral("/user/face.php"), {}, "userid=10001&temp=left&" + anonymous)
+            .status,
+        403);
     const QByteArray player = "token=" + loggedIn("carol").toLatin1();
-    EXPECT_TRUE(call("POST", QStringLiteral("/user/userinfo.php"), "userid=10001&" + player).body.startsWith("10001|alice|"));
-    EXPECT_EQ(call("GET", QStringLiteral("/user/face.php"), {}, "userid=10001&temp=left&" + player).status, 200);
+    EXPECT_TRUE(call("POST", QStringLiteral("/user/userinfo.php"), "userid=10001&" + player)
+                    .body.startsWith("10001|alice|"));
+    EXPECT_EQ(call("GET", QStringLiteral("/user/face.php"), {}, "userid=10001&temp=left&" + player)
+                  .status,
+              200);
 }
 
 // Wrong passwords from one address slow that address down for that account, more with every
@@ -101,7 +115,8 @@ TEST_F(SafetyTest, WrongPasswordsSlowTheGuesserWithoutLockingTheOwnerOut) {
         WebRequest request;
         request.method = "POST";
         request.path = QStringLiteral("/user/login.php");
-        request.form = ParseForm(loginForm(QString::fromLatin1(name), QString::fromLatin1(password), newToken(), "username"));
+        request.form = ParseForm(loginForm(QString::fromLatin1(name), QString::fromLatin1(password),
+                                           newToken(), "username"));
         request.remote = from;
         return xmlFields(m_service->handle(request).body)["errid"];
     };
@@ -116,10 +131,12 @@ TEST_F(SafetyTest, WrongPasswordsSlowTheGuesserWithoutLockingTheOwnerOut) {
         now += wait;
         EXPECT_EQ(login("bob", "guess", guesser), QStringLiteral("401")) << round;
     }
-    EXPECT_EQ(login("alice", "velmora", guesser), QStringLiteral("200")) << "other accounts are not slowed";
+    EXPECT_EQ(login("alice", "velmora", guesser), QStringLiteral("200"))
+        << "other accounts are not slowed";
     now += wait;
     EXPECT_EQ(login("bob", "velmora", guesser), QStringLiteral("200"));
-    EXPECT_EQ(m_service->loginThrottle().waitSeconds(10002, guesser), 0) << "a success clears the pair";
+    EXPECT_EQ(m_service->loginThrottle().waitSeconds(10002, guesser), 0)
+        << "a success clears the pair";
 
     // An address guessing names is stopped for every account, and only it.
     const QHostAddress sprayer(QStringLiteral("10.0.0.99"));
@@ -158,7 +175,8 @@ TEST_F(SafetyTest, TheProfileEditorKeepsTheNicknameRulesOfRegistration) {
     }
     // Registration then sees the new nick as taken.
     EXPECT_EQ(call("POST", QStringLiteral("/user/checkuser.php"),
-                   "username=" + enc(QStringLiteral("newbie")) + "&nickname=" + enc(QStringLiteral("小明")))
+                   "username=" + enc(QStringLiteral("newbie")) +
+                       "&nickname=" + enc(QStringLiteral("小明")))
                   .body,
               "303");
 }
@@ -167,15 +185,17 @@ TEST_F(SafetyTest, TheProfileEditorKeepsTheNicknameRulesOfRegistration) {
 // failure: answered 500 and logged, never as a refused value or a dead session, and never
 // leaving an account without the recovery data it was registered with.
 TEST_F(SafetyTest, RegistrationIsOneWriteAndARefusingDatabaseIsAServerFailure) {
-    const QByteArray form = "username=" + enc(QStringLiteral("erin")) + "&password=" +
-                            protocol::Md5Hex(QStringLiteral("secret")).toLatin1() + "&nickname=" +
-                            enc(QStringLiteral("Erin")) + "&sex=" + enc(QStringLiteral("女")) + "&face=2&cardid=" +
-                            enc(QStringLiteral("1234")) + "&question=" + enc(QStringLiteral("宠物？")) +
-                            "&answer=" + enc(QStringLiteral("旺财"));
+    const QByteArray form =
+        "username=" + enc(QStringLiteral("erin")) +
+        "&password=" + protocol::Md5Hex(QStringLiteral("secret")).toLatin1() +
+        "&nickname=" + enc(QStringLiteral("Erin")) + "&sex=" + enc(QStringLiteral("女")) +
+        "&face=2&cardid=" + enc(QStringLiteral("1234")) +
+        "&question=" + enc(QStringLiteral("宠物？")) + "&answer=" + enc(QStringLiteral("旺财"));
     for (const char* table : {"user_recovery", "users"}) {
-        ASSERT_TRUE(exec(QStringLiteral("CREATE TEMP TRIGGER full BEFORE INSERT ON main.%1"
-                                        " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
-                             .arg(QLatin1String(table))));
+        ASSERT_TRUE(
+            exec(QStringLiteral("CREATE TEMP TRIGGER full BEFORE INSERT ON main.%1"
+                                " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                     .arg(QLatin1String(table))));
         const WebReply reply = call("POST", QStringLiteral("/user/register.php"), form);
         EXPECT_EQ(reply.status, 500) << table;
         EXPECT_FALSE(m_service->users().findByName(QStringLiteral("erin"))) << table;
@@ -186,14 +206,17 @@ TEST_F(SafetyTest, RegistrationIsOneWriteAndARefusingDatabaseIsAServerFailure) {
     EXPECT_TRUE(m_service->recovery().hasRecovery(10005));
 
     const QString token = newToken();
-    ASSERT_TRUE(exec(QStringLiteral("CREATE TEMP TRIGGER full BEFORE UPDATE OF user_id ON main.sessions"
-                                    " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
-    const WebReply login = call("POST", QStringLiteral("/user/login.php"),
-                                loginForm(QStringLiteral("bob"), QStringLiteral("velmora"), token, "username"));
+    ASSERT_TRUE(
+        exec(QStringLiteral("CREATE TEMP TRIGGER full BEFORE UPDATE OF user_id ON main.sessions"
+                            " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    const WebReply login =
+        call("POST", QStringLiteral("/user/login.php"),
+             loginForm(QStringLiteral("bob"), QStringLiteral("velmora"), token, "username"));
     EXPECT_EQ(login.status, 500);
     ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER full")));
     EXPECT_EQ(xmlFields(call("POST", QStringLiteral("/user/login.php"),
-                             loginForm(QStringLiteral("bob"), QStringLiteral("velmora"), token, "username"))
+                             loginForm(QStringLiteral("bob"), QStringLiteral("velmora"), token,
+                                       "username"))
                             .body)["errid"],
               QStringLiteral("200"));
 }
@@ -219,19 +242,25 @@ TEST_F(SafetyTest, UnauthenticatedWritesAreBoundedPerAddress) {
         return r;
     };
     const Case cases[] = {
-        {"bootstrap", &m_service->bootstrapRate(), [&](int) { return at("GET", "/info/getsession.php", {}); }, "sessions"},
+        {"bootstrap", &m_service->bootstrapRate(),
+         [&](int) { return at("GET", "/info/getsession.php", {}); }, "sessions"},
         {"registration", &m_service->registerRate(),
          [&](int i) {
              const QString name = QStringLiteral("user%1").arg(i);
              return at("POST", "/user/register.php",
-                       "username=" + enc(name) + "&password=" + QByteArray(32, 'a') + "&nickname=" + enc(name) + "&face=1");
+                       "username=" + enc(name) + "&password=" + QByteArray(32, 'a') +
+                           "&nickname=" + enc(name) + "&face=1");
          },
          "users"},
-        {"drop report", &m_service->dropRate(), [&](int) { return at("GET", "/logdrop.php", "drop=1&userid=10001"); }, "drops"},
+        {"drop report", &m_service->dropRate(),
+         [&](int) { return at("GET", "/logdrop.php", "drop=1&userid=10001"); }, "drops"},
     };
     auto rows = [this](const QByteArray& table) {
         QSqlQuery q(m_service->database().db());
-        return q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)) && q.next() ? q.value(0).toInt() : -1;
+        return q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)) &&
+                       q.next()
+                   ? q.value(0).toInt()
+                   : -1;
     };
     int serial = 0;
     for (const Case& c : cases) {
@@ -257,13 +286,15 @@ TEST_F(SafetyTest, SessionsThatNeverLoggedInDoNotOutliveTheirIdleTime) {
     for (int i = 0; i < 20; ++i) newToken();
     const QString player = newToken();
     ASSERT_EQ(xmlFields(call("POST", QStringLiteral("/user/login.php"),
-                             loginForm(QStringLiteral("bob"), QStringLiteral("velmora"), player, "username"))
+                             loginForm(QStringLiteral("bob"), QStringLiteral("velmora"), player,
+                                       "username"))
                             .body)["errid"],
               QStringLiteral("200"));
     m_now += m_service->sessions().idleTime().count() + 1;
     m_service->sessions().purge();
     QSqlQuery q(m_service->database().db());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(user_id <> 0) FROM sessions")) && q.next());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(user_id <> 0) FROM sessions")) &&
+                q.next());
     EXPECT_EQ(q.value(0).toInt(), 1) << "only the player's session is kept for its day of grace";
     EXPECT_EQ(q.value(1).toInt(), 1);
 }

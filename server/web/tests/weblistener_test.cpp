@@ -1,10 +1,11 @@
 // The web service's connections under abuse: bodies refused before they are read, idle and
 // "Connection: close" connections closed, a bounded number of connections per address.
-#include "server/web/tests/webfixture.h"
 #include "server/web/weblistener.h"
-#include "testsupport/waitfor.h"
 
 #include <QTcpSocket>
+
+#include "server/web/tests/webfixture.h"
+#include "testsupport/waitfor.h"
 
 namespace velmora::server {
 namespace {
@@ -52,7 +53,10 @@ protected:
         const qsizetype end = reply.indexOf("\r\n\r\n");
         if (end < 0) return false;
         const qsizetype at = reply.toLower().indexOf("content-length:");
-        return at >= 0 && reply.size() >= end + 4 + reply.mid(at + 15, reply.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        return at >= 0 &&
+               reply.size() >=
+                   end + 4 +
+                       reply.mid(at + 15, reply.indexOf('\r', at) - at - 15).trimmed().toLongLong();
     }
 
     QTemporaryDir m_data;
@@ -66,13 +70,14 @@ TEST_F(WebListenerTest, BodiesAboveTheLimitAreRefusedBeforeTheyAreRead) {
         QByteArray bytes;  // only the start of the request is ever sent
         const char* status;
     } cases[] = {
-        {"announced 100 MB", post + "Content-Length: 100000000\r\n\r\n" + QByteArray(1000, 'a'), "413"},
+        {"announced 100 MB", post + "Content-Length: 100000000\r\n\r\n" + QByteArray(1000, 'a'),
+         "413"},
         {"announced one byte too many", post + "Content-Length: 65537\r\n\r\n", "413"},
         {"unreadable length", post + "Content-Length: lots\r\n\r\n", "413"},
-        {"chunked past the limit", post + "Transfer-Encoding: chunked\r\n\r\n" +
-                                       QByteArray("8000\r\n") + QByteArray(0x8000, 'a') + "\r\n" +
-                                       QByteArray("8000\r\n") + QByteArray(0x8000, 'a') + "\r\n" +
-                                       QByteArray("400\r\n") + QByteArray(0x400, 'a') + "\r\n",
+        {"chunked past the limit",
+         post + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray("8000\r\n") +
+             QByteArray(0x8000, 'a') + "\r\n" + QByteArray("8000\r\n") + QByteArray(0x8000, 'a') +
+             "\r\n" + QByteArray("400\r\n") + QByteArray(0x400, 'a') + "\r\n",
          "413"},
         {"endless header block", "GET /index.php HTTP/1.1\r\nX: " + QByteArray(20000, 'h'), "431"},
     };
@@ -80,18 +85,23 @@ TEST_F(WebListenerTest, BodiesAboveTheLimitAreRefusedBeforeTheyAreRead) {
         QTcpSocket socket;
         const Exchange got = send(socket, c.bytes);
         EXPECT_TRUE(got.closed) << c.what;
-        EXPECT_TRUE(got.reply.startsWith("HTTP/1.1 " + QByteArray(c.status))) << c.what << ": " << got.reply.left(80).toStdString();
+        EXPECT_TRUE(got.reply.startsWith("HTTP/1.1 " + QByteArray(c.status)))
+            << c.what << ": " << got.reply.left(80).toStdString();
     }
     // A body at the limit, and a small chunked one, are served.
     QTcpSocket socket;
-    const QByteArray form = "token=x&username=YQ%3D%3D&password=" + QByteArray(32, '0') + "&logintype=username";
-    const Exchange ok = send(socket, post + "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form,
-                             completeReply);
+    const QByteArray form =
+        "token=x&username=YQ%3D%3D&password=" + QByteArray(32, '0') + "&logintype=username";
+    const Exchange ok = send(
+        socket, post + "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form,
+        completeReply);
     EXPECT_TRUE(ok.reply.startsWith("HTTP/1.1 200")) << ok.reply.toStdString();
     EXPECT_TRUE(ok.reply.contains("<errid>403</errid>"));
-    const Exchange chunked = send(socket, post + "Transfer-Encoding: chunked\r\n\r\n" +
-                                              QByteArray::number(form.size(), 16) + "\r\n" + form + "\r\n0\r\n\r\n",
-                                  completeReply);
+    const Exchange chunked =
+        send(socket,
+             post + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(form.size(), 16) +
+                 "\r\n" + form + "\r\n0\r\n\r\n",
+             completeReply);
     EXPECT_TRUE(chunked.reply.startsWith("HTTP/1.1 200")) << chunked.reply.toStdString();
     EXPECT_FALSE(chunked.closed);
 }
@@ -103,7 +113,8 @@ TEST_F(WebListenerTest, IdleAndConnectionCloseConnectionsAreClosed) {
     EXPECT_TRUE(waitFor([&] { return idle.state() == QAbstractSocket::UnconnectedState; }));
 
     QTcpSocket once;
-    const Exchange got = send(once, "GET /index.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const Exchange got =
+        send(once, "GET /index.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(got.closed);
     EXPECT_TRUE(got.reply.startsWith("HTTP/1.1 200")) << got.reply.left(80).toStdString();
     EXPECT_TRUE(completeReply(got.reply));
