@@ -46,6 +46,9 @@ namespace err {
 inline constexpr int kMalformedBody = 1001;    // a value missing or not a number
 inline constexpr int kBodyTooLong = 1002;      // body beyond Limits::maxBody
 inline constexpr int kUnknownCommand = 1003;
+// Not relayed: the sender's output budget (bytes delivered, line size x recipients) or the
+// room's is spent for now. The request may be sent again later.
+inline constexpr int kOutputBudget = 1004;
 inline constexpr int kNotLoggedIn = 1100;      // session gone
 inline constexpr int kLoginFailed = 1106;      // user id does not match the session
 inline constexpr int kNoSuchRoom = 1301;       // unknown room or not on this server
@@ -55,6 +58,9 @@ inline constexpr int kNotInRoom = 1304;        // request for a room the player 
 // Kicked out of the room: sent unasked (with "senderid") before the server closes the
 // connection, and to room entries while the ban lasts (with "wait", seconds left).
 inline constexpr int kKicked = 1305;
+// The player's coins are below the room's entry minimum ("roomgold"); "roomgold" in the reply
+// carries that minimum.
+inline constexpr int kNotEnoughGold = 1306;
 inline constexpr int kWrongPassword = 1401;
 inline constexpr int kSeatTaken = 1402;        // seat occupied, or the player is in a game
 inline constexpr int kWatchForbidden = 1403;
@@ -63,7 +69,8 @@ inline constexpr int kNotAtTable = 1405;       // request for a table the player
 inline constexpr int kNotSeated = 1406;        // needs a seated player (ready, game data)
 inline constexpr int kNotTableAdmin = 1407;    // scores and kept game data: game host only
 inline constexpr int kNoKeptData = 1408;
-inline constexpr int kNoGame = 1409;           // game over without a game
+inline constexpr int kNoGame = 1409;           // game over or scores without a game
+inline constexpr int kScoresReported = 1410;   // the running game's scores were reported already
 inline constexpr int kChatDisabled = 1501;
 inline constexpr int kNotPermitted = 1502;     // mute or kick without the VIP level
 inline constexpr int kBadInvitation = 1601;    // recipient not in the room, or bad table

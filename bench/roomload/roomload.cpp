@@ -79,6 +79,7 @@ struct World {
         g_pool = &clients;
         Limits limits;
         limits.idleTimeoutMs = 600000;  // the clients send no keep-alives during the run
+        limits.connectionsPerAddress = 0;  // every member comes from 127.0.0.1
         server = std::make_unique<testsupport::RoomServerThread>(roomList, sessions, limits);
         if (!server->startAndWait()) return false;
         const quint16 port = server->port();

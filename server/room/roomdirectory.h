@@ -18,6 +18,7 @@ struct RoomInfo {
     int tableCount = 0;
     int seatCount = 3;
     bool grab = false;      // the room plays with a grab phase (carried to the plug-in)
+    qint64 roomGold = 0;    // coins a player needs to enter ("roomgold")
     bool chatEnabled = true;
     bool watchEnabled = true;
 };

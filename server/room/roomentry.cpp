@@ -88,6 +88,16 @@ void RoomServerCore::enterRoom(const Request& r) {
                         .arg(wait));
     if (static_cast<int>(room->members.size()) >= room->info.maxMembers)
         return fail(r, err::kRoomFull);
+    // The hall checks the entry minimum first; a client that does not is refused here. The
+    // coins are those the player has now (a member changing rooms has its game results).
+    const qint64 gold = current ? current->profile.gold : r.conn->profile.gold;
+    if (gold < room->info.roomGold)
+        return send(r.conn->id, 1, r.seq, kResultFailed,
+                    QStringLiteral("cmdname=%1&errcode=%2&roomid=%3&roomgold=%4")
+                        .arg(cmd::kEnterRoom)
+                        .arg(err::kNotEnoughGold)
+                        .arg(roomId)
+                        .arg(room->info.roomGold));
     if (current) {
         // A room change on the same connection: the hall expects reply 12 for the room it
         // leaves, unless its place there was only restored after a drop and never confirmed.
@@ -98,6 +108,7 @@ void RoomServerCore::enterRoom(const Request& r) {
     }
     Member m;
     m.profile = r.conn->profile;
+    m.profile.gold = gold;
     m.conn = r.conn->id;
     m.roomId = roomId;
     m_members[userId] = m;

@@ -25,14 +25,20 @@ struct Limits {
     int linesPerSecond = 100;          // flood control: sustained rate
     int lineBurst = 200;               // flood control: bucket size
     int maxBadLines = 20;              // malformed or refused lines before the connection closes
-    qint64 loginTimeoutMs = 15000;     // no login line within this: closed
+    qint64 loginTimeoutMs = 5000;      // no login line within this: closed
     qint64 idleTimeoutMs = 90000;      // no line at all within this: treated as a drop
     qint64 holdMs = 90000;             // a dropped seated player's place is kept this long
+    int connectionsPerAddress = 64;    // open connections from one network address (0: no cap)
+    // Output budgets, in bytes delivered (body size x recipients) of what members relay:
+    qint64 senderBytesPerSecond = 512 * 1024;   // one member
+    qint64 senderByteBurst = 2 * 1024 * 1024;
+    qint64 roomBytesPerSecond = 4 * 1024 * 1024;  // one room, all its members together
+    qint64 roomByteBurst = 8 * 1024 * 1024;
 };
 
-// Largest score or gold change of one player in one score report (42), either sign: keeps
-// the accounts' sums far from overflow.
-inline constexpr qint64 kMaxScoreChange = 1'000'000'000'000;
+// Largest score or gold change of one player in one score report (42), either sign. One game
+// moves far less; the bound keeps a forged report from wrecking the accounts.
+inline constexpr qint64 kMaxScoreChange = 1'000'000'000;
 
 // How long a member kicked out of a room may not enter it again.
 inline constexpr qint64 kKickBanMs = 5 * 60 * 1000;

@@ -30,6 +30,13 @@ bool isScoreChange(const QString& text) {
 
 }  // namespace
 
+// Everybody at the table (seated and watching); the sender's own copy is its reply.
+size_t RoomServerCore::tableAudience(const Table& table) {
+    size_t n = table.watchers.size();
+    for (const qint64 id : table.seats) n += id != 0 ? 1 : 0;
+    return n;
+}
+
 RoomServerCore::Member* RoomServerCore::memberAtTable(const Request& r, int minStatus) {
     Member* m = memberOf(r.conn->userId);
     if (!m || m->table < 1) {
@@ -57,6 +64,7 @@ void RoomServerCore::roomChat(const Request& r) {
     if ((text.startsWith(QLatin1String(".point|"), Qt::CaseInsensitive) && vip < 1) ||
         (text.startsWith(QLatin1String(".kick|"), Qt::CaseInsensitive) && vip < 2))
         return fail(r, err::kNotPermitted);
+    if (!chargeOutput(r, room, msg.size(), room.members.size() - 1)) return;
     reply(r, QStringLiteral("msg=") + msg);
     broadcastRoom(room, r.conn->userId, cmd::kRoomChat,
                   protocol::roomChatBroadcastBody(r.conn->userId, room.info.id, msg));
@@ -92,6 +100,7 @@ void RoomServerCore::tableChat(const Request& r) {
     const QString msg = BodyValue(r.body, QStringLiteral("msg"));
     if (msg.isEmpty() || msg.size() > m_limits.maxChat) return fail(r, err::kMalformedBody);
     Room& room = *roomFor(m->roomId);
+    if (!chargeOutput(r, room, msg.size(), tableAudience(*tableOf(room, m->table)))) return;
     reply(r, QStringLiteral("tableid=%1").arg(m->table));
     broadcastTable(
         room, *tableOf(room, m->table), r.conn->userId, cmd::kTableChat,
@@ -126,6 +135,7 @@ void RoomServerCore::relayGameData(const Request& r) {
     const QString msg = BodyValue(r.body, QStringLiteral("msg"));
     if (!isHexText(msg) || msg.size() > m_limits.maxGameData) return fail(r, err::kMalformedBody);
     Room& room = *roomFor(m->roomId);
+    if (!chargeOutput(r, room, msg.size(), tableAudience(*tableOf(room, m->table)))) return;
     reply(r, QStringLiteral("msg=") + msg);
     broadcastTable(
         room, *tableOf(room, m->table), r.conn->userId, cmd::kGameData,
@@ -140,6 +150,9 @@ void RoomServerCore::reportScores(const Request& r) {
     Room& room = *roomFor(m->roomId);
     Table& table = *tableOf(room, m->table);
     if (table.adminId != r.conn->userId) return fail(r, err::kNotTableAdmin);
+    // One report per game, while it runs (the host reports before it sends game over).
+    if (!table.playing) return fail(r, err::kNoGame);
+    if (table.scoresRecorded) return fail(r, err::kScoresReported);
     const QString msg = BodyValue(r.body, QStringLiteral("msg"));
     const QString list = protocol::UrlDecodeText(msg);
     if (msg.isEmpty() || BodyInt(list, QStringLiteral("masterid"), 0) != r.conn->userId)
@@ -169,12 +182,9 @@ void RoomServerCore::reportScores(const Request& r) {
         entries.push_back({id, point.toLongLong(), gold.toLongLong()});
     }
     table.lastScores = list;
-    // The first report of a game goes to the accounts; a repeated one is only relayed, so that
-    // a host cannot count one game twice. Win, loss or draw follows the sign of point + gold.
-    const bool record = !table.scoresRecorded;
+    // Win, loss or draw follows the sign of point + gold.
     table.scoresRecorded = true;
     for (const Entry& e : entries) {
-        if (!record) break;
         Member& player = m_members.at(e.userId);
         player.profile.point += e.point;
         player.profile.gold += e.gold;

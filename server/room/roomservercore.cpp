@@ -163,8 +163,15 @@ void RoomServerCore::dispatch(Connection& c, const protocol::STRU_DATA& p) {
     }
 }
 
+QString RoomServerCore::heldNote(qint64 held) {
+    return held > 0 ? QStringLiteral(" (and %1 more like it since the last such line)").arg(held) : QString();
+}
+
 void RoomServerCore::badLine(Connection& c, const char* reason) {
-    qCInfo(lcRoomServer) << "connection" << c.id << "user" << c.userId << "line refused:" << reason;
+    qint64 held = 0;
+    if (m_logLimiter.allow(QStringLiteral("refused:") + QLatin1String(reason), m_clock.nowMs(), &held))
+        qCInfo(lcRoomServer).nospace().noquote() << "connection " << c.id << " user " << c.userId
+                                       << " line refused: " << reason << heldNote(held);
     if (++c.badLines > m_limits.maxBadLines) endConnection(c.id, true, "too many refused lines");
 }
 
@@ -172,7 +179,10 @@ void RoomServerCore::endConnection(ConnectionId id, bool closeSocket, const char
     const auto it = m_connections.find(id);
     if (it == m_connections.end()) return;
     const qint64 userId = it->second.loggedIn ? it->second.userId : 0;
-    qCInfo(lcRoomServer) << "connection" << id << "user" << userId << "ends:" << reason;
+    qint64 held = 0;
+    if (m_logLimiter.allow(QStringLiteral("ends:") + QLatin1String(reason), m_clock.nowMs(), &held))
+        qCInfo(lcRoomServer).nospace().noquote() << "connection " << id << " user " << userId << " ends: " << reason
+                                       << heldNote(held);
     m_connections.erase(it);
     if (closeSocket) m_sink.closeConnection(id);
     if (userId == 0) return;
@@ -229,6 +239,32 @@ void RoomServerCore::broadcastRoom(const Room& room, qint64 except, qint32 comma
                                    const QString& body) {
     for (const qint64 userId : room.members)
         if (userId != except) sendToMember(userId, 2, command, body);
+}
+
+namespace {
+// Refills a byte bucket (-1: not used yet, hence full).
+void refillBytes(double& level, qint64& atMs, qint64 nowMs, qint64 perSecond, qint64 burst) {
+    level = level < 0 ? double(burst)
+                      : std::min<double>(double(burst), level + double(nowMs - atMs) * double(perSecond) / 1000.0);
+    atMs = nowMs;
+}
+// Bytes a relayed packet costs besides its body (header and line end; scrambling is 1:1).
+constexpr qsizetype kPacketOverhead = 32;
+}  // namespace
+
+bool RoomServerCore::chargeOutput(const Request& r, Room& room, qsizetype bodySize, size_t recipients) {
+    const double cost = double(bodySize + kPacketOverhead) * double(recipients);
+    const qint64 now = m_clock.nowMs();
+    Connection& c = *r.conn;
+    refillBytes(c.outputBytes, c.outputMs, now, m_limits.senderBytesPerSecond, m_limits.senderByteBurst);
+    refillBytes(room.outputBytes, room.outputMs, now, m_limits.roomBytesPerSecond, m_limits.roomByteBurst);
+    if (c.outputBytes < cost || room.outputBytes < cost) {
+        fail(r, err::kOutputBudget);
+        return false;
+    }
+    c.outputBytes -= cost;
+    room.outputBytes -= cost;
+    return true;
 }
 
 void RoomServerCore::broadcastTable(const Room&, const Table& table, qint64 except,

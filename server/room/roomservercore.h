@@ -17,6 +17,7 @@
 
 #include "protocol/roompacket.h"
 #include "server/room/roomdirectory.h"
+#include "server/room/repeatlimiter.h"
 #include "server/room/roomprotocol.h"
 #include "server/room/sessiondirectory.h"
 
@@ -129,6 +130,8 @@ private:
         double tokens = 0;
         qint64 refillMs = 0;
         int badLines = 0;
+        double outputBytes = -1;  // the sender's output budget; -1: full
+        qint64 outputMs = 0;
     };
     struct Member {
         PlayerProfile profile;
@@ -152,6 +155,8 @@ private:
     };
     struct Room {
         RoomInfo info;
+        double outputBytes = -1;  // the room's output budget; -1: full
+        qint64 outputMs = 0;
         std::vector<qint64> members;  // in order of entry
         std::vector<Table> tables;    // index = table number - 1
     };
@@ -167,6 +172,7 @@ private:
     void dispatch(Connection& c, const protocol::STRU_DATA& request);
     void endConnection(ConnectionId id, bool closeSocket, const char* reason);
     void badLine(Connection& c, const char* reason);
+    static QString heldNote(qint64 held);
     bool takeToken(Connection& c);
 
     // Sending.
@@ -175,6 +181,10 @@ private:
     void fail(const Request& r, int errcode);
     void sendToMember(qint64 userId, qint32 datatype, qint32 command, const QString& body);
     void broadcastRoom(const Room& room, qint64 except, qint32 command, const QString& body);
+    // Charges a relay of `bodySize` characters to `recipients` members to the sender's and
+    // the room's output budgets; false (after replying kOutputBudget) when either is spent.
+    bool chargeOutput(const Request& r, Room& room, qsizetype bodySize, size_t recipients);
+    static size_t tableAudience(const Table& table);
     void broadcastTable(const Room& room, const Table& table, qint64 except, qint32 command,
                         const QString& body);
 
@@ -227,6 +237,7 @@ private:
     std::vector<std::pair<qint64, qint32>> m_played;
     RoomRecords m_records;
     std::map<std::pair<qint64, qint32>, qint64> m_kickedUntil;  // (user, room) -> end of the ban
+    RepeatLimiter m_logLimiter;  // refused lines and ended connections: once per kind and interval
 };
 
 }  // namespace velmora::server

@@ -48,7 +48,10 @@ RoomTcpServer::RoomTcpServer(const RoomDirectory& rooms, SessionDirectory& sessi
 }
 
 RoomTcpServer::~RoomTcpServer() {
-    for (auto& [id, c] : m_clients) closeSocket(c.fd);
+    for (auto& [id, c] : m_clients) {
+        dropQueue(c);
+        closeSocket(c.fd);
+    }
     m_clients.clear();
     if (m_listenFd >= 0) ::close(m_listenFd);
     if (m_epollFd >= 0) ::close(m_epollFd);
@@ -129,6 +132,18 @@ void RoomTcpServer::acceptConnections() {
             m_acceptPaused = true;
             return;
         }
+        // One address may not hold every descriptor: beyond its share it is closed at once.
+        const quint32 address = peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0;
+        const int cap = m_core.limits().connectionsPerAddress;
+        if (cap > 0 && m_perAddress[address] >= cap) {
+            ::close(fd);
+            qint64 held = 0;
+            if (m_logLimiter.allow(QStringLiteral("address cap"), m_clock.nowMs(), &held))
+                qCWarning(lcRoomServer).nospace().noquote() << "too many connections from one address; refused"
+                                                  << (held > 0 ? QStringLiteral(" (and %1 more)").arg(held) : QString());
+            continue;
+        }
+        ++m_perAddress[address];
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         char text[INET_ADDRSTRLEN] = {};
@@ -138,12 +153,14 @@ void RoomTcpServer::acceptConnections() {
         Client c;
         c.id = id;
         c.fd = fd;
+        c.address = address;
         c.framer = std::make_unique<LineFramer>(m_core.limits().maxLine);
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLRDHUP;
         ev.data.u64 = static_cast<quint64>(static_cast<quint32>(id));
         if (::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
             ::close(fd);
+            forgetAddress(address);
             m_core.connectionLost(id);
             continue;
         }
@@ -193,12 +210,18 @@ void RoomTcpServer::sendPacket(ConnectionId to, const protocol::STRU_DATA& packe
     if (it == m_clients.end() || it->second.closing) return;
     Client& c = it->second;
     const bool wasEmpty = c.out.size() == c.outOffset;
+    const qsizetype before = c.out.size();
     c.out.append(protocol::BuildPacketLine(packet, key).toLatin1());
     c.out.append('\n');
-    if (c.out.size() - c.outOffset > kMaxQueuedBytes) {
-        qCWarning(lcRoomServer) << "connection" << to << "does not read; dropped";
-        c.out.clear();
-        c.outOffset = 0;
+    s_processQueued += c.out.size() - before;
+    const qsizetype queued = c.out.size() - c.outOffset;
+    if (queued > kMaxQueuedBytes || (s_processQueued.load() > kProcessQueuedBytes && queued > kTightShareBytes)) {
+        qint64 held = 0;
+        if (m_logLimiter.allow(QStringLiteral("not reading"), m_clock.nowMs(), &held))
+            qCWarning(lcRoomServer).nospace().noquote()
+                << "connection " << to << " does not read; dropped"
+                << (held > 0 ? QStringLiteral(" (and %1 more)").arg(held) : QString());
+        dropQueue(c);
         // Deferred: the core is in the middle of a call and must not be re-entered.
         QMetaObject::invokeMethod(this, [this, to] {
             if (m_clients.count(to)) m_core.closeForViolation(to, "not reading");
@@ -236,6 +259,7 @@ bool RoomTcpServer::flush(ConnectionId id) {
                                  static_cast<size_t>(c.out.size() - c.outOffset), MSG_NOSIGNAL);
         if (n > 0) {
             c.outOffset += n;
+            s_processQueued -= n;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -286,9 +310,22 @@ void RoomTcpServer::dropClient(ConnectionId id, bool tellCore) {
     if (it == m_clients.end()) return;
     const int fd = it->second.fd;
     const bool coreKnows = !it->second.closing;
+    dropQueue(it->second);
+    forgetAddress(it->second.address);
     m_clients.erase(it);
     closeSocket(fd);
     if (tellCore && coreKnows) m_core.connectionLost(id);
+}
+
+void RoomTcpServer::dropQueue(Client& c) {
+    s_processQueued -= c.out.size() - c.outOffset;
+    c.out.clear();
+    c.outOffset = 0;
+}
+
+void RoomTcpServer::forgetAddress(quint32 address) {
+    const auto it = m_perAddress.find(address);
+    if (it != m_perAddress.end() && --it->second <= 0) m_perAddress.erase(it);
 }
 
 void RoomTcpServer::closeSocket(int fd) {

@@ -10,11 +10,13 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_map>
 
 #include "server/room/lineframer.h"
+#include "server/room/repeatlimiter.h"
 #include "server/room/roomservercore.h"
 
 class QSocketNotifier;
@@ -27,6 +29,12 @@ public:
     // Bytes queued for one client beyond which it counts as not reading and is dropped, so
     // that one stalled client cannot make the server hold unbounded memory.
     static constexpr qsizetype kMaxQueuedBytes = 4 * 1024 * 1024;
+    // Output queued by every room server of the process together beyond which each client's
+    // share is kTightShareBytes: a client holding more is dropped like one that does not read.
+    static constexpr qint64 kProcessQueuedBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype kTightShareBytes = 256 * 1024;
+    // Output queued now by every room server of the process.
+    static qint64 processQueuedBytes() { return s_processQueued.load(); }
     // A connection the core closed gets this long to take its last packets.
     static constexpr int kCloseGraceMs = 5000;
 
@@ -65,6 +73,7 @@ private:
         bool writeWatched = false;
         bool closing = false;  // the core is done with it: close once the queue is sent
         bool flushQueued = false;
+        quint32 address = 0;  // the peer's IPv4 address, network order
     };
 
     void sendPacket(ConnectionId to, const protocol::STRU_DATA& packet, const QString& key) override;
@@ -78,6 +87,10 @@ private:
     void flushPending();
     void dropClient(ConnectionId id, bool tellCore);
     void closeSocket(int fd);
+    void forgetAddress(quint32 address);
+    void dropQueue(Client& c);  // forgets what is queued for the client
+
+    static inline std::atomic<qint64> s_processQueued{0};
 
     SteadyClock m_clock;
     RoomServerCore m_core;
@@ -94,6 +107,8 @@ private:
     bool m_flushScheduled = false;
     bool m_inBatch = false;
     bool m_acceptPaused = false;
+    std::unordered_map<quint32, int> m_perAddress;  // open connections by peer address
+    RepeatLimiter m_logLimiter;
 };
 
 }  // namespace velmora::server

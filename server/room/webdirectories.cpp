@@ -21,6 +21,7 @@ RoomInfo roomFromFields(const ListFields& fields) {
         else if (name == QLatin1String("tablenum")) r.tableCount = value.toInt();
         else if (name == QLatin1String("seatnum")) r.seatCount = value.toInt();
         else if (name == QLatin1String("maxplayernum")) r.maxMembers = std::min(value.toInt(), 300);
+        else if (name == QLatin1String("roomgold")) r.roomGold = std::max(value.toLongLong(), qint64(0));
         else if (name == QLatin1String("enabledchat")) r.chatEnabled = flag(value);
         else if (name == QLatin1String("enabledlook")) r.watchEnabled = flag(value);
         else if (name == QLatin1String("rules")) r.grab = value.contains(QStringLiteral("抢地主=1"));

@@ -5,6 +5,7 @@
 #include "server/room/roomserverhost.h"
 #include <QStandardPaths>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace velmora::server {
 
@@ -94,6 +95,30 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
 
 ServerApp::ServerApp(ServerOptions options) : m_options(std::move(options)) {}
 
+// The room servers go first (they belong to this thread); the web service is deleted on its
+// own thread, which deletes pending objects when it finishes.
+ServerApp::~ServerApp() {
+    m_rooms.reset();
+    if (m_webThread) {
+        m_web.release()->deleteLater();
+        m_webThread->quit();
+        m_webThread->wait();
+    }
+}
+
+quint64 RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            return raised.rlim_cur;
+    }
+    return limit.rlim_cur;
+}
+
 bool ServerApp::start(QString* error) {
     WebServiceConfig config;
     config.dataFolder = m_options.dataFolder;
@@ -102,7 +127,18 @@ bool ServerApp::start(QString* error) {
     config.demo = m_options.demo;
     config.pbkdf2Iterations = m_options.pbkdf2Iterations;
     m_web = std::make_unique<WebService>(config);
-    if (!m_web->start(error)) return false;
+    if (m_options.webThread) {
+        m_webThread = std::make_unique<QThread>();
+        m_webThread->setObjectName(QStringLiteral("velmora-web"));
+        m_web->moveToThread(m_webThread.get());
+        m_webThread->start();
+        bool started = false;
+        QMetaObject::invokeMethod(
+            m_web.get(), [&] { started = m_web->start(error); }, Qt::BlockingQueuedConnection);
+        if (!started) return false;
+    } else if (!m_web->start(error)) {
+        return false;
+    }
     startVideo();
     if (!m_options.rooms) return true;
     // The room servers open their own connection to the same database (after the web service
@@ -141,7 +177,10 @@ int RunServer(int argc, char** argv) {
                      qPrintable(error));
         return 2;
     }
-    ServerApp server(*options);
+    const quint64 descriptors = RaiseDescriptorLimit();
+    ServerOptions threaded = *options;
+    threaded.webThread = true;
+    ServerApp server(threaded);
     if (!server.start(&error)) {
         std::fprintf(stderr, "velmora-server: %s\n", qPrintable(error));
         return 1;
@@ -152,6 +191,7 @@ int RunServer(int argc, char** argv) {
         for (RoomTcpServer* room : server.rooms()->host()->servers())
             std::printf("velmora-server: room server on %s:%u\n", qPrintable(room->core().host()),
                         room->serverPort());
+    std::printf("velmora-server: up to %llu open descriptors\n", static_cast<unsigned long long>(descriptors));
     if (server.video() != nullptr)
         std::printf("velmora-server: video server on %s:%u (TCP and UDP)\n",
                     qPrintable(options->videoConfig.host.toString()), server.video()->host()->port());

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,10 @@ struct ServerOptions {
     // The video server (TCP and UDP on one port number); trace and impairments are test switches.
     bool video = true;
     VideoHostConfig videoConfig;
+    // The web service (with its password hashing) on a thread of its own, so that the room
+    // servers on the starting thread never wait for it. The program always does; tests that
+    // call web() directly leave it off.
+    bool webThread = false;
 };
 
 // Nothing (with a message in `error`) for a bad command line; `arguments` excludes the program
@@ -44,10 +49,13 @@ bool ParseListenAddress(const QString& text, QHostAddress* host, quint16* port);
 class ServerApp {
 public:
     explicit ServerApp(ServerOptions options);
+    ~ServerApp();
     // Starts every service; false with a reason when one cannot start (the web service, a room
     // server that cannot listen, or the database).
     bool start(QString* error);
+    // With `webThread` the web service lives on its own thread: call it there only.
     WebService* web() { return m_web.get(); }
+    QThread* webThread() { return m_webThread.get(); }
     RoomServices* rooms() { return m_rooms.get(); }
     VideoServices* video() { return m_video.get(); }
     const QString& videoWarning() const { return m_videoWarning; }
@@ -56,6 +64,7 @@ public:
 
 private:
     ServerOptions m_options;
+    std::unique_ptr<QThread> m_webThread;
     std::unique_ptr<WebService> m_web;
     std::unique_ptr<RoomServices> m_rooms;
     QString m_roomWarning;
@@ -63,6 +72,10 @@ private:
     std::unique_ptr<VideoServices> m_video;
     QString m_videoWarning;
 };
+
+// Raises the soft limit of open descriptors to the hard limit (every connection costs one).
+// Returns the limit now in force.
+quint64 RaiseDescriptorLimit();
 
 // The program: parse, start, run the event loop. Returns the exit code.
 int RunServer(int argc, char** argv);

@@ -8,13 +8,15 @@
 // that is not an MD5 hex digest, is a malformed request (400).
 #include "platform/codepage/codepage.h"
 #include "protocol/publicfunc.h"
+#include "server/web/accountrules.h"
 #include "server/web/webservice.h"
+
+#include <QSqlError>
 
 namespace velmora::server {
 namespace {
 
 constexpr int kMaxUserNameBytes = 14;  // the hall's user name box holds 14 GBK bytes
-constexpr int kMaxNicknameChars = 32;
 constexpr int kMaxTrueNameChars = 14;
 constexpr int kMaxFieldChars = 64;
 const QString kNoQuestion = QStringLiteral("--请选择您的问题--");
@@ -29,24 +31,14 @@ bool isMd5Hex(const QByteArray& text) {
     return true;
 }
 
-bool plainText(const QString& text, int maxChars) {
-    if (text.size() > maxChars)
-        return false;
-    for (QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    }
-    return true;
-}
+bool plainText(const QString& text, int maxChars) { return PlainAccountText(text, maxChars); }
 
 bool usableUserName(const QString& name) {
     return !name.isEmpty() && platform::toGbk(name).size() <= kMaxUserNameBytes &&
            plainText(name, kMaxUserNameBytes) && !name.contains(QLatin1Char('|'));
 }
 
-bool usableNickname(const QString& nick) {
-    return !nick.isEmpty() && plainText(nick, kMaxNicknameChars) && !nick.contains(QLatin1Char('|'));
-}
+bool usableNickname(const QString& nick) { return UsableNickname(nick); }
 
 // The decoded text fields of a request; `error` names the first that is not valid Base64.
 struct Decoded {
@@ -134,13 +126,30 @@ WebReply WebService::registerUser(const WebRequest& request) {
         return WebReply::text("301");
     if (m_users->findByNickname(record.nickname))
         return WebReply::text("302");
+    // Each account costs two slow hashes and a row: a few per address and hour.
+    if (!m_registerRate.take(request.remote))
+        return WebReply::error(429, "too many registrations from this address");
 
-    const std::optional<qint64> id = m_users->create(record, password, m_config.pbkdf2Iterations);
-    if (!id)  // the name was taken meanwhile (the unique index refused it)
-        return WebReply::text(m_users->findByName(record.username) ? "301" : "304");
-    if (!m_recovery->setRecovery(*id, phone, question, cardId, answer, m_config.pbkdf2Iterations))
-        qWarning("velmora web: account %lld has no recovery data", *id);
-    return WebReply::text("300|" + QByteArray::number(*id));
+    // The slow hashes first; then the account and its recovery data in one transaction, so
+    // that an account never exists without the recovery data it was registered with.
+    const PasswordHash passwordHash = HashPassword(password, m_config.pbkdf2Iterations);
+    const PasswordHash secret = RecoveryStore::secretHash(question, cardId, answer, m_config.pbkdf2Iterations);
+    QSqlDatabase db = m_database->db();
+    if (!db.transaction()) {
+        qWarning("velmora web: registration: the database refuses a transaction: %s",
+                 qPrintable(db.lastError().text()));
+        return WebReply::error(500, "the account store is unavailable");
+    }
+    const std::optional<qint64> id = m_users->create(record, passwordHash);
+    const bool stored = id && m_recovery->storeRecovery(*id, phone, question, secret) && db.commit();
+    if (stored)
+        return WebReply::text("300|" + QByteArray::number(*id));
+    db.rollback();
+    if (m_users->findByName(record.username))  // taken meanwhile (the unique index refused it)
+        return WebReply::text("301");
+    // A full disk or a broken database is the service's failure, not a refused value.
+    qWarning("velmora web: registration of %s failed: the database refused the account", qPrintable(record.username));
+    return WebReply::error(500, "the account could not be stored");
 }
 
 // logintype 0: username is the login name; 1: it is the user id.

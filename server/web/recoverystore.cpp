@@ -24,12 +24,21 @@ QByteArray RecoveryStore::secretBytes(const QString& cardId, const QString& answ
     return cardId.trimmed().toUpper().toUtf8() + '\n' + answer.trimmed().toUtf8();
 }
 
-bool RecoveryStore::setRecovery(qint64 userId, const QString& phone, const QString& question,
-                                const QString& cardId, const QString& answer, int iterations) {
+PasswordHash RecoveryStore::secretHash(const QString& question, const QString& cardId,
+                                       const QString& answer, int iterations) {
     const bool usable = !question.trimmed().isEmpty() && !cardId.trimmed().isEmpty() &&
                         !answer.trimmed().isEmpty();
-    const PasswordHash secret =
-        usable ? HashPassword(secretBytes(cardId, answer), iterations) : PasswordHash{{}, {}, 0};
+    return usable ? HashPassword(secretBytes(cardId, answer), iterations) : PasswordHash{{}, {}, 0};
+}
+
+bool RecoveryStore::setRecovery(qint64 userId, const QString& phone, const QString& question,
+                                const QString& cardId, const QString& answer, int iterations) {
+    return storeRecovery(userId, phone, question, secretHash(question, cardId, answer, iterations));
+}
+
+bool RecoveryStore::storeRecovery(qint64 userId, const QString& phone, const QString& question,
+                                  const PasswordHash& secret) {
+    const bool usable = !secret.hash.isEmpty();
     QSqlQuery q(m_database.db());
     q.prepare(QStringLiteral("INSERT OR REPLACE INTO user_recovery"
                              " (user_id, phone, question, salt, hash, iterations)"

@@ -8,6 +8,7 @@
 // kMaxAddressFailures from an address within kFailureWindow seconds refuse further attempts.
 
 #include "server/web/failurethrottle.h"
+#include "server/web/passwordhash.h"
 #include "server/web/webdatabase.h"
 
 #include <QHostAddress>
@@ -33,6 +34,12 @@ public:
     // or answer leaves the account without recovery.
     bool setRecovery(qint64 userId, const QString& phone, const QString& question,
                      const QString& cardId, const QString& answer, int iterations);
+    // The same in two steps: the slow hash first (empty when the question, card number or
+    // answer is empty), then the write, so that the write may join a short transaction.
+    static PasswordHash secretHash(const QString& question, const QString& cardId,
+                                   const QString& answer, int iterations);
+    bool storeRecovery(qint64 userId, const QString& phone, const QString& question,
+                       const PasswordHash& secret);
     bool hasRecovery(qint64 userId) const;
 
     enum class Result { Issued, Wrong, Throttled };

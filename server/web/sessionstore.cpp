@@ -53,7 +53,7 @@ std::optional<SessionInfo> SessionStore::create() {
     QSqlQuery q(m_database.db());
     q.prepare(QStringLiteral(
         "INSERT INTO sessions (token, encodekey, user_id, created, last_seen) VALUES (?, ?, 0, ?, ?)"));
-    q.addBindValue(info.token);
+    q.addBindValue(WebDatabase::tokenHash(info.token));
     q.addBindValue(info.encodeKey);
     q.addBindValue(QVariant::fromValue(now()));
     q.addBindValue(QVariant::fromValue(now()));
@@ -68,7 +68,7 @@ std::optional<SessionInfo> SessionStore::find(const QString& token, bool touch) 
     QSqlQuery q(m_database.db());
     q.prepare(QStringLiteral("SELECT encodekey, user_id FROM sessions"
                              " WHERE token = ? AND ended = 0 AND last_seen >= ?"));
-    q.addBindValue(token);
+    q.addBindValue(WebDatabase::tokenHash(token));
     q.addBindValue(QVariant::fromValue(liveSince()));
     if (!q.exec() || !q.next())
         return std::nullopt;
@@ -78,7 +78,7 @@ std::optional<SessionInfo> SessionStore::find(const QString& token, bool touch) 
         QSqlQuery update(m_database.db());
         update.prepare(QStringLiteral("UPDATE sessions SET last_seen = ? WHERE token = ?"));
         update.addBindValue(QVariant::fromValue(now()));
-        update.addBindValue(token);
+        update.addBindValue(WebDatabase::tokenHash(token));
         update.exec();
     }
     return info;
@@ -98,11 +98,11 @@ bool SessionStore::bindUser(const QString& token, qint64 userId) {
     q.prepare(QStringLiteral("UPDATE sessions SET ended = ? WHERE user_id = ? AND token <> ? AND ended = 0"));
     q.addBindValue(QVariant::fromValue(now()));
     q.addBindValue(QVariant::fromValue(userId));
-    q.addBindValue(token);
+    q.addBindValue(WebDatabase::tokenHash(token));
     bool ok = q.exec();
     q.prepare(QStringLiteral("UPDATE sessions SET user_id = ? WHERE token = ?"));
     q.addBindValue(QVariant::fromValue(userId));
-    q.addBindValue(token);
+    q.addBindValue(WebDatabase::tokenHash(token));
     ok = ok && q.exec();
     return ok ? db.commit() : (db.rollback(), false);
 }
@@ -113,7 +113,7 @@ bool SessionStore::end(const QString& token) {
     QSqlQuery q(m_database.db());
     q.prepare(QStringLiteral("UPDATE sessions SET ended = ? WHERE token = ? AND ended = 0"));
     q.addBindValue(QVariant::fromValue(now()));
-    q.addBindValue(token);
+    q.addBindValue(WebDatabase::tokenHash(token));
     return q.exec() && q.numRowsAffected() == 1;
 }
 
@@ -124,7 +124,7 @@ void SessionStore::noteAddress(const QString& token, const QString& address) {
     q.prepare(QStringLiteral("UPDATE sessions SET last_address = ?"
                              " WHERE token = ? AND ended = 0 AND last_seen >= ? AND last_address <> ?"));
     q.addBindValue(address);
-    q.addBindValue(token);
+    q.addBindValue(WebDatabase::tokenHash(token));
     q.addBindValue(QVariant::fromValue(liveSince()));
     q.addBindValue(address);
     q.exec();
@@ -157,9 +157,13 @@ void SessionStore::purge() {
     m_lastPurge = now();
     const qint64 before = liveSince() - 24 * 3600;
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("DELETE FROM sessions WHERE (ended <> 0 AND ended < ?) OR last_seen < ?"));
+    // A bootstrap that never logged in goes as soon as it expires: it costs a row only while
+    // it could still be used.
+    q.prepare(QStringLiteral("DELETE FROM sessions WHERE (ended <> 0 AND ended < ?) OR last_seen < ?"
+                             " OR (user_id = 0 AND last_seen < ?)"));
     q.addBindValue(QVariant::fromValue(before));
     q.addBindValue(QVariant::fromValue(before));
+    q.addBindValue(QVariant::fromValue(liveSince()));
     q.exec();
 }
 

@@ -71,7 +71,7 @@ WebReply WebService::login(const WebRequest& request) {
         user = m_users->findByName(account->trimmed());
     }
     const std::optional<qint64> userId = user ? std::optional<qint64>(user->id) : std::nullopt;
-    if (m_loginThrottle->throttled(userId, request.remote))
+    if (m_loginThrottle->waitSeconds(userId, request.remote) > 0)
         return WebReply::xml(loginReply("401"));
     // The digest is derived even for an unknown account so that timing does not tell.
     const bool passwordOk = m_users->checkPassword(user ? user->id : 0, *password);
@@ -79,11 +79,17 @@ WebReply WebService::login(const WebRequest& request) {
         m_loginThrottle->recordFailure(userId, request.remote);
         return WebReply::xml(loginReply("401"));
     }
-    m_loginThrottle->recordSuccess(user->id);
+    m_loginThrottle->recordSuccess(user->id, request.remote);
     if (user->locked)
         return WebReply::xml(loginReply("406"));
-    if (!m_sessions->bindUser(QString::fromLatin1(*token), user->id))
-        return WebReply::xml(loginReply("403"));
+    if (!m_sessions->bindUser(QString::fromLatin1(*token), user->id)) {
+        if (!m_sessions->find(QString::fromLatin1(*token), false))
+            return WebReply::xml(loginReply("403"));
+        // The session is there but the database refused the write (a full disk, a broken
+        // file): the service failed, the player did nothing wrong.
+        qWarning("velmora web: login of %lld: the database refuses to bind the session", user->id);
+        return WebReply::error(500, "the session could not be stored");
+    }
     return WebReply::xml(loginReply("200", &*user));
 }
 
@@ -139,8 +145,9 @@ WebReply WebService::userInfo(const WebRequest& request) {
             return WebReply::error(400, "userid must be decimal numbers separated by commas");
         ids.push_back(*id);
     }
+    // Profiles name login names: only logged-in players may read them.
     const auto viewer = m_sessions->find(QString::fromLatin1(*token));
-    if (!viewer)
+    if (!viewer || viewer->userId == 0)
         return WebReply::error(403, "Error");
     QByteArray reply;
     for (const qint64 id : ids) {
@@ -210,7 +217,16 @@ WebReply WebService::logDrop(const WebRequest& request) {
         return WebReply::error(400, "drop (0 or 1) and userid are required");
     if (reason.size() > 512)
         return WebReply::error(400, "modefunc too long");
+    if (!m_dropRate.take(request.remote))
+        return WebReply::error(429, "too many reports from this address");
     QSqlQuery q(m_database->db());
+    // Reports are kept for a week.
+    if (const qint64 now = QDateTime::currentSecsSinceEpoch(); now - m_lastDropPurge > 3600) {
+        m_lastDropPurge = now;
+        q.prepare(QStringLiteral("DELETE FROM drops WHERE at < ?"));
+        q.addBindValue(QVariant::fromValue(now - kDropKeepSeconds));
+        q.exec();
+    }
     q.prepare(QStringLiteral("INSERT INTO drops (user_id, drop_state, reason, remote, at)"
                              " VALUES (?, ?, ?, ?, ?)"));
     q.addBindValue(QVariant::fromValue(*userId));

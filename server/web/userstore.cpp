@@ -103,7 +103,10 @@ bool UserStore::checkPassword(qint64 id, const QByteArray& md5Hex) const {
 
 std::optional<qint64> UserStore::create(const UserRecord& record, const QByteArray& md5Hex,
                                         int iterations) {
-    const PasswordHash hash = HashPassword(md5Hex, iterations);
+    return create(record, HashPassword(md5Hex, iterations));
+}
+
+std::optional<qint64> UserStore::create(const UserRecord& record, const PasswordHash& hash) {
     QSqlDatabase db = m_database.db();
     QSqlQuery q(db);
     qint64 id = record.id;

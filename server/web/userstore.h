@@ -40,6 +40,8 @@ public:
     // Nothing when the name is taken or the database refuses.
     std::optional<qint64> create(const UserRecord& record, const QByteArray& md5Hex,
                                  int iterations = kDefaultPbkdf2Iterations);
+    // The same with the password already hashed (hashing is slow: done before a transaction).
+    std::optional<qint64> create(const UserRecord& record, const PasswordHash& hash);
     bool updateProfile(qint64 id, const QString& nickname, const QString& sex, int face);
     qint64 count() const;
 

@@ -1,10 +1,16 @@
 #include "server/web/webdatabase.h"
 
 #include <QAtomicInteger>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVariant>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::server {
 namespace {
@@ -35,6 +41,9 @@ constexpr const char* kSchema[] = {
     " created INTEGER NOT NULL, last_seen INTEGER NOT NULL,"
     " ended INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id)",
+    // The online count and the purge look at live sessions only: their cost follows the live
+    // sessions, not the stale ones.
+    "CREATE INDEX IF NOT EXISTS sessions_seen ON sessions(last_seen)",
     "CREATE TABLE IF NOT EXISTS settings ("
     " user_id INTEGER PRIMARY KEY, sameip INTEGER NOT NULL, flee INTEGER NOT NULL,"
     " fleenum INTEGER NOT NULL, updated INTEGER NOT NULL)",
@@ -96,12 +105,33 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS recovery_failures ("
     " key TEXT NOT NULL, at INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS recovery_failures_key ON recovery_failures(key, at)",
+    "CREATE INDEX IF NOT EXISTS recovery_failures_at ON recovery_failures(at)",
+    "CREATE INDEX IF NOT EXISTS drops_at ON drops(at)",
 };
+
+// Schema versions (PRAGMA user_version): 1 keeps only a hash of each session token.
+constexpr int kSchemaVersion = 1;
+
+// The folder and the database files are the owner's alone: they hold the session hashes,
+// the password hashes and the players' addresses.
+void restrictAccess(const QString& filePath) {
+    const QString folder = QFileInfo(filePath).absolutePath();
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QByteArray name = QFile::encodeName(filePath + QLatin1String(suffix));
+        if (::access(name.constData(), F_OK) == 0)
+            ::chmod(name.constData(), 0600);
+    }
+}
 
 }  // namespace
 
 WebDatabase::WebDatabase(const QString& filePath) : m_path(filePath), m_connection(nextConnectionName()) {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
+    restrictAccess(filePath);
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     database.setDatabaseName(filePath);
     database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -139,6 +169,53 @@ bool WebDatabase::createSchema() {
     // the file has them already. The address of the last web request of a session is what the
     // video server checks the plug-in's password-less login against.
     query.exec(QStringLiteral("ALTER TABLE sessions ADD COLUMN last_address TEXT NOT NULL DEFAULT ''"));
+    return migrate();
+}
+
+QString WebDatabase::tokenHash(const QString& token) {
+    return QString::fromLatin1(QCryptographicHash::hash(token.toLatin1(), QCryptographicHash::Sha256)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// Version 0 kept session tokens as issued: each becomes its hash, so live sessions survive.
+bool WebDatabase::migrate() {
+    QSqlDatabase database = db();
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return false;
+    if (query.value(0).toInt() >= kSchemaVersion)
+        return true;
+    query.finish();
+    if (!database.transaction()) {
+        m_error = database.lastError().text();
+        return false;
+    }
+    // Another process may have migrated meanwhile: look again inside the transaction.
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next() ||
+        query.value(0).toInt() >= kSchemaVersion) {
+        query.finish();
+        database.rollback();
+        return true;
+    }
+    query.finish();
+    QStringList tokens;
+    query.exec(QStringLiteral("SELECT token FROM sessions"));
+    while (query.next())
+        tokens.append(query.value(0).toString());
+    QSqlQuery update(database);
+    update.prepare(QStringLiteral("UPDATE sessions SET token = ? WHERE token = ?"));
+    bool ok = true;
+    for (const QString& token : tokens) {
+        update.addBindValue(tokenHash(token));
+        update.addBindValue(token);
+        ok = ok && update.exec();
+    }
+    ok = ok && query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    if (!ok || !database.commit()) {
+        m_error = query.lastError().text();
+        database.rollback();
+        return false;
+    }
     return true;
 }
 

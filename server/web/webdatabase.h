@@ -22,11 +22,15 @@ public:
     QSqlDatabase db() const;
     const QString& filePath() const { return m_path; }
 
-    // "<dataFolder>/web.sqlite"
+    // "<dataFolder>/web.sqlite". The folder is made the owner's only (0700), the files 0600.
     static QString defaultFile(const QString& dataFolder);
+    // What the sessions table keeps of a token: SHA-256, Base64 URL-safe without padding. A
+    // reader of the file cannot use it as a token.
+    static QString tokenHash(const QString& token);
 
 private:
     bool createSchema();
+    bool migrate();
 
     QString m_path;
     QString m_connection;

@@ -1,5 +1,6 @@
 // The small HTML pages of the service: home page, face pane and member card, profile editing,
 // login advertisement. UTF-8, no script the hall depends on.
+#include "server/web/accountrules.h"
 #include "server/web/webservice.h"
 
 #include <QDateTime>
@@ -31,7 +32,9 @@ WebReply WebService::homePage(const WebRequest&) {
 // temp=left: the player's own pane in the main window; temp=mouse: the member card of a room
 // (with the "gamestatus" element the room client fills in).
 WebReply WebService::facePage(const WebRequest& request) {
-    if (!m_sessions->find(request.text("token")))
+    // It names the login name: only logged-in players may read it.
+    const auto session = m_sessions->find(request.text("token"));
+    if (!session || session->userId == 0)
         return WebReply::error(403, "Error");
     const auto id = ParseDecimal(request.field("userid").value_or(QByteArray()), 1, 999'999'999'999LL);
     const std::optional<UserRecord> user = id ? m_users->findById(*id) : std::nullopt;
@@ -63,9 +66,12 @@ WebReply WebService::editPage(const WebRequest& request) {
         const QString nickname = request.text("nickname").trimmed();
         const QString sex = request.text("sex");
         const auto face = ParseDecimal(request.field("face").value_or(QByteArray()), 1, 30);
-        if (nickname.isEmpty() || nickname.size() > 32 || !face ||
-            (sex != QStringLiteral("男") && sex != QStringLiteral("女")))
-            return WebReply::error(400, "nickname (1 to 32 characters), sex and face (1 to 30) are required");
+        // The nick name rules of registration, uniqueness included.
+        if (!UsableNickname(nickname) || !face || (sex != QStringLiteral("男") && sex != QStringLiteral("女")))
+            return WebReply::error(400, "nickname (1 to 32 characters, no control characters nor \"|\"), "
+                                        "sex and face (1 to 30) are required");
+        if (const auto other = m_users->findByNickname(nickname); other && other->id != session->userId)
+            return WebReply::error(409, "nickname taken");
         if (!m_users->updateProfile(session->userId, nickname, sex, int(*face)))
             return WebReply::error(500, "cannot store the profile");
         notice = QStringLiteral("<p>保存成功。</p>\n");

@@ -1,5 +1,7 @@
 #include "server/web/webservice.h"
 
+#include "server/web/weblistener.h"
+
 #include <QDateTime>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -35,7 +37,11 @@ QByteArray xmlEscape(const QByteArray& text) {
 }  // namespace
 
 WebService::WebService(WebServiceConfig config, QObject* parent)
-    : QObject(parent), m_config(std::move(config)) {
+    : QObject(parent),
+      m_config(std::move(config)),
+      m_bootstrapRate(m_config.bootstrapRate),
+      m_registerRate(m_config.registerRate),
+      m_dropRate(m_config.dropRate) {
     buildRoutes();
 }
 
@@ -113,8 +119,7 @@ bool WebService::start(QString* error) {
     m_games = std::make_unique<GameStore>(*m_database);
     m_recovery = std::make_unique<RecoveryStore>(*m_database);
     m_stats = std::make_unique<PlayerStatsStore>(*m_database);
-    m_loginThrottle = std::make_unique<FailureThrottle>(*m_database, QStringLiteral("login"),
-                                                        FailureThrottle::Limits{10, 50, 15 * 60});
+    m_loginThrottle = std::make_unique<LoginThrottle>(*m_database);
     if (m_config.demo) {
         m_users->seedDemo(m_config.pbkdf2Iterations);
         QList<qint64> players;
@@ -144,13 +149,20 @@ bool WebService::start(QString* error) {
         responder.write(reply.body, reply.mime,
                         static_cast<QHttpServerResponder::StatusCode>(reply.status));
     });
-    m_port = m_http->listen(m_config.host, m_config.port);
+    m_listener = new WebListener({m_config.maxBodyBytes, m_config.idleTimeoutMs, m_config.connectionsPerAddress},
+                                 m_http.get());
+    if (m_listener->listen(m_config.host, m_config.port)) {
+        m_http->bind(m_listener);
+        m_port = m_listener->serverPort();
+    }
     if (m_port == 0)
         return fail(QStringLiteral("cannot listen on %1:%2")
                         .arg(m_config.host.toString())
                         .arg(m_config.port));
     return true;
 }
+
+int WebService::openConnections() const { return m_listener ? m_listener->openConnections() : 0; }
 
 QString WebService::baseUrl() const {
     QString host = m_config.host.toString();
@@ -194,6 +206,8 @@ WebReply WebService::notOffered(const WebRequest&) {
 }
 
 WebReply WebService::getSession(const WebRequest& request) {
+    if (!m_bootstrapRate.take(request.remote))
+        return WebReply::error(429, "too many sessions from this address");
     const std::optional<SessionInfo> session = m_sessions->create();
     if (!session)
         return WebReply::error(500, "cannot create a session");

@@ -4,8 +4,10 @@
 // WebRequest and return a WebReply, so tests may call handle() without sockets. The object,
 // its HTTP server and its database connection belong to the thread that created it.
 
+#include "server/web/addressrate.h"
 #include "server/web/gamestore.h"
 #include "server/web/failurethrottle.h"
+#include "server/web/loginthrottle.h"
 #include "server/web/playerstatsstore.h"
 #include "server/web/recoverystore.h"
 #include "server/web/sessionstore.h"
@@ -21,6 +23,10 @@
 #include <memory>
 
 class QHttpServer;
+
+namespace velmora::server {
+class WebListener;
+}
 
 namespace velmora::server {
 
@@ -39,6 +45,12 @@ struct WebServiceConfig {
     bool demo = false;  // seed the demo players and the demo game tree into a new database
     qint64 newPlayerGold = 1000;  // coins of a newly registered player
     qsizetype maxBodyBytes = 64 * 1024;
+    int idleTimeoutMs = 30000;       // a connection without traffic this long is closed
+    int connectionsPerAddress = 32;  // open connections from one address (0: no cap)
+    // Per sender address: session bootstraps, registrations and drop reports (429 beyond).
+    RateLimit bootstrapRate{60, 1};
+    RateLimit registerRate{10, 1.0 / 60};
+    RateLimit dropRate{10, 1};
 };
 
 class WebService : public QObject {
@@ -50,20 +62,26 @@ public:
     // Opens the database (seeding the demo players when asked) and listens. False with a reason.
     bool start(QString* error = nullptr);
     quint16 port() const { return m_port; }
+    // Connections open now (after start).
+    int openConnections() const;
     // "http://127.0.0.1:18080" for the running service.
     QString baseUrl() const;
 
     WebReply handle(const WebRequest& request);
 
+    WebDatabase& database() { return *m_database; }
     SessionStore& sessions() { return *m_sessions; }
     UserStore& users() { return *m_users; }
     GameStore& games() { return *m_games; }
     RecoveryStore& recovery() { return *m_recovery; }
     PlayerStatsStore& stats() { return *m_stats; }
-    // Failed logins: 10 per account or 50 per address within 15 minutes refuse further logins
-    // (answered as a wrong password, without checking it) until they age out.
-    FailureThrottle& loginThrottle() { return *m_loginThrottle; }
+    // Failed logins slow the same account from the same address down (LoginThrottle); a
+    // refused attempt is answered as a wrong password, without checking it.
+    LoginThrottle& loginThrottle() { return *m_loginThrottle; }
     const WebServiceConfig& config() const { return m_config; }
+    AddressRate& bootstrapRate() { return m_bootstrapRate; }
+    AddressRate& registerRate() { return m_registerRate; }
+    AddressRate& dropRate() { return m_dropRate; }
 
     // Path of each address key of the session reply.
     static const QList<QPair<QString, QString>>& urlKeys();
@@ -113,9 +131,15 @@ private:
     std::unique_ptr<GameStore> m_games;
     std::unique_ptr<RecoveryStore> m_recovery;
     std::unique_ptr<PlayerStatsStore> m_stats;
-    std::unique_ptr<FailureThrottle> m_loginThrottle;
+    std::unique_ptr<LoginThrottle> m_loginThrottle;
     std::unique_ptr<QHttpServer> m_http;
+    WebListener* m_listener = nullptr;  // owned by m_http
     QHash<QString, Route> m_routes;
+    AddressRate m_bootstrapRate;
+    AddressRate m_registerRate;
+    AddressRate m_dropRate;
+    qint64 m_lastDropPurge = 0;
+    static constexpr qint64 kDropKeepSeconds = 7 * 24 * 3600;
     quint16 m_port = 0;
 };
 

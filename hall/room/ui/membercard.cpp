@@ -22,11 +22,10 @@ MemberCardPanel::MemberCardPanel(QWidget* parent) : QFrame(parent) {
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     layout->addWidget(m_view);
-    m_page->navigationFilter = [this](const QString& link, QWebEnginePage::NavigationType,
-                                      bool isMainFrame) {
-        if (!isMainFrame || !onLink || !onLink(link)) return true;  // any other address opens here
-        hide();
-        return false;
+    // Hall links ("addfriend://", "invite://") arrive exactly as the card page wrote them; any
+    // other address opens in the card itself.
+    m_page->onHallLink = [this](const QString& link) {
+        if (onLink && onLink(link)) hide();
     };
     connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (!ok || m_view->url().toString() == QLatin1String("about:blank")) return;

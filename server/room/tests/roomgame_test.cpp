@@ -244,19 +244,26 @@ TEST_F(TableTest, ScoresFromTheHostAreStoredRepliedAndSentToTheTable) {
 TEST_F(TableTest, GameResultsAreRecordedOncePerGameAndALeaverFlees) {
     seatThree();
     core->takeRecords();
-    startGame();
     auto report = [&](const QString& list) {
         request(p[0], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(list));
         return take(p[0]).at(0);
     };
-    EXPECT_EQ(value(report(QStringLiteral("masterid=1001&playerid1=1001&point1=1000000000001")), "errcode"),
-              err::kMalformedBody);
+    startGame();
+    ASSERT_TRUE(core->tablePlaying(1, 1));
+    const QString tooMuch = QString::number(kMaxScoreChange + 1);
+    for (const QString& item : {QStringLiteral("point1=") + tooMuch, QStringLiteral("gold1=-") + tooMuch})
+        EXPECT_EQ(value(report(QStringLiteral("masterid=1001&playerid1=1001&") + item), "errcode"),
+                  err::kMalformedBody)
+            << item.toStdString();
     EXPECT_EQ(report(QStringLiteral("masterid=1001&playerid1=1001&point1=2&gold1=200&playerid2=1002&"
                                     "point2=-3&gold2=-100&playerid3=1003&point3=1&gold3=-1"))
                   .command,
               kResultOk);
-    // A second report of the same game is relayed but not counted again.
-    EXPECT_EQ(report(QStringLiteral("masterid=1001&playerid1=1001&point1=2&gold1=200")).command, kResultOk);
+    sink.sent.clear();
+    // One report per game: a second one is refused and nobody hears of it.
+    EXPECT_EQ(value(report(QStringLiteral("masterid=1001&playerid1=1001&point1=2&gold1=200")), "errcode"),
+              err::kScoresReported);
+    EXPECT_TRUE(sink.sent.empty());
     struct Expected {
         qint64 userId, point, gold;
         int wins, losses, draws, flees;
@@ -277,8 +284,13 @@ TEST_F(TableTest, GameResultsAreRecordedOncePerGameAndALeaverFlees) {
     };
     check({{1001, 2, 200, 1, 0, 0, 0}, {1002, -3, -100, 0, 1, 0, 0}, {1003, 1, -1, 0, 0, 1, 0}});
 
-    // The next game: the one who leaves it flees; the others and the watcher do not.
+    // Once the game is over the host may report nothing more for it.
     for (auto& c : p) request(c, 41);
+    take(p[0]);
+    EXPECT_EQ(value(report(QStringLiteral("masterid=1001&playerid1=1001&point1=2")), "errcode"), err::kNoGame);
+    check({});
+
+    // The next game: the one who leaves it flees; the others and the watcher do not.
     startGame();
     ASSERT_TRUE(core->tablePlaying(1, 1));
     request(watcher, 14, QStringLiteral("roomid=1&tableid=1"));

@@ -1,4 +1,5 @@
 // Login, rooms, drops and the checks on every line.
+#include <QStringList>
 #include "corefixture.h"
 
 namespace velmora::server::test {
@@ -133,6 +134,32 @@ TEST_F(RoomEntryTest, FullRoomRefusesTheNextMember) {
     EXPECT_EQ(core->memberCount(1), 5);
 }
 
+// Every test player has 1000 coins.
+TEST_F(RoomEntryTest, TheServerEnforcesTheRoomsCoinMinimum) {
+    for (const auto& [id, gold] : {std::pair{21, 1000}, std::pair{22, 1001}}) {
+        RoomInfo r;
+        r.id = id;
+        r.serverPort = kPort;
+        r.tableCount = 2;
+        r.roomGold = gold;
+        rooms.addRoom(r);
+    }
+    Client a = enter(1001);  // room 1: no minimum
+    request(a, 11, QStringLiteral("roomid=22"));
+    auto got = take(a);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].command, kResultFailed);
+    EXPECT_EQ(cmdname(got[0]), QStringLiteral("11"));
+    EXPECT_EQ(value(got[0], "errcode"), err::kNotEnoughGold);
+    EXPECT_EQ(value(got[0], "roomgold"), 1001);
+    EXPECT_EQ(core->memberCount(22), 0);
+    EXPECT_EQ(core->member(1001)->roomId, 1) << "a refused room change keeps the old room";
+    // Exactly the minimum admits.
+    request(a, 11, QStringLiteral("roomid=21"));
+    EXPECT_EQ(commands(take(a)), (std::vector<qint32>{-12, -11, 80}));
+    EXPECT_EQ(core->member(1001)->roomId, 21);
+}
+
 TEST_F(RoomEntryTest, LeaveRepliesThenTellsTheOthers) {
     Client a = enter(1001);
     Client b = enter(1002);
@@ -227,6 +254,80 @@ TEST_F(LineCheckTest, MalformedAndOutOfOrderLinesAreDroppedWithoutReply) {
     request(a, 50);  // keep-alive with an empty body: accepted, no reply
     request(a, 17, QStringLiteral("msg=ok"));
     EXPECT_EQ(commands(take(a)), (std::vector<qint32>{-17}));
+}
+
+// Junk from many connections costs one log line per kind and interval, and the next line of
+// the kind tells how many were held back.
+TEST_F(LineCheckTest, RepeatedWarningsAreLoggedOncePerIntervalWithACount) {
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        logged.append(text);
+    });
+    auto countOf = [](const char* what) {
+        return std::count_if(logged.begin(), logged.end(),
+                             [what](const QString& line) { return line.contains(QLatin1String(what)); });
+    };
+    constexpr int kJunkConnections = 30;
+    for (int i = 0; i < kJunkConnections; ++i) {
+        const ConnectionId id = core->openConnection();
+        core->receiveLine(id, protocol::BuildLoginLine(2, QStringLiteral("no such token"), 1001));
+    }
+    Client a = enter(1001);
+    for (int i = 0; i < 10; ++i) core->receiveLine(a.id, QStringLiteral("garbage"));
+    EXPECT_EQ(countOf("ends: unknown token"), 1);
+    EXPECT_EQ(countOf("line refused"), 1);
+    clock.now += RepeatLimiter::kDefaultIntervalMs;
+    core->receiveLine(a.id, QStringLiteral("garbage"));
+    const ConnectionId late = core->openConnection();
+    core->receiveLine(late, protocol::BuildLoginLine(2, QStringLiteral("no such token"), 1001));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(countOf("line refused"), 2);
+    EXPECT_TRUE(logged.filter(QStringLiteral("line refused")).last().contains(QLatin1String("and 9 more")));
+    ASSERT_EQ(countOf("ends: unknown token"), 2);
+    EXPECT_TRUE(logged.filter(QStringLiteral("unknown token")).last().contains(
+        QStringLiteral("and %1 more").arg(kJunkConnections - 1)));
+}
+
+// A sender pays for what its line costs to deliver (size x recipients), and a room for all of
+// its senders: chat at the limits cannot take the output that other rooms need.
+TEST_F(LineCheckTest, RelaysAreChargedByBytesDeliveredToTheSenderAndTheRoom) {
+    limits.senderBytesPerSecond = 10000;
+    limits.senderByteBurst = 20000;
+    limits.roomBytesPerSecond = 30000;
+    limits.roomByteBurst = 50000;
+    makeCore();
+    std::vector<Client> members;
+    for (qint64 u = 1001; u <= 1011; ++u) members.push_back(enter(u, 2));  // 11 members: 10 recipients
+    Client other = enter(1012, 1);
+    sink.sent.clear();
+    const QString line = QStringLiteral("msg=") + QString(1000, QLatin1Char('x'));  // ~10 KB delivered
+    auto chat = [&](Client& c) {
+        take(c);  // what others said before
+        request(c, 17, line);
+        const auto own = take(c);
+        EXPECT_EQ(own.size(), 1u);
+        const bool relayed = !own.empty() && own[0].command == kResultOk;
+        if (!relayed) {
+            EXPECT_EQ(value(own.at(0), "errcode"), err::kOutputBudget);
+        }
+        return relayed;
+    };
+    EXPECT_TRUE(chat(members[0]));
+    EXPECT_FALSE(chat(members[0])) << "the sender's burst is spent";
+    sink.sent.clear();
+    request(members[0], 17, line);
+    ASSERT_EQ(sink.sent.size(), 1u) << "a refused line reaches nobody but its sender";
+    sink.sent.clear();
+    // Others in the room go on until the room's budget is spent (50 KB: five lines in all).
+    int relayed = 1;
+    for (size_t i = 1; i < members.size(); ++i) relayed += chat(members[i]) ? 1 : 0;
+    EXPECT_EQ(relayed, 4);
+    EXPECT_TRUE(chat(other)) << "another room has its own budget";
+    // Budgets refill with time.
+    clock.now += 1000;
+    EXPECT_TRUE(chat(members[0]));
+    EXPECT_TRUE(chat(members[5])) << "the room got 30 KB in a second";
 }
 
 TEST_F(LineCheckTest, TooManyRefusedLinesCloseTheConnection) {

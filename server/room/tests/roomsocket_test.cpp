@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/publicfunc.h"
+#include "server/room/roomtcpserver.h"
 #include "testsupport/roomlineclient.h"
 #include "testsupport/roomserverthread.h"
 
@@ -143,10 +144,33 @@ TEST_F(RoomSocketTest, AKickedMemberIsToldBeforeTheCloseAndRefusedOnReturn) {
     EXPECT_GT(protocol::BodyInt(refused->data, QStringLiteral("wait")), 290);
 }
 
+// Anonymous connections cannot take every descriptor: one address holds a bounded number, and
+// those that never log in are closed after a few seconds, freeing their share.
+TEST_F(RoomSocketTest, OneAddressHoldsABoundedNumberOfConnectionsAndSilentOnesAreClosed) {
+    server.reset();
+    limits.connectionsPerAddress = 3;
+    limits.loginTimeoutMs = 300;
+    startServer();
+    auto good = member(1);
+    std::vector<std::unique_ptr<TestClient>> silent;
+    for (int i = 0; i < 2; ++i) {
+        silent.push_back(client(2));
+        ASSERT_TRUE(silent.back()->waitConnected());
+    }
+    auto refused = client(3);
+    EXPECT_TRUE(refused->closedByServer()) << "beyond the address's share";
+    expectServes(*good);
+    for (auto& c : silent) EXPECT_TRUE(c->closedByServer()) << "no login line in time";
+    auto late = member(3);  // the silent ones' places are free again
+    expectServes(*late);
+}
+
 TEST_F(RoomSocketTest, ClientThatDoesNotReadIsDroppedOthersGoOn) {
     server.reset();  // a server that lets one member chat fast
     limits.lineBurst = 100000;
     limits.linesPerSecond = 100000;
+    limits.senderBytesPerSecond = limits.senderByteBurst = qint64(1) << 40;
+    limits.roomBytesPerSecond = limits.roomByteBurst = qint64(1) << 40;
     startServer();
     auto sleeper = member(1);
     sleeper->stopReading();
@@ -164,6 +188,10 @@ TEST_F(RoomSocketTest, ClientThatDoesNotReadIsDroppedOthersGoOn) {
     EXPECT_TRUE(sleeper->closedByServer(10000));
     expectServes(*listener);
     expectServes(*talker);
+    // The process's count of queued output, on which every client's share depends, comes back
+    // to nothing once the readers have read.
+    EXPECT_TRUE(testsupport::waitFor([] { return RoomTcpServer::processQueuedBytes() == 0; }))
+        << RoomTcpServer::processQueuedBytes();
 }
 
 }  // namespace

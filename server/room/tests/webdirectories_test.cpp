@@ -44,6 +44,10 @@ TEST_F(WebDirectoriesTest, RoomsComeFromTheGameTree) {
     EXPECT_GT(grab->tableCount, 0);
     EXPECT_EQ(grab->seatCount, 3);
     EXPECT_EQ(grab->gameId, GameStore::kLandlordGame);
+    EXPECT_EQ(grab->roomGold, 0);
+    // The middle room's entry minimum reaches the room server, which enforces it.
+    ASSERT_TRUE(rooms.findRoom(103).has_value());
+    EXPECT_EQ(rooms.findRoom(103)->roomGold, 500);
     EXPECT_FALSE(rooms.findRoom(4242).has_value());
 }
 

@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QTcpServer>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <sys/resource.h>
 
 #include "protocol/publicfunc.h"
 #include "server/room/roomserverhost.h"
@@ -94,6 +96,64 @@ TEST_F(ServerAppTest, TheLastPortsRunOutInsteadOfWrapping) {
     EXPECT_TRUE(error.contains("no port left")) << error.toStdString();
 }
 
+// With the web service on its own thread, a web service that is stuck (here: its thread held
+// on purpose, as long hashing or a slow request would) does not stop the rooms: players log in,
+// enter and chat meanwhile.
+TEST_F(ServerAppTest, RoomsKeepRelayingWhileTheWebServiceIsBusy) {
+    QTemporaryDir data;
+    ServerOptions options;
+    options.dataFolder = data.path();
+    options.webPort = 0;
+    options.demo = true;
+    options.pbkdf2Iterations = 1000;
+    options.moveRooms = true;
+    options.roomsPort = 0;
+    options.webThread = true;
+    ServerApp server(options);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    ASSERT_NE(server.web()->thread(), QThread::currentThread());
+    std::vector<SessionInfo> sessions(2);
+    QMetaObject::invokeMethod(
+        server.web(),
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                sessions[size_t(i)] = *server.web()->sessions().create();
+                server.web()->sessions().bindUser(sessions[size_t(i)].token, 10001 + i);
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    QSemaphore held, release;
+    QMetaObject::invokeMethod(server.web(), [&] {
+        held.release();
+        release.acquire();
+    });
+    held.acquire();  // the web thread is stuck from here on
+    const quint16 port = server.rooms()->host()->servers().front()->serverPort();
+    std::vector<std::unique_ptr<RoomLineClient>> players;
+    for (int i = 0; i < 2; ++i) {
+        auto p = std::make_unique<RoomLineClient>(port, sessions[size_t(i)].token, 10001 + i,
+                                                  sessions[size_t(i)].encodeKey);
+        EXPECT_TRUE(p->login());
+        p->request(11, QStringLiteral("roomid=101"));
+        EXPECT_TRUE(p->waitFor(11, true).has_value());
+        players.push_back(std::move(p));
+    }
+    players[0]->request(17, QStringLiteral("msg=hello"));
+    const auto heard = players[1]->waitFor(17, false);
+    release.release();
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_EQ(protocol::BodyValue(heard->data, QStringLiteral("msg")), QStringLiteral("hello"));
+}
+
+TEST_F(ServerAppTest, TheDescriptorLimitIsRaisedToTheHardLimit) {
+    const quint64 now = RaiseDescriptorLimit();
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(limit.rlim_cur, limit.rlim_max);
+    EXPECT_EQ(now, quint64(limit.rlim_cur));
+}
+
 // The room list names where the room servers really listen, and each serves its rooms there.
 TEST_F(ServerAppTest, TwoStandInsRunSideBySideAndTheirRoomListsNameTheirOwnPorts) {
     StandInThread first, second;
@@ -160,9 +220,12 @@ TEST_F(ServerAppTest, ReportedScoresAndTheSeenAddressReachTheProfiles) {
         "playerid2=10002&point2=-2&gold2=-20&playerid3=10003&point3=-2&gold3=-20");
     for (int report = 0; report < 2; ++report) {
         players[0]->request(42, QStringLiteral("msg=") + protocol::UrlEncodeText(list));
-        const auto confirmed = players[0]->waitFor(42, true);
-        ASSERT_TRUE(confirmed.has_value());
-        EXPECT_EQ(confirmed->command, 1);
+        const auto answered = players[0]->waitFor(42, true);
+        ASSERT_TRUE(answered.has_value());
+        // One report per game: the second is refused.
+        EXPECT_EQ(answered->command, report == 0 ? 1 : 0) << report;
+        if (report == 1)
+            EXPECT_EQ(protocol::BodyInt(answered->data, QStringLiteral("errcode"), 0), protocol::err::kScoresReported);
     }
 
     // id|name|face|sex|gold|address|vip|picture|sameip|flee|fleenum|points|wins|losses|draws|flights|friend

@@ -42,6 +42,8 @@ protected:
         config.demo = true;
         config.pbkdf2Iterations = 1000;
         config.sessionIdle = std::chrono::seconds(600);
+        // Every request of these tests comes from one address.
+        config.bootstrapRate = config.registerRate = config.dropRate = {1e6, 1e6};
         m_service = std::make_unique<WebService>(config);
         QString error;
         ASSERT_TRUE(m_service->start(&error)) << error.toStdString();
