@@ -1,8 +1,8 @@
 #include "PluginFrames.h"
 
-#include "platform/codepage/codepage.h"
-
 #include <cstring>
+
+#include "platform/codepage/codepage.h"
 
 namespace velmora::contract {
 namespace {
@@ -112,7 +112,8 @@ STRU_PLUGIN_USERINFO makePluginUserInfo(const RoomMemberFields& m) {
     u.Male = m.sex == QStringLiteral("女") ? 0 : 1;
     u.Level = quint8(m.level & 0xFF);
     u.Gold = m.gold;
-    copyField(u.PhotoFile, kPhotoFileSize, platform::gbkCut(platform::toGbk(m.photoFile), kPhotoFileSize));
+    copyField(u.PhotoFile, kPhotoFileSize,
+              platform::gbkCut(platform::toGbk(m.photoFile), kPhotoFileSize));
     return u;
 }
 
@@ -156,10 +157,12 @@ QByteArray buildUserList(const std::vector<STRU_PLUGIN_USERINFO>& members) {
 std::optional<std::vector<STRU_PLUGIN_USERINFO>> readUserList(const QByteArray& f) {
     if (!kindIs(f, FrameKind::kUserList, 5)) return std::nullopt;
     const qint32 n = get<qint32>(f, 1);
-    if (n < 0 || n > kMaxListMembers || f.size() < 5 + qsizetype(n) * kUserInfoSize) return std::nullopt;
+    if (n < 0 || n > kMaxListMembers || f.size() < 5 + qsizetype(n) * kUserInfoSize)
+        return std::nullopt;
     std::vector<STRU_PLUGIN_USERINFO> out;
     out.reserve(std::size_t(n));
-    for (qint32 i = 0; i < n; ++i) out.push_back(*decodeUserInfo(f, 5 + qsizetype(i) * kUserInfoSize));
+    for (qint32 i = 0; i < n; ++i)
+        out.push_back(*decodeUserInfo(f, 5 + qsizetype(i) * kUserInfoSize));
     return out;
 }
 
@@ -176,7 +179,9 @@ std::optional<Administrator> readAdministrator(const QByteArray& f) {
     return Administrator{get<qint64>(f, 1), get<qint64>(f, 9), quint8(f[17])};
 }
 
-QByteArray buildMemberLeft(qint64 memberId) { return idFrame(FrameKind::kUserLeave, memberId); }
+QByteArray buildMemberLeft(qint64 memberId) {
+    return idFrame(FrameKind::kUserLeave, memberId);
+}
 
 std::optional<qint64> readMemberLeft(const QByteArray& f) {
     if (!kindIs(f, FrameKind::kUserLeave, kMemberIdFrame)) return std::nullopt;
@@ -247,19 +252,21 @@ QByteArray buildScores(const std::vector<ScoreEntry>& entries) {
 std::optional<Scores> readScores(const QByteArray& f) {
     if (!kindIs(f, FrameKind::kScores, 6)) return std::nullopt;
     const qint32 n = get<qint32>(f, 2);
-    if (n < 0 || n > kMaxScoreEntries || f.size() < 6 + qsizetype(n) * kScoreEntrySize) return std::nullopt;
+    if (n < 0 || n > kMaxScoreEntries || f.size() < 6 + qsizetype(n) * kScoreEntrySize)
+        return std::nullopt;
     Scores s;
     s.resultKind = quint8(f[1]);
     for (qint32 i = 0; i < n; ++i) {
         const qsizetype o = 6 + qsizetype(i) * kScoreEntrySize;
         s.entries.push_back({get<qint64>(f, o), get<qint64>(f, o + 8), get<qint64>(f, o + 16),
-                             get<qint64>(f, o + 24), get<qint64>(f, o + 32), get<qint32>(f, o + 40)});
+                             get<qint64>(f, o + 24), get<qint64>(f, o + 32),
+                             get<qint32>(f, o + 40)});
     }
     return s;
 }
 
-std::optional<QByteArray> buildTableFrame(qint64 memberId, quint8 subCode, const QByteArray& payload,
-                                          bool fullBuffer) {
+std::optional<QByteArray> buildTableFrame(qint64 memberId, quint8 subCode,
+                                          const QByteArray& payload, bool fullBuffer) {
     if (payload.size() > kMaxTablePayload) return std::nullopt;
     QByteArray f(kTableHeader, '\0');
     f[0] = char(FrameKind::kTable);
@@ -281,9 +288,13 @@ QByteArray tableText(const QByteArray& payload) {
     return zero < 0 ? head : head.left(zero);
 }
 
-QByteArray buildReady(qint64 memberId) { return *buildTableFrame(memberId, SubCode::kReady, {}, true); }
+QByteArray buildReady(qint64 memberId) {
+    return *buildTableFrame(memberId, SubCode::kReady, {}, true);
+}
 
-QByteArray buildGameOver(qint64 memberId) { return *buildTableFrame(memberId, SubCode::kGameOver, {}, true); }
+QByteArray buildGameOver(qint64 memberId) {
+    return *buildTableFrame(memberId, SubCode::kGameOver, {}, true);
+}
 
 QByteArray buildTableChat(qint64 memberId, const QString& text) {
     return *buildTableFrame(memberId, SubCode::kChatText,
@@ -306,9 +317,13 @@ std::optional<QByteArray> buildBroadcast40(const QByteArray& message, qint64 mem
     return f;
 }
 
-QByteArray buildRefreshUsers(qint64 ownId) { return idFrame(FrameKind::kRefreshUsers, ownId); }
+QByteArray buildRefreshUsers(qint64 ownId) {
+    return idFrame(FrameKind::kRefreshUsers, ownId);
+}
 
-QByteArray buildShoutDialog(qint64 ownId) { return idFrame(FrameKind::kShoutDialog, ownId); }
+QByteArray buildShoutDialog(qint64 ownId) {
+    return idFrame(FrameKind::kShoutDialog, ownId);
+}
 
 QByteArray buildScoreReport(const QByteArray& text) {
     QByteArray f(1, char(FrameKind::kScores));

@@ -4,12 +4,12 @@
 // frame they are given and answer nothing for a frame that is too short or inconsistent (the
 // caller drops it with a log line). Readers never read past the frame.
 
-#include "contract/PluginPublic50.h"
-
 #include <QByteArray>
 #include <QString>
 #include <optional>
 #include <vector>
+
+#include "contract/PluginPublic50.h"
 
 namespace velmora::contract {
 
@@ -43,7 +43,7 @@ STRU_PLUGIN_USERINFO makePluginUserInfo(const RoomMemberFields& member);
 struct RoomSettings {
     qint32 pointMultiple = 0;
     qint32 goldMultiple = 0;
-    bool hideTables = false;     // the room hides its tables page (match room)
+    bool hideTables = false;  // the room hides its tables page (match room)
     bool showUserInfo = false;
     bool allowChat = false;
     QByteArray rules;  // GBK, at most 100 bytes (cut at a character boundary by the builder)
@@ -115,8 +115,8 @@ struct TableFrame {
 // Header and payload (at most 503 bytes; a longer payload gives nothing). The hall sends its
 // table frames in a zero-filled buffer of 513 bytes (`fullBuffer`); the plug-in sends only the
 // used bytes.
-std::optional<QByteArray> buildTableFrame(qint64 memberId, quint8 subCode, const QByteArray& payload,
-                                          bool fullBuffer);
+std::optional<QByteArray> buildTableFrame(qint64 memberId, quint8 subCode,
+                                          const QByteArray& payload, bool fullBuffer);
 std::optional<TableFrame> readTableFrame(const QByteArray& frame);
 // Text in a payload: up to its first zero byte, at most 503 bytes.
 QByteArray tableText(const QByteArray& payload);
@@ -133,8 +133,8 @@ std::optional<QByteArray> buildBroadcast40(const QByteArray& messageGbk, qint64 
 
 // --- Plug-in to hall ---
 
-QByteArray buildRefreshUsers(qint64 ownId);  // kind 7, 9 bytes
-QByteArray buildShoutDialog(qint64 ownId);   // kind 22, 9 bytes
+QByteArray buildRefreshUsers(qint64 ownId);           // kind 7, 9 bytes
+QByteArray buildShoutDialog(qint64 ownId);            // kind 22, 9 bytes
 QByteArray buildScoreReport(const QByteArray& text);  // kind 16: [1..] the report text
 // Kind 16 from the plug-in: bytes 1 to the end as text. Nothing for a frame of one byte.
 std::optional<QByteArray> readScoreReport(const QByteArray& frame);

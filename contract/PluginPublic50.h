@@ -72,23 +72,23 @@ inline constexpr int kMaxAddressText = 100;
 // Frame kinds. Where one kind travels both ways with different meanings, both are named.
 namespace FrameKind {
 inline constexpr std::uint8_t kTable = 3;
-inline constexpr std::uint8_t kRefreshUsers = 7;   // up: refresh the member list
-inline constexpr std::uint8_t kUserRights = 8;     // down
-inline constexpr std::uint8_t kUserList = 9;       // down: the people at the table
-inline constexpr std::uint8_t kUserEnter = 10;     // down
-inline constexpr std::uint8_t kLeaveTable = 11;    // up
-inline constexpr std::uint8_t kUserLeave = 12;     // down: a member left
-inline constexpr std::uint8_t kRequestSeat = 13;   // up
-inline constexpr std::uint8_t kUserSeat = 14;      // down
-inline constexpr std::uint8_t kScores = 16;        // down: scores; up: score report
-inline constexpr std::uint8_t kMatchRequest = 18;  // up: returned by the hall as kind 19
-inline constexpr std::uint8_t kMatchHost = 19;     // down: game start or echo of kind 18
-inline constexpr std::uint8_t kRoomSettings = 20;  // down
-inline constexpr std::uint8_t kOpenAddress = 21;   // up: an address to open; down: bank result
-inline constexpr std::uint8_t kShoutDialog = 22;   // up
-inline constexpr std::uint8_t kUserOffline = 23;   // down
-inline constexpr std::uint8_t kAdministrator = 24; // down: table administrator (game host)
-inline constexpr std::uint8_t kUserDelay = 30;     // down
+inline constexpr std::uint8_t kRefreshUsers = 7;    // up: refresh the member list
+inline constexpr std::uint8_t kUserRights = 8;      // down
+inline constexpr std::uint8_t kUserList = 9;        // down: the people at the table
+inline constexpr std::uint8_t kUserEnter = 10;      // down
+inline constexpr std::uint8_t kLeaveTable = 11;     // up
+inline constexpr std::uint8_t kUserLeave = 12;      // down: a member left
+inline constexpr std::uint8_t kRequestSeat = 13;    // up
+inline constexpr std::uint8_t kUserSeat = 14;       // down
+inline constexpr std::uint8_t kScores = 16;         // down: scores; up: score report
+inline constexpr std::uint8_t kMatchRequest = 18;   // up: returned by the hall as kind 19
+inline constexpr std::uint8_t kMatchHost = 19;      // down: game start or echo of kind 18
+inline constexpr std::uint8_t kRoomSettings = 20;   // down
+inline constexpr std::uint8_t kOpenAddress = 21;    // up: an address to open; down: bank result
+inline constexpr std::uint8_t kShoutDialog = 22;    // up
+inline constexpr std::uint8_t kUserOffline = 23;    // down
+inline constexpr std::uint8_t kAdministrator = 24;  // down: table administrator (game host)
+inline constexpr std::uint8_t kUserDelay = 30;      // down
 inline constexpr std::uint8_t kChatLine = 31;
 }  // namespace FrameKind
 

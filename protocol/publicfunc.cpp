@@ -1,10 +1,9 @@
 #include "protocol/publicfunc.h"
 
-#include <QCryptographicHash>
-#include <QStringList>
-
 #include <zlib.h>
 
+#include <QCryptographicHash>
+#include <QStringList>
 #include <algorithm>
 
 #include "platform/codepage/codepage.h"
@@ -51,7 +50,9 @@ QString escapeBytes(const QByteArray& bytes, bool (*keep)(unsigned char)) {
     return out;
 }
 
-bool keepUrl(unsigned char b) { return isAlnum(b) || b == '-' || b == '.' || b == '_'; }
+bool keepUrl(unsigned char b) {
+    return isAlnum(b) || b == '-' || b == '.' || b == '_';
+}
 
 QString xorWithKey(const QString& text, const QString& k) {
     if (k.isEmpty() || text.isEmpty()) return text;
@@ -67,7 +68,9 @@ QString xorWithKey(const QString& text, const QString& k) {
     return out;
 }
 
-bool isBlank(QChar c) { return c.unicode() <= 32; }
+bool isBlank(QChar c) {
+    return c.unicode() <= 32;
+}
 
 }  // namespace
 
@@ -75,9 +78,13 @@ QString ScrambleText(const QString& text, const QString& key) {
     return escapeBytes(toGbk(xorWithKey(text, key)), isAlnum);
 }
 
-QString UnscrambleText(const QString& wire, const QString& key) { return xorWithKey(UrlDecodeText(wire), key); }
+QString UnscrambleText(const QString& wire, const QString& key) {
+    return xorWithKey(UrlDecodeText(wire), key);
+}
 
-QString UrlEncodeText(const QString& text) { return escapeBytes(toGbk(text), keepUrl); }
+QString UrlEncodeText(const QString& text) {
+    return escapeBytes(toGbk(text), keepUrl);
+}
 
 QString UrlDecodeText(const QString& text) {
     QByteArray bytes;
@@ -165,7 +172,9 @@ std::optional<QByteArray> TryUnpackBytes(const QByteArray& bytes) {
     return out;
 }
 
-QByteArray UnpackBytes(const QByteArray& bytes) { return TryUnpackBytes(bytes).value_or(QByteArray()); }
+QByteArray UnpackBytes(const QByteArray& bytes) {
+    return TryUnpackBytes(bytes).value_or(QByteArray());
+}
 
 QString Base64EncodeText(const QString& text) {
     const QByteArray b64 = toGbk(text).toBase64();
@@ -204,7 +213,9 @@ QString Md5Hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-QString Md5Hex(const QString& text) { return Md5Hex(toGbk(text)); }
+QString Md5Hex(const QString& text) {
+    return Md5Hex(toGbk(text));
+}
 
 QString BodyValue(const QString& body, const QString& name) {
     const qsizetype n = body.size();

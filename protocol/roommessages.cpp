@@ -110,7 +110,8 @@ SeatRequest readSeatRequest(const QString& body) {
     r.roomId = bodyInt32(body, "roomid");
     r.table = bodyInt32(body, "tableid");
     const qint64 seat = BodyInt(body, QStringLiteral("seatindex"), -1);
-    r.seatIndex = (seat < 0 || seat > std::numeric_limits<qint32>::max()) ? -1 : static_cast<qint32>(seat);
+    r.seatIndex =
+        (seat < 0 || seat > std::numeric_limits<qint32>::max()) ? -1 : static_cast<qint32>(seat);
     r.passcode = UrlDecodeText(BodyValue(body, QStringLiteral("passcode")));
     return r;
 }
@@ -215,7 +216,8 @@ TablePlace readTablePlace(const STRU_DATA& packet) {
     t.seatIndex = bodyInt32(b, "seatindex");
     t.state = bodyInt32(b, "state");
     t.passcode = bodyInt32(b, "passcode") == 1 ||
-                 BodyValue(b, QStringLiteral("msg")).compare(QLatin1String("passcode"), Qt::CaseInsensitive) == 0;
+                 BodyValue(b, QStringLiteral("msg"))
+                         .compare(QLatin1String("passcode"), Qt::CaseInsensitive) == 0;
     return t;
 }
 

@@ -39,7 +39,8 @@ RoomRequest buildEnterRoom(qint32 roomId);
 RoomRequest buildLeaveRoom(qint32 roomId);
 // The passcode item is sent only when a password is given; it travels percent-encoded, so that
 // "&", "=" or non-ASCII characters in a password cannot break the body.
-RoomRequest buildSitDown(qint32 roomId, qint32 table, qint32 seatIndex, const QString& passcode = {});
+RoomRequest buildSitDown(qint32 roomId, qint32 table, qint32 seatIndex,
+                         const QString& passcode = {});
 RoomRequest buildLeaveTable(qint32 roomId, qint32 table);
 RoomRequest buildWatch(qint32 roomId, qint32 table, qint32 seatIndex, const QString& passcode = {});
 RoomRequest buildReady();
@@ -112,7 +113,7 @@ struct TablePlace {
     qint64 playerId = 0;  // broadcasts only
     qint32 table = 0;
     qint32 seatIndex = 0;
-    qint32 state = 0;     // broadcasts only
+    qint32 state = 0;  // broadcasts only
     bool passcode = false;
 };
 TablePlace readTablePlace(const STRU_DATA& packet);

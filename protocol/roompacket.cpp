@@ -8,7 +8,9 @@
 namespace velmora::protocol {
 namespace {
 
-bool isBlank(QChar c) { return c.unicode() <= 32; }
+bool isBlank(QChar c) {
+    return c.unicode() <= 32;
+}
 
 QStringView trimBlanks(QStringView s) {
     qsizetype b = 0;
@@ -38,8 +40,8 @@ std::optional<qint64> parseDecimal(QStringView s, qint64 min, qint64 max) {
 }
 
 std::optional<qint32> parseInt32(QStringView s) {
-    const auto v = parseDecimal(s, std::numeric_limits<qint32>::min(),
-                                std::numeric_limits<qint32>::max());
+    const auto v =
+        parseDecimal(s, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
     return v ? std::optional<qint32>(static_cast<qint32>(*v)) : std::nullopt;
 }
 
@@ -78,9 +80,13 @@ static std::optional<STRU_DATA> parsePacket(const QString& text, bool allowEmpty
     return STRU_DATA{*datatype, *fsocket, *seq, *command, pieces[3].toString()};
 }
 
-std::optional<STRU_DATA> TryParseRoomPacket(const QString& text) { return parsePacket(text, false); }
+std::optional<STRU_DATA> TryParseRoomPacket(const QString& text) {
+    return parsePacket(text, false);
+}
 
-std::optional<STRU_DATA> TryParseRequestPacket(const QString& text) { return parsePacket(text, true); }
+std::optional<STRU_DATA> TryParseRequestPacket(const QString& text) {
+    return parsePacket(text, true);
+}
 
 STRU_DATA ParseRoomPacket(const QString& text) {
     auto packet = TryParseRoomPacket(text);
@@ -104,8 +110,8 @@ std::optional<LoginLine> ParseLoginLine(const QString& wire) {
         UnscrambleText(line.mid(1).toString(), RoomKeyTable[static_cast<size_t>(k)]);
     const qsizetype bar = text.lastIndexOf(QLatin1Char('|'));
     if (bar <= 0) return std::nullopt;
-    const auto userId = parseDecimal(QStringView(text).mid(bar + 1), 0,
-                                     std::numeric_limits<qint64>::max());
+    const auto userId =
+        parseDecimal(QStringView(text).mid(bar + 1), 0, std::numeric_limits<qint64>::max());
     if (!userId) return std::nullopt;
     return LoginLine{k, text.left(bar), *userId};
 }

@@ -63,7 +63,8 @@ std::optional<protocol::STRU_DATA> RoomLineClient::next(const Match& match, int 
     return found;
 }
 
-std::optional<protocol::STRU_DATA> RoomLineClient::waitFor(qint32 command, bool reply, int timeoutMs) {
+std::optional<protocol::STRU_DATA> RoomLineClient::waitFor(qint32 command, bool reply,
+                                                           int timeoutMs) {
     return next(
         [&](const protocol::STRU_DATA& p) {
             if (reply)

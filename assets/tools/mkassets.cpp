@@ -21,8 +21,7 @@ QString g_root;
 void save(const QImage& image, const QString& name) {
     const QString path = g_root + QLatin1Char('/') + name;
     QDir().mkpath(QFileInfo(path).path());
-    if (!image.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!image.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
 QImage canvas(int w, int h) {
@@ -172,30 +171,47 @@ public:
 
     void addFrame(const QImage& frame, int delayCs) {
         QByteArray& b = m_data;
-        b += '\x21'; b += '\xF9'; b += '\x04'; b += '\x09';  // restore to background, transparent
+        b += '\x21';
+        b += '\xF9';
+        b += '\x04';
+        b += '\x09';  // restore to background, transparent
         le16(delayCs);
-        b += char(0); b += char(0);
-        b += '\x2C'; le16(0); le16(0); le16(m_w); le16(m_h); b += char(0);
+        b += char(0);
+        b += char(0);
+        b += '\x2C';
+        le16(0);
+        le16(0);
+        le16(m_w);
+        le16(m_h);
+        b += char(0);
         std::vector<uint8_t> idx;
         idx.reserve(size_t(m_w * m_h));
         for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x)
-                idx.push_back(nearest(frame.pixel(x, y)));
+            for (int x = 0; x < m_w; ++x) idx.push_back(nearest(frame.pixel(x, y)));
         lzw(idx);
     }
 
     bool write(const QString& path) {
         QByteArray out = "GIF89a";
-        auto le = [&out](int v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
-        le(m_w); le(m_h);
+        auto le = [&out](int v) {
+            out += char(v & 0xFF);
+            out += char((v >> 8) & 0xFF);
+        };
+        le(m_w);
+        le(m_h);
         out += char(0xF7);  // global table of 256 entries
-        out += char(0); out += char(0);
+        out += char(0);
+        out += char(0);
         for (int i = 0; i < 256; ++i) {
             const QRgb c = i < int(m_palette.size()) ? m_palette[size_t(i)] : 0;
-            out += char(qRed(c)); out += char(qGreen(c)); out += char(qBlue(c));
+            out += char(qRed(c));
+            out += char(qGreen(c));
+            out += char(qBlue(c));
         }
         out += "\x21\xFF\x0BNETSCAPE2.0\x03\x01";
-        out += char(0); out += char(0); out += char(0);
+        out += char(0);
+        out += char(0);
+        out += char(0);
         out += m_data;
         out += ';';
         QDir().mkpath(QFileInfo(path).path());
@@ -204,17 +220,23 @@ public:
     }
 
 private:
-    void le16(int v) { m_data += char(v & 0xFF); m_data += char((v >> 8) & 0xFF); }
+    void le16(int v) {
+        m_data += char(v & 0xFF);
+        m_data += char((v >> 8) & 0xFF);
+    }
 
     uint8_t nearest(QRgb px) const {
-        if (qAlpha(px) < 128)
-            return 0;
+        if (qAlpha(px) < 128) return 0;
         int best = 1, bestD = INT_MAX;
         for (size_t i = 1; i < m_palette.size(); ++i) {
             const QRgb c = m_palette[i];
-            const int dr = qRed(c) - qRed(px), dg = qGreen(c) - qGreen(px), db = qBlue(c) - qBlue(px);
+            const int dr = qRed(c) - qRed(px), dg = qGreen(c) - qGreen(px),
+                      db = qBlue(c) - qBlue(px);
             const int d = dr * dr + dg * dg + db * db;
-            if (d < bestD) { bestD = d; best = int(i); }
+            if (d < bestD) {
+                bestD = d;
+                best = int(i);
+            }
         }
         return uint8_t(best);
     }
@@ -229,17 +251,27 @@ private:
         auto put = [&](int code) {
             acc |= uint32_t(code) << nbits;
             nbits += width;
-            while (nbits >= 8) { bits += char(acc & 0xFF); acc >>= 8; nbits -= 8; }
+            while (nbits >= 8) {
+                bits += char(acc & 0xFF);
+                acc >>= 8;
+                nbits -= 8;
+            }
         };
         std::unordered_map<uint32_t, int> table;
         int next = 258;
         put(256);
         int prefix = -1;
         for (uint8_t v : idx) {
-            if (prefix < 0) { prefix = v; continue; }
+            if (prefix < 0) {
+                prefix = v;
+                continue;
+            }
             const uint32_t key = (uint32_t(prefix) << 8) | v;
             const auto it = table.find(key);
-            if (it != table.end()) { prefix = it->second; continue; }
+            if (it != table.end()) {
+                prefix = it->second;
+                continue;
+            }
             put(prefix);
             if (next < 4096) {
                 table.emplace(key, next);
@@ -274,8 +306,7 @@ std::vector<QRgb> propPalette() {
     std::vector<QRgb> pal{qRgb(255, 255, 255)};
     for (int h = 0; h < 360; h += 15)
         for (int v : {255, 200, 140})
-            for (int s : {255, 150, 60})
-                pal.push_back(QColor::fromHsv(h, s, v).rgb());
+            for (int s : {255, 150, 60}) pal.push_back(QColor::fromHsv(h, s, v).rgb());
     pal.push_back(qRgb(255, 255, 255));
     pal.push_back(qRgb(30, 30, 30));
     pal.resize(256, qRgb(0, 0, 0));
@@ -354,9 +385,9 @@ struct ChatFace {
     Mouth mouth;
     bool winkLeft;
     bool tear;
-    bool brows;      // angry brows
+    bool brows;  // angry brows
     bool glasses;
-    bool hearts;     // heart eyes
+    bool hearts;  // heart eyes
 };
 
 void drawChatFace(QPainter& p, const ChatFace& f, int frame) {
@@ -404,19 +435,25 @@ void drawChatFace(QPainter& p, const ChatFace& f, int frame) {
     p.setPen(QPen(QColor(120, 30, 20), 1.5));
     p.setBrush(Qt::NoBrush);
     switch (f.mouth) {
-        case Mouth::Smile: p.drawArc(QRectF(6, 9, 11, 8), 200 * 16, 140 * 16); break;
+        case Mouth::Smile:
+            p.drawArc(QRectF(6, 9, 11, 8), 200 * 16, 140 * 16);
+            break;
         case Mouth::Laugh:
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(150, 30, 30));
             p.drawChord(QRectF(6, 9 + frame, 11, 9), 180 * 16, 180 * 16);
             break;
-        case Mouth::Sad: p.drawArc(QRectF(7, 15, 9, 6), 20 * 16, 140 * 16); break;
+        case Mouth::Sad:
+            p.drawArc(QRectF(7, 15, 9, 6), 20 * 16, 140 * 16);
+            break;
         case Mouth::Open:
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(120, 30, 20));
             p.drawEllipse(QRectF(9, 14, 5, 5 - frame));
             break;
-        case Mouth::Flat: p.drawLine(QPointF(8, 17), QPointF(15, 17)); break;
+        case Mouth::Flat:
+            p.drawLine(QPointF(8, 17), QPointF(15, 17));
+            break;
         case Mouth::Kiss:
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(220, 40, 70));
@@ -461,11 +498,13 @@ void chatFaces() {
             p.end();
             gif.addFrame(img, frame == 0 ? 180 : 20);
         }
-        gif.write(g_root + QStringLiteral("/desktop/chatface/") + QLatin1String(f.name) + QStringLiteral(".gif"));
+        gif.write(g_root + QStringLiteral("/desktop/chatface/") + QLatin1String(f.name) +
+                  QStringLiteral(".gif"));
     }
     // Default member pictures: a head and shoulders on a tinted ground.
-    for (const auto& [name, ground, body] : {std::tuple{"m.png", QColor(200, 220, 245), QColor(60, 110, 190)},
-                                             std::tuple{"f.png", QColor(248, 212, 226), QColor(200, 70, 120)}}) {
+    for (const auto& [name, ground, body] :
+         {std::tuple{"m.png", QColor(200, 220, 245), QColor(60, 110, 190)},
+          std::tuple{"f.png", QColor(248, 212, 226), QColor(200, 70, 120)}}) {
         QImage img(48, 48, QImage::Format_ARGB32_Premultiplied);
         img.fill(ground);
         QPainter p(&img);
@@ -492,10 +531,8 @@ int main(int argc, char** argv) {
     g_root = QString::fromLocal8Bit(argv[1]);
     // "mkassets <folder> chatfaces": only the chat faces and the default member pictures.
     chatFaces();
-    if (argc > 2 && QByteArray(argv[2]) == "chatfaces")
-        return 0;
-    for (int n = 0; n <= 30; ++n)
-        face(n);
+    if (argc > 2 && QByteArray(argv[2]) == "chatfaces") return 0;
+    for (int n = 0; n <= 30; ++n) face(n);
     levelIcons();
     splitArrows();
     programIcon();

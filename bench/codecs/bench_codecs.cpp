@@ -36,7 +36,8 @@ BENCHMARK(BM_UnscrambleAndParseLine);
 void BM_ScrambleThenParseRoundTrip(benchmark::State& state) {
     const QString line = typicalLine();
     for (auto _ : state)
-        benchmark::DoNotOptimize(TryParseRoomPacket(UnscrambleText(ScrambleText(line, kKey), kKey)));
+        benchmark::DoNotOptimize(
+            TryParseRoomPacket(UnscrambleText(ScrambleText(line, kKey), kKey)));
 }
 BENCHMARK(BM_ScrambleThenParseRoundTrip);
 

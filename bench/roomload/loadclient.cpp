@@ -1,13 +1,14 @@
 #include "loadclient.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 
 #include "protocol/publicfunc.h"
 
@@ -41,7 +42,8 @@ bool LoadClient::connectTo(quint16 port) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS)
+    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
+        errno != EINPROGRESS)
         return fail(), false;
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLOUT;
@@ -49,7 +51,9 @@ bool LoadClient::connectTo(quint16 port) {
     m_writeWatched = true;
     ::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_fd, &ev);
     // The login line waits in the output until the connection is up.
-    m_out = protocol::BuildLoginLine(static_cast<int>(m_userId % 10), m_sessionToken, m_userId).toLatin1() + '\n';
+    m_out = protocol::BuildLoginLine(static_cast<int>(m_userId % 10), m_sessionToken, m_userId)
+                .toLatin1() +
+            '\n';
     return true;
 }
 
@@ -74,7 +78,8 @@ void LoadClient::write(const QByteArray& bytes) {
 
 void LoadClient::flush() {
     while (!m_out.isEmpty()) {
-        const ssize_t n = ::send(m_fd, m_out.constData(), static_cast<size_t>(m_out.size()), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(m_fd, m_out.constData(), static_cast<size_t>(m_out.size()), MSG_NOSIGNAL);
         if (n > 0) {
             m_out.remove(0, n);
             continue;
@@ -94,7 +99,8 @@ void LoadClient::flush() {
 }
 
 void LoadClient::sitDown(int table, int seat) {
-    request(13, QStringLiteral("roomid=%1&tableid=%2&seatindex=%3").arg(m_roomId).arg(table).arg(seat));
+    request(13,
+            QStringLiteral("roomid=%1&tableid=%2&seatindex=%3").arg(m_roomId).arg(table).arg(seat));
 }
 
 void LoadClient::sendRelay(int frameBytes) {
@@ -132,15 +138,18 @@ void LoadClient::onEvents(quint32 events) {
         const QString line = QString::fromLatin1(m_in.constData() + start, lf - start);
         start = lf + 1;
         ++m_stats.lines;
-        if (auto p = protocol::TryParseRoomPacket(protocol::UnscrambleText(line, m_key))) handle(*p);
+        if (auto p = protocol::TryParseRoomPacket(protocol::UnscrambleText(line, m_key)))
+            handle(*p);
     }
     m_in.remove(0, start);
 }
 
 void LoadClient::handle(const protocol::STRU_DATA& p) {
-    const qint64 name = p.datatype == 1 ? protocol::BodyInt(p.data, QStringLiteral("cmdname")) : p.command;
+    const qint64 name =
+        p.datatype == 1 ? protocol::BodyInt(p.data, QStringLiteral("cmdname")) : p.command;
     if (name == 20) {
-        const QByteArray frame = protocol::HexDecodeText(protocol::BodyValue(p.data, QStringLiteral("msg")));
+        const QByteArray frame =
+            protocol::HexDecodeText(protocol::BodyValue(p.data, QStringLiteral("msg")));
         if (frame.size() < 9) return;
         qint64 sent = 0;
         for (int i = 0; i < 8; ++i) sent |= qint64(static_cast<quint8>(frame[1 + i])) << (8 * i);
@@ -170,7 +179,8 @@ ClientPool::~ClientPool() {
     if (m_epollFd >= 0) ::close(m_epollFd);
 }
 
-LoadClient& ClientPool::add(qint64 userId, QString token, QString key, qint32 roomId, LoadStats& stats) {
+LoadClient& ClientPool::add(qint64 userId, QString token, QString key, qint32 roomId,
+                            LoadStats& stats) {
     const auto index = static_cast<quint32>(m_clients.size());
     m_clients.push_back(std::make_unique<LoadClient>(m_epollFd, index, userId, std::move(token),
                                                      std::move(key), roomId, stats));

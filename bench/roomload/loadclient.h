@@ -26,8 +26,8 @@ qint64 monotonicNs();
 
 class LoadClient {
 public:
-    LoadClient(int epollFd, quint32 token, qint64 userId, QString token_, QString key, qint32 roomId,
-               LoadStats& stats);
+    LoadClient(int epollFd, quint32 token, qint64 userId, QString token_, QString key,
+               qint32 roomId, LoadStats& stats);
     ~LoadClient();
     bool connectTo(quint16 port);
     void sitDown(int table, int seat);

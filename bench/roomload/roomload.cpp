@@ -5,13 +5,13 @@
 // Every phase has a deadline, so a run always ends by itself.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
-#include <sys/resource.h>
 
 #include "loadclient.h"
 #include "server/room/roomtcpserver.h"
@@ -28,7 +28,9 @@ using server::SessionRecord;
 
 // VELMORA_ROOMLOAD_ROOMS shrinks the population (1 to 10 rooms) to see how the figures scale.
 const int kRooms = std::clamp(qEnvironmentVariableIntValue("VELMORA_ROOMLOAD_ROOMS") > 0
-                                  ? qEnvironmentVariableIntValue("VELMORA_ROOMLOAD_ROOMS") : 10, 1, 10);
+                                  ? qEnvironmentVariableIntValue("VELMORA_ROOMLOAD_ROOMS")
+                                  : 10,
+                              1, 10);
 constexpr int kPerRoom = 300;
 constexpr int kTables = 100;
 constexpr int kFrameBytes = 120;  // a typical game frame
@@ -74,11 +76,12 @@ struct World {
             s.encodeKey = QStringLiteral("Lk%1pZ8q").arg(user);
             s.profile.userId = user;
             sessions.addSession(QStringLiteral("t%1").arg(user), s);
-            clients.add(user, QStringLiteral("t%1").arg(user), s.encodeKey, 1 + i / kPerRoom, stats);
+            clients.add(user, QStringLiteral("t%1").arg(user), s.encodeKey, 1 + i / kPerRoom,
+                        stats);
         }
         g_pool = &clients;
         Limits limits;
-        limits.idleTimeoutMs = 600000;  // the clients send no keep-alives during the run
+        limits.idleTimeoutMs = 600000;     // the clients send no keep-alives during the run
         limits.connectionsPerAddress = 0;  // every member comes from 127.0.0.1
         server = std::make_unique<testsupport::RoomServerThread>(roomList, sessions, limits);
         if (!server->startAndWait()) return false;
@@ -87,11 +90,13 @@ struct World {
         t.start();
         // At most 100 logins in flight, so the listen backlog never overflows.
         size_t started = 0;
-        ok = spinUntil([&] { return stats.entered == static_cast<int>(clients.size()) || stats.failures > 0; },
-                       180000, [&] {
-                           while (started < clients.size() && started - stats.entered < 100)
-                               clients[started++].connectTo(port);
-                       });
+        ok = spinUntil(
+            [&] { return stats.entered == static_cast<int>(clients.size()) || stats.failures > 0; },
+            180000,
+            [&] {
+                while (started < clients.size() && started - stats.entered < 100)
+                    clients[started++].connectTo(port);
+            });
         setupSeconds = t.elapsed() / 1000.0;
         ok = ok && stats.failures == 0;
         // The last member of each room has heard of all 300: wait for the broadcasts to drain.
@@ -102,7 +107,8 @@ struct World {
     // Room 1's 300 members fill its 100 tables.
     bool seatRoomOne() {
         if (seated) return true;
-        for (int i = 0; i < kPerRoom; ++i) clients[static_cast<size_t>(i)].sitDown(1 + i / 3, i % 3);
+        for (int i = 0; i < kPerRoom; ++i)
+            clients[static_cast<size_t>(i)].sitDown(1 + i / 3, i % 3);
         seated = spinUntil([&] { return stats.seated == kPerRoom || stats.failures > 0; }, 60000) &&
                  stats.failures == 0;
         spinUntil([] { return false; }, 500);
@@ -126,7 +132,9 @@ World& world() {
     return *g_world;
 }
 
-void releaseWorld() { g_world.reset(); }
+void releaseWorld() {
+    g_world.reset();
+}
 
 void BM_HoldMembers(benchmark::State& state) {
     World& w = world();
@@ -163,20 +171,25 @@ void BM_RelayAtRate(benchmark::State& state) {
         size_t next = 0;
         QElapsedTimer t;
         t.start();
-        spinUntil([&] { return sent >= total; }, (seconds + 5) * 1000, [&] {
-            const qint64 owed = std::min<qint64>(total, t.nsecsElapsed() * rate / 1'000'000'000) - sent;
-            for (qint64 i = 0; i < owed; ++i, ++sent) {
-                w.clients[next].sendRelay(kFrameBytes);
-                next = (next + 1) % kPerRoom;
-            }
-        });
+        spinUntil([&] { return sent >= total; }, (seconds + 5) * 1000,
+                  [&] {
+                      const qint64 owed =
+                          std::min<qint64>(total, t.nsecsElapsed() * rate / 1'000'000'000) - sent;
+                      for (qint64 i = 0; i < owed; ++i, ++sent) {
+                          w.clients[next].sendRelay(kFrameBytes);
+                          next = (next + 1) % kPerRoom;
+                      }
+                  });
         const double sendSeconds = t.elapsed() / 1000.0;
-        spinUntil([&] { return static_cast<qint64>(w.stats.latenciesMs.size()) >= total * 3; }, 10000);
+        spinUntil([&] { return static_cast<qint64>(w.stats.latenciesMs.size()) >= total * 3; },
+                  10000);
         const double allSeconds = t.elapsed() / 1000.0;
         state.SetIterationTime(allSeconds);
         auto& l = w.stats.latenciesMs;
         std::sort(l.begin(), l.end());
-        const auto pick = [&](double q) { return l.empty() ? -1.0 : l[static_cast<size_t>(q * (l.size() - 1))]; };
+        const auto pick = [&](double q) {
+            return l.empty() ? -1.0 : l[static_cast<size_t>(q * (l.size() - 1))];
+        };
         state.counters["offered_per_s"] = total / sendSeconds;
         state.counters["relays_done_per_s"] = (l.size() / 3.0) / allSeconds;
         state.counters["deliveries"] = static_cast<double>(l.size());
@@ -187,7 +200,14 @@ void BM_RelayAtRate(benchmark::State& state) {
         state.counters["members_held"] = w.connectedCount();
     }
 }
-BENCHMARK(BM_RelayAtRate)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RelayAtRate)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace velmora::bench

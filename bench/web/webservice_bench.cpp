@@ -1,15 +1,15 @@
 // Session bootstraps, logins and keep-alives per second: the hall's HttpRequest against the
 // stand-in web service on loopback, the service on its own thread with the default password
 // hashing (PBKDF2-HMAC-SHA256, 100 000 iterations).
-#include "protocol/publicfunc.h"
-#include "hall/foundation/web/httprequest.h"
-#include "server/web/webservice.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include "hall/foundation/web/httprequest.h"
+#include "protocol/publicfunc.h"
+#include "server/web/webservice.h"
 
 namespace {
 
@@ -26,21 +26,26 @@ struct Stand {
         thread.start();
         anchor = new QObject;
         anchor->moveToThread(&thread);
-        QMetaObject::invokeMethod(anchor, [this] {
-            server::WebServiceConfig config;
-            config.dataFolder = dir.path();
-            config.port = 0;
-            config.demo = true;
-            service = new server::WebService(config);
-            if (service->start())
-                base = service->baseUrl();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            anchor,
+            [this] {
+                server::WebServiceConfig config;
+                config.dataFolder = dir.path();
+                config.port = 0;
+                config.demo = true;
+                service = new server::WebService(config);
+                if (service->start()) base = service->baseUrl();
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~Stand() {
-        QMetaObject::invokeMethod(anchor, [this] {
-            delete service;
-            delete anchor;
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            anchor,
+            [this] {
+                delete service;
+                delete anchor;
+            },
+            Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     }
@@ -49,8 +54,7 @@ struct Stand {
 Stand* g_stand = nullptr;  // ended in main() while the application object still exists
 
 Stand& stand() {
-    if (!g_stand)
-        g_stand = new Stand;
+    if (!g_stand) g_stand = new Stand;
     return *g_stand;
 }
 
@@ -62,24 +66,22 @@ QString newToken() {
 }
 
 void BM_SessionBootstrap(benchmark::State& state) {
-    if (stand().base.isEmpty())
-        return state.SkipWithError("service did not start");
+    if (stand().base.isEmpty()) return state.SkipWithError("service did not start");
     for (auto _ : state) {
-        if (newToken().isEmpty())
-            return state.SkipWithError("no session");
+        if (newToken().isEmpty()) return state.SkipWithError("no session");
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SessionBootstrap)->UseRealTime()->MinTime(2.0);
 
 void BM_Login(benchmark::State& state) {
-    if (stand().base.isEmpty())
-        return state.SkipWithError("service did not start");
+    if (stand().base.isEmpty()) return state.SkipWithError("service did not start");
     const QString token = newToken();
-    const QString form = QStringLiteral("username=") +
-                         protocol::UrlEncodeText(protocol::Base64EncodeText(QStringLiteral("alice"))) +
-                         QStringLiteral("&password=") + protocol::Md5Hex(QStringLiteral("velmora")) +
-                         QStringLiteral("&token=") + token + QStringLiteral("&logintype=username");
+    const QString form =
+        QStringLiteral("username=") +
+        protocol::UrlEncodeText(protocol::Base64EncodeText(QStringLiteral("alice"))) +
+        QStringLiteral("&password=") + protocol::Md5Hex(QStringLiteral("velmora")) +
+        QStringLiteral("&token=") + token + QStringLiteral("&logintype=username");
     for (auto _ : state) {
         const QString reply = hall::HttpRequest(stand().base + QStringLiteral("/user/login.php"),
                                                 QStringLiteral("POST"), form);
@@ -91,8 +93,7 @@ void BM_Login(benchmark::State& state) {
 BENCHMARK(BM_Login)->UseRealTime()->MinTime(2.0);
 
 void BM_OnlineCount(benchmark::State& state) {
-    if (stand().base.isEmpty())
-        return state.SkipWithError("service did not start");
+    if (stand().base.isEmpty()) return state.SkipWithError("service did not start");
     const QString url = stand().base + QStringLiteral("/info/online.php?token=") + newToken();
     for (auto _ : state) {
         if (hall::HttpRequest(url, QStringLiteral("GET")).isEmpty())

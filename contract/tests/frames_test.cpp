@@ -1,9 +1,9 @@
-#include "golden.h"
-
-#include "contract/PluginFrames.h"
+#include <gtest/gtest.h>
 
 #include <functional>
-#include <gtest/gtest.h>
+
+#include "contract/PluginFrames.h"
+#include "golden.h"
 
 namespace velmora::contract::test {
 namespace {
@@ -44,8 +44,13 @@ TEST(HallFrames, GoldenBytes) {
         {"back online", buildOffline(kId, false), golden(10, {{0, "17"}, {1, kIdHex}})},
         {"game start", buildGameStart(kAdmin), golden(222, {{0, "13 00"}, {2, kAdminHex}})},
         {"scores", buildScores({se}),
-         golden(50, {{0, "10 01 01 00 00 00"}, {6, kIdHex}, {14, "fb ff ff ff ff ff ff ff"},
-                     {22, "64"}, {30, "10"}, {38, "00 20"}, {46, "07 00 00 00"}})},
+         golden(50, {{0, "10 01 01 00 00 00"},
+                     {6, kIdHex},
+                     {14, "fb ff ff ff ff ff ff ff"},
+                     {22, "64"},
+                     {30, "10"},
+                     {38, "00 20"},
+                     {46, "07 00 00 00"}})},
         {"ready", buildReady(kId), golden(513, {{0, "03"}, {1, kIdHex}, {9, "03"}})},
         {"game over", buildGameOver(kId), golden(513, {{0, "03"}, {1, kIdHex}, {9, "32"}})},
         {"table chat", buildTableChat(kId, QStringLiteral("你好")),
@@ -54,7 +59,8 @@ TEST(HallFrames, GoldenBytes) {
          golden(513, {{0, "03"}, {1, kIdHex}, {9, "44 ba b0 61"}})},
         {"broadcast 40", *buildBroadcast40("AB", kId),
          golden(513, {{0, "41"}, {1, kIdHex}, {9, "42"}})},
-        {"broadcast 40, one byte", *buildBroadcast40("A", kId), golden(513, {{0, "41"}, {1, kIdHex}})},
+        {"broadcast 40, one byte", *buildBroadcast40("A", kId),
+         golden(513, {{0, "41"}, {1, kIdHex}})},
         {"match host echo",
          *buildMatchHostEcho(golden(17, {{0, "12 07"}, {2, kIdHex}, {10, "03 00 00 00 41 42 43"}})),
          golden(25, {{0, "13 07"}, {2, kIdHex}, {10, kIdHex}, {18, "03 00 00 00 41 42 43"}})},
@@ -83,7 +89,7 @@ TEST(HallFrames, UserListHoldsAtMostTwentyRecords) {
 TEST(HallFrames, TextsAreCutToTheirFields) {
     RoomSettings rs;
     rs.rules = QByteArray::fromHex(QByteArray("d5c5").repeated(60));  // 120 bytes
-    rs.rules.prepend('x');                                               // 121: cut inside a character
+    rs.rules.prepend('x');                                            // 121: cut inside a character
     const auto back = readRoomSettings(buildRoomSettings(rs));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->rules.size(), 99);  // "x" and 49 whole characters
@@ -124,7 +130,8 @@ TEST(PluginFrames, BuildersAndReadersAgree) {
     ASSERT_TRUE(start);
     EXPECT_EQ(start->memberId, kAdmin);
     EXPECT_TRUE(start->text.isEmpty());
-    const auto scores = readScores(buildScores(std::vector<ScoreEntry>(12, ScoreEntry{1, 2, 3, 4, 5, 6})));
+    const auto scores =
+        readScores(buildScores(std::vector<ScoreEntry>(12, ScoreEntry{1, 2, 3, 4, 5, 6})));
     ASSERT_TRUE(scores);
     EXPECT_EQ(scores->entries.size(), 10u);
     EXPECT_EQ(scores->entries[9].card, 6);
@@ -145,22 +152,28 @@ TEST(FrameReaders, RejectShortAndForeignFrames) {
          [](const QByteArray& f) { return readUserList(f).has_value(); }},
         {"administrator", buildAdministrator(1, 2), 18,
          [](const QByteArray& f) { return readAdministrator(f).has_value(); }},
-        {"member left", buildMemberLeft(1), 9, [](const QByteArray& f) { return readMemberLeft(f).has_value(); }},
-        {"offline", buildOffline(1, true), 10, [](const QByteArray& f) { return readOffline(f).has_value(); }},
+        {"member left", buildMemberLeft(1), 9,
+         [](const QByteArray& f) { return readMemberLeft(f).has_value(); }},
+        {"offline", buildOffline(1, true), 10,
+         [](const QByteArray& f) { return readOffline(f).has_value(); }},
         {"match host", *buildMatchHostEcho(*buildMatchRequest({1, 2, "abc"})), 25,
          [](const QByteArray& f) { return readMatchHost(f).has_value(); }},
         {"scores", buildScores({ScoreEntry{}, ScoreEntry{}}), 94,
          [](const QByteArray& f) { return readScores(f).has_value(); }},
-        {"table frame", buildReady(1), 10, [](const QByteArray& f) { return readTableFrame(f).has_value(); }},
+        {"table frame", buildReady(1), 10,
+         [](const QByteArray& f) { return readTableFrame(f).has_value(); }},
         {"match request", *buildMatchRequest({1, 2, "abc"}), 17,
          [](const QByteArray& f) { return readMatchRequest(f).has_value(); }},
-        {"score report", buildScoreReport("x"), 2, [](const QByteArray& f) { return readScoreReport(f).has_value(); }},
-        {"open address", *buildOpenAddress("u"), 2, [](const QByteArray& f) { return readOpenAddress(f).has_value(); }},
+        {"score report", buildScoreReport("x"), 2,
+         [](const QByteArray& f) { return readScoreReport(f).has_value(); }},
+        {"open address", *buildOpenAddress("u"), 2,
+         [](const QByteArray& f) { return readOpenAddress(f).has_value(); }},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(c.read(c.frame)) << c.name;
         EXPECT_TRUE(c.read(c.frame.left(c.minLength))) << c.name;
-        for (int len = 0; len < c.minLength; ++len) EXPECT_FALSE(c.read(c.frame.left(len))) << c.name << " " << len;
+        for (int len = 0; len < c.minLength; ++len)
+            EXPECT_FALSE(c.read(c.frame.left(len))) << c.name << " " << len;
         QByteArray foreign = c.frame;
         foreign[0] = char(quint8(foreign[0]) + 100);
         EXPECT_FALSE(c.read(foreign)) << c.name;
@@ -184,7 +197,8 @@ TEST(FrameReaders, RejectCountsThatDoNotFit) {
     EXPECT_FALSE(readMatchRequest(withInt(request, 10, 4)));
     EXPECT_FALSE(buildMatchHostEcho(withInt(request, 10, 4)));
     EXPECT_FALSE(buildMatchHostEcho(withInt(request, 10, INT32_MIN)));
-    EXPECT_FALSE(buildMatchHostEcho(*buildMatchRequest({1, 2, QByteArray(499, 'x')})));  // echo over 513
+    EXPECT_FALSE(
+        buildMatchHostEcho(*buildMatchRequest({1, 2, QByteArray(499, 'x')})));  // echo over 513
     const QByteArray scores = buildScores({ScoreEntry{}});
     EXPECT_FALSE(readScores(withInt(scores, 2, 2)));
     EXPECT_FALSE(readScores(withInt(scores + QByteArray(44 * 10, '\0'), 2, 11)));

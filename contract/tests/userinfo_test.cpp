@@ -1,8 +1,7 @@
-#include "golden.h"
+#include <gtest/gtest.h>
 
 #include "contract/PluginFrames.h"
-
-#include <gtest/gtest.h>
+#include "golden.h"
 
 namespace velmora::contract::test {
 namespace {

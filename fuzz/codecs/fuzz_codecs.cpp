@@ -1,7 +1,6 @@
 // libFuzzer entry points for the codecs that read bytes from the network. Each target is built
 // from this file with FUZZ_TARGET set to one of the numbers below.
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -33,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UnscrambleText(cut < 0 ? text : text.mid(cut + 1), key);
     ParseLoginLine(text);
 #elif FUZZ_TARGET == 3
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const qsizetype cut = text.indexOf(QLatin1Char('\n'));
     if (cut >= 0) {
         BodyValue(text.mid(cut + 1), text.left(cut));

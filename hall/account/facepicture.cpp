@@ -12,11 +12,14 @@ QImage DrawnFace(int face) {
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    static const QColor kSkins[] = {QColor(0xf6, 0xd5, 0xb5), QColor(0xe8, 0xbd, 0x95), QColor(0xd9, 0xa5, 0x7a)};
-    static const QColor kHair[] = {QColor(0x22, 0x1a, 0x14), QColor(0x5a, 0x3a, 0x22), QColor(0x8a, 0x5a, 0x2b),
-                                   QColor(0x3b, 0x3b, 0x48), QColor(0xa0, 0x40, 0x30)};
-    static const QColor kBack[] = {QColor(0xcf, 0xe3, 0xf7), QColor(0xf7, 0xd9, 0xe6), QColor(0xdc, 0xef, 0xd2),
-                                   QColor(0xf3, 0xea, 0xc8), QColor(0xe2, 0xdb, 0xf2), QColor(0xd5, 0xee, 0xee)};
+    static const QColor kSkins[] = {QColor(0xf6, 0xd5, 0xb5), QColor(0xe8, 0xbd, 0x95),
+                                    QColor(0xd9, 0xa5, 0x7a)};
+    static const QColor kHair[] = {QColor(0x22, 0x1a, 0x14), QColor(0x5a, 0x3a, 0x22),
+                                   QColor(0x8a, 0x5a, 0x2b), QColor(0x3b, 0x3b, 0x48),
+                                   QColor(0xa0, 0x40, 0x30)};
+    static const QColor kBack[] = {QColor(0xcf, 0xe3, 0xf7), QColor(0xf7, 0xd9, 0xe6),
+                                   QColor(0xdc, 0xef, 0xd2), QColor(0xf3, 0xea, 0xc8),
+                                   QColor(0xe2, 0xdb, 0xf2), QColor(0xd5, 0xee, 0xee)};
     const QColor skin = kSkins[n % 3];
     const QColor hair = kHair[n % 5];
     const bool woman = n >= 9 && n <= 18;
@@ -25,7 +28,8 @@ QImage DrawnFace(int face) {
     p.setBrush(kBack[n % 6]);
     p.drawRoundedRect(QRectF(0, 0, 48, 48), 6, 6);
     // Shoulders.
-    p.setBrush(secret ? QColor(0x60, 0x70, 0x88) : (woman ? QColor(0xd0, 0x50, 0x78) : QColor(0x3a, 0x6e, 0xb0)));
+    p.setBrush(secret ? QColor(0x60, 0x70, 0x88)
+                      : (woman ? QColor(0xd0, 0x50, 0x78) : QColor(0x3a, 0x6e, 0xb0)));
     p.drawEllipse(QRectF(6, 36, 36, 24));
     if (woman) {  // long hair behind the face
         p.setBrush(hair);
@@ -64,8 +68,7 @@ QPixmap FacePicture(const QString& appPath, int face) {
     const QString file = appPath + QStringLiteral("face/%1.png").arg(face);
     if (QFileInfo::exists(file)) {
         QPixmap picture(file);
-        if (!picture.isNull())
-            return picture;
+        if (!picture.isNull()) return picture;
     }
     return QPixmap::fromImage(DrawnFace(face));
 }

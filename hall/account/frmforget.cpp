@@ -1,5 +1,4 @@
 #include "hall/account/frmforget.h"
-#include "hall/account/wizardbuttons.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -11,6 +10,8 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include "hall/account/wizardbuttons.h"
 
 namespace velmora::hall {
 
@@ -81,8 +82,9 @@ TfrmForget::TfrmForget(AccountHttp http, const QString& forgetUrl, QWidget* owne
     };
     connect(rbnLoginType1, &QRadioButton::toggled, this, refresh);
     connect(Username, &QLineEdit::textChanged, this, refresh);
-    ConnectWizardButtons(this, m_wizard, btnBack, btnNext, btnCancel, [this] { toModel(); },
-                         [this] { fromModel(); });
+    ConnectWizardButtons(
+        this, m_wizard, btnBack, btnNext, btnCancel, [this] { toModel(); },
+        [this] { fromModel(); });
     fromModel();
 }
 
@@ -93,18 +95,18 @@ void TfrmForget::setPrompts(std::function<void(const QString&, MessageIcon)> sho
 }
 
 void TfrmForget::showMessage(const QString& text, MessageIcon) {
-    if (m_show)
-        return m_show(text, MessageIcon::None);
+    if (m_show) return m_show(text, MessageIcon::None);
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), text, QMessageBox::Ok, this);
     box.exec();
 }
 
-bool TfrmForget::confirmOkCancel(const QString&) { return true; }  // the recovery asks nothing
+bool TfrmForget::confirmOkCancel(const QString&) {
+    return true;
+}  // the recovery asks nothing
 
 void TfrmForget::focusField(int field) {
     QWidget* const widgets[] = {Username, Question, CardID, Answer};
-    if (field >= 0 && field < int(std::size(widgets)))
-        widgets[field]->setFocus();
+    if (field >= 0 && field < int(std::size(widgets))) widgets[field]->setFocus();
 }
 
 void TfrmForget::reject() {

@@ -1,10 +1,10 @@
 #pragma once
 // "忘记密码": the password recovery wizard's form. Thin: widgets in, ForgetWizard's state out.
 
-#include "hall/account/forgetwizard.h"
-
 #include <QDialog>
 #include <functional>
+
+#include "hall/account/forgetwizard.h"
 
 class QComboBox;
 class QLabel;

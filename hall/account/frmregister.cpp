@@ -1,7 +1,4 @@
 #include "hall/account/frmregister.h"
-#include "hall/account/wizardbuttons.h"
-
-#include "hall/account/facepicture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,14 +13,16 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "hall/account/facepicture.h"
+#include "hall/account/wizardbuttons.h"
+
 namespace velmora::hall {
 namespace {
 
 QLineEdit* edit(QWidget* parent, const char* name, bool masked = false) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
-    if (masked)
-        box->setEchoMode(QLineEdit::Password);
+    if (masked) box->setEchoMode(QLineEdit::Password);
     return box;
 }
 
@@ -31,7 +30,9 @@ QLineEdit* edit(QWidget* parent, const char* name, bool masked = false) {
 
 TfrmRegister::TfrmRegister(AccountHttp http, const QString& appPath, const QString& checkUserUrl,
                            const QString& registerUrl, QWidget* owner)
-    : QDialog(owner), m_wizard(std::move(http), *this, checkUserUrl, registerUrl), m_appPath(appPath) {
+    : QDialog(owner),
+      m_wizard(std::move(http), *this, checkUserUrl, registerUrl),
+      m_appPath(appPath) {
     setObjectName(QStringLiteral("frmRegister"));
     setWindowTitle(QStringLiteral("注册新用户"));
     resize(520, 400);
@@ -63,8 +64,7 @@ TfrmRegister::TfrmRegister(AccountHttp http, const QString& appPath, const QStri
     CardID = edit(panel3, "CardID");
     UserFace = new QComboBox(panel3);
     UserFace->setObjectName(QStringLiteral("UserFace"));
-    for (int i = 1; i <= kFaceCount; ++i)
-        UserFace->addItem(QStringLiteral("头像%1").arg(i));
+    for (int i = 1; i <= kFaceCount; ++i) UserFace->addItem(QStringLiteral("头像%1").arg(i));
     imgFace = new QLabel(panel3);
     imgFace->setObjectName(QStringLiteral("imgFace"));
     imgFace->setFixedSize(kFacePictureSize, kFacePictureSize);
@@ -88,17 +88,22 @@ TfrmRegister::TfrmRegister(AccountHttp http, const QString& appPath, const QStri
 
     BuildWizardLayout(this, pages, &btnBack, &btnNext, &btnCancel);
 
-    connect(chbAgree, &QCheckBox::toggled, this, [this] { toModel(); fromModel(); });
+    connect(chbAgree, &QCheckBox::toggled, this, [this] {
+        toModel();
+        fromModel();
+    });
     connect(UserName, &QLineEdit::textEdited, this, &TfrmRegister::onUserNameEdited);
-    connect(UserName, &QLineEdit::editingFinished, this, [this] { UserName->setText(UserName->text().trimmed()); });
+    connect(UserName, &QLineEdit::editingFinished, this,
+            [this] { UserName->setText(UserName->text().trimmed()); });
     connect(Sex, &QComboBox::currentTextChanged, this, [this](const QString& sex) {
         toModel();
         m_wizard.setSex(sex);
         fromModel();
     });
     connect(UserFace, &QComboBox::currentIndexChanged, this, [this] { showFace(); });
-    ConnectWizardButtons(this, m_wizard, btnBack, btnNext, btnCancel, [this] { toModel(); },
-                         [this] { fromModel(); });
+    ConnectWizardButtons(
+        this, m_wizard, btnBack, btnNext, btnCancel, [this] { toModel(); },
+        [this] { fromModel(); });
     fromModel();
 }
 
@@ -118,7 +123,8 @@ void TfrmRegister::buildLicensePage(const QString& appPath) {
         file.open(QIODevice::ReadOnly);
     }
     rtfLicense->setHtml(QString::fromUtf8(file.readAll()));
-    chbAgree = new QCheckBox(QStringLiteral("我以认真阅读协议内容，并完全同意该协议的所有条款(&A)"), panel1);
+    chbAgree = new QCheckBox(QStringLiteral("我以认真阅读协议内容，并完全同意该协议的所有条款(&A)"),
+                             panel1);
     chbAgree->setObjectName(QStringLiteral("chbAgree"));
     auto* layout = new QVBoxLayout(panel1);
     layout->addWidget(rtfLicense, 1);
@@ -133,16 +139,14 @@ void TfrmRegister::setPrompts(std::function<void(const QString&, MessageIcon)> s
 }
 
 void TfrmRegister::showMessage(const QString& text, MessageIcon icon) {
-    if (m_show)
-        return m_show(text, icon);
+    if (m_show) return m_show(text, icon);
     QMessageBox box(icon == MessageIcon::Question ? QMessageBox::Question : QMessageBox::NoIcon,
                     QStringLiteral("提示"), text, QMessageBox::Ok, this);
     box.exec();
 }
 
 bool TfrmRegister::confirmOkCancel(const QString& text) {
-    if (m_confirm)
-        return m_confirm(text);
+    if (m_confirm) return m_confirm(text);
     QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), text,
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
@@ -152,8 +156,7 @@ bool TfrmRegister::confirmOkCancel(const QString& text) {
 void TfrmRegister::focusField(int field) {
     QWidget* const widgets[] = {chbAgree, UserName, PassWord, RePasswd, NickName, TrueName,
                                 Sex,      CardID,   UserFace, Question, Answer,   Phone};
-    if (field >= 0 && field < int(std::size(widgets)))
-        widgets[field]->setFocus();
+    if (field >= 0 && field < int(std::size(widgets))) widgets[field]->setFocus();
 }
 
 void TfrmRegister::reject() {
@@ -190,10 +193,8 @@ void TfrmRegister::fromModel() {
     pages->setCurrentIndex(m_wizard.step() - 1);
     btnBack->setEnabled(m_wizard.backEnabled());
     btnNext->setEnabled(m_wizard.nextEnabled());
-    if (PassWord->text() != f.passWord)
-        PassWord->setText(f.passWord);
-    if (RePasswd->text() != f.rePasswd)
-        RePasswd->setText(f.rePasswd);
+    if (PassWord->text() != f.passWord) PassWord->setText(f.passWord);
+    if (RePasswd->text() != f.rePasswd) RePasswd->setText(f.rePasswd);
     if (UserFace->currentIndex() != f.face - 1)
         UserFace->setCurrentIndex(f.face - 1);  // shows the picture through its signal
     showFace();

@@ -1,10 +1,10 @@
 #pragma once
 // "注册新用户": the registration wizard's form. Thin: widgets in, RegisterWizard's state out.
 
-#include "hall/account/registerwizard.h"
-
 #include <QDialog>
 #include <functional>
+
+#include "hall/account/registerwizard.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,7 +1,7 @@
 #include "hall/account/registerwizard.h"
 
-#include "protocol/publicfunc.h"
 #include "hall/foundation/web/reentryguard.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::hall {
 
@@ -41,39 +41,33 @@ QString RegisterWizard::registerBody() const {
     const QStringList& questions = SecurityQuestions();
     const QString question = questions.value(m_form.question, questions.first());
     return QStringLiteral("username=") + EncodeField(m_form.userName.trimmed()) +
-           QStringLiteral("&password=") + Md5Hex(m_form.passWord) +
-           QStringLiteral("&nickname=") + EncodeField(m_form.nickName.trimmed()) +
-           QStringLiteral("&truename=") + EncodeField(m_form.trueName) +
-           QStringLiteral("&sex=") + EncodeField(m_form.sex) +
-           QStringLiteral("&face=") + QString::number(m_form.face) +
-           QStringLiteral("&cardid=") + EncodeField(m_form.cardId) +
-           QStringLiteral("&question=") + EncodeField(question) +
-           QStringLiteral("&answer=") + EncodeField(m_form.answer) +
-           QStringLiteral("&phone=") + EncodeField(m_form.phone) + QStringLiteral("&logintype=0");
+           QStringLiteral("&password=") + Md5Hex(m_form.passWord) + QStringLiteral("&nickname=") +
+           EncodeField(m_form.nickName.trimmed()) + QStringLiteral("&truename=") +
+           EncodeField(m_form.trueName) + QStringLiteral("&sex=") + EncodeField(m_form.sex) +
+           QStringLiteral("&face=") + QString::number(m_form.face) + QStringLiteral("&cardid=") +
+           EncodeField(m_form.cardId) + QStringLiteral("&question=") + EncodeField(question) +
+           QStringLiteral("&answer=") + EncodeField(m_form.answer) + QStringLiteral("&phone=") +
+           EncodeField(m_form.phone) + QStringLiteral("&logintype=0");
 }
 
 void RegisterWizard::next() {
     ReentryGuard guard(m_busy);
-    if (!guard.entered() || m_closed || m_finished)
-        return;
+    if (!guard.entered() || m_closed || m_finished) return;
     switch (m_step) {
-    case 1:
-        if (m_form.agree)
-            m_step = 2;
-        break;
-    case 2:
-        if (checkAccountStep())
-            finishAccountStep();
-        break;
-    case 3:
-        finishProfileStep();
-        break;
+        case 1:
+            if (m_form.agree) m_step = 2;
+            break;
+        case 2:
+            if (checkAccountStep()) finishAccountStep();
+            break;
+        case 3:
+            finishProfileStep();
+            break;
     }
 }
 
 void RegisterWizard::back() {
-    if (m_busy || m_closed || m_finished)
-        return;
+    if (m_busy || m_closed || m_finished) return;
     m_step = std::max(1, m_step - 1);
 }
 
@@ -113,8 +107,7 @@ bool RegisterWizard::checkAccountStep() {
 
 void RegisterWizard::finishAccountStep() {
     const QString reply = m_http(m_checkUserUrl, checkUserBody()).trimmed();
-    if (m_closed)
-        return;
+    if (m_closed) return;
     if (reply.isEmpty()) {
         m_sink.showMessage(QStringLiteral("不能查看用户名是否存在，请检查是下您是否联网。"),
                            MessageIcon::Question);
@@ -123,22 +116,24 @@ void RegisterWizard::finishAccountStep() {
     } else if (reply == QLatin1String("300")) {
         m_step = 3;
     } else {
-        message(QStringLiteral("您注册的用户名已经存在了，请换一个用户名。"), RegisterField::UserName);
+        message(QStringLiteral("您注册的用户名已经存在了，请换一个用户名。"),
+                RegisterField::UserName);
     }
 }
 
 void RegisterWizard::finishProfileStep() {
     const QString reply = m_http(m_registerUrl, registerBody());
-    if (m_closed)
-        return;
+    if (m_closed) return;
     if (reply.isEmpty()) {
-        m_sink.showMessage(QStringLiteral("不能注册用户，请检查是下您是否联网。"), MessageIcon::Question);
+        m_sink.showMessage(QStringLiteral("不能注册用户，请检查是下您是否联网。"),
+                           MessageIcon::Question);
         return;
     }
     const QString code = reply.left(3);
     if (code == QLatin1String("301")) {
         m_step = 2;
-        message(QStringLiteral("您注册的用户名已经存在了，请换一个用户名。"), RegisterField::UserName);
+        message(QStringLiteral("您注册的用户名已经存在了，请换一个用户名。"),
+                RegisterField::UserName);
     } else if (code == QLatin1String("302")) {
         m_step = 2;
         message(QStringLiteral("您注册的昵称已经存在了，请换一个昵称。"), RegisterField::NickName);

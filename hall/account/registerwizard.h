@@ -9,8 +9,18 @@
 namespace velmora::hall {
 
 enum class RegisterField {
-    Agree, UserName, PassWord, RePasswd, NickName,
-    TrueName, Sex, CardID, UserFace, Question, Answer, Phone,
+    Agree,
+    UserName,
+    PassWord,
+    RePasswd,
+    NickName,
+    TrueName,
+    Sex,
+    CardID,
+    UserFace,
+    Question,
+    Answer,
+    Phone,
 };
 
 struct RegisterForm {

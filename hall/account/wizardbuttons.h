@@ -14,8 +14,8 @@
 namespace velmora::hall {
 
 // Lays out the dialog: the step pages above, the Back, Next (default) and Cancel buttons below.
-inline void BuildWizardLayout(QDialog* dialog, QWidget* pages, QPushButton** back, QPushButton** next,
-                              QPushButton** cancel) {
+inline void BuildWizardLayout(QDialog* dialog, QWidget* pages, QPushButton** back,
+                              QPushButton** next, QPushButton** cancel) {
     *back = new QPushButton(kBackCaption, dialog);
     *next = new QPushButton(kNextCaption, dialog);
     *cancel = new QPushButton(kCancelCaption, dialog);

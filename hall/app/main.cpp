@@ -5,8 +5,8 @@
 
 #include "hall/app/hallapp.h"
 #include "hall/shell/core/startup.h"
-#include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmmain.h"
+#include "hall/widgets/web/hallweb.h"
 
 int main(int argc, char** argv) {
     // The web engine refuses to start its sandbox as root; the hall pages are the operator's

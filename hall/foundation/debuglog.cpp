@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-
 #include <array>
 #include <memory>
 
@@ -14,8 +13,8 @@ namespace velmora::hall {
 namespace {
 
 constexpr std::array<const char*, 6> kFileNames = {
-    "gameendata.txt",     "gamededata.txt",    "gamedata.txt",
-    "gameincoming.txt",   "gameinterface.txt", "gameovercomm.txt",
+    "gameendata.txt",   "gamededata.txt",    "gamedata.txt",
+    "gameincoming.txt", "gameinterface.txt", "gameovercomm.txt",
 };
 
 std::array<std::unique_ptr<QFile>, 6>& openLogs() {

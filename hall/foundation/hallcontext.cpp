@@ -7,6 +7,8 @@ HallContext& HallContext::instance() {
     return context;
 }
 
-void HallContext::reset() { instance() = HallContext(); }
+void HallContext::reset() {
+    instance() = HallContext();
+}
 
 }  // namespace velmora::hall

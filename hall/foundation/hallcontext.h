@@ -33,13 +33,15 @@ struct NetSetting {
     QString port;  // as typed; read as an integer when used, 0 when not a number
     QString username;
     QString pass;
-    QString domain;  // kept and edited, never used for connections
+    QString domain;     // kept and edited, never used for connections
     int ProxyType = 0;  // 0 HTTP, 1 SOCKS5, 2 SOCKS4; anything else: no proxy
 };
 
 // The proxy is switched on but names no server: connections are refused with this message,
 // never silently made direct.
-inline bool ProxyServerMissing(const NetSetting& net) { return net.ProxyOn && net.server.trimmed().isEmpty(); }
+inline bool ProxyServerMissing(const NetSetting& net) {
+    return net.ProxyOn && net.server.trimmed().isEmpty();
+}
 inline const QString kProxyServerMissing =
     QStringLiteral("已选择使用代理服务器，但没有填写代理服务器的地址，请在网络设置中填写。");
 
@@ -49,10 +51,10 @@ public:
     // Back to a fresh state (tests; the re-login restart).
     static void reset();
 
-    QString Token;      // session token from the web service
-    QString EncodeKey;  // session key that scrambles request and server lines
-    QString AppPath;    // the program's folder, ending in "/"
-    QString DocumentsPath;  // the user's documents folder, ending in "/"
+    QString Token;            // session token from the web service
+    QString EncodeKey;        // session key that scrambles request and server lines
+    QString AppPath;          // the program's folder, ending in "/"
+    QString DocumentsPath;    // the user's documents folder, ending in "/"
     bool DebugLogOn = false;  // the six debug logs are written only while set
 
     QString ProgramVersion = QStringLiteral("1.3.64.51");

@@ -7,7 +7,9 @@ namespace {
 
 using platform::IniFile;
 
-QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString flag(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 bool readFlag(const IniFile& ini, const QString& key, bool fallback) {
     return ini.readString(kSettingSection, key, flag(fallback)) == QStringLiteral("true");
@@ -68,14 +70,15 @@ LastRoom ReadLastRoom(const QString& settingPath) {
     bool ok = false;
     last.roomId = ini.readString(kSettingSection, QStringLiteral("lastroomid")).toLongLong(&ok);
     if (!ok || last.roomId < 0) last.roomId = 0;
-    last.time = QDateTime::fromString(ini.readString(kSettingSection, QStringLiteral("lastroomtime")),
-                                      kTimeFormat);
+    last.time = QDateTime::fromString(
+        ini.readString(kSettingSection, QStringLiteral("lastroomtime")), kTimeFormat);
     return last;
 }
 
 bool WriteLastRoom(const QString& settingPath, qint64 roomId, const QDateTime& time) {
     IniFile ini(settingPath);
-    return ini.writeString(kSettingSection, QStringLiteral("lastroomid"), QString::number(roomId)) &&
+    return ini.writeString(kSettingSection, QStringLiteral("lastroomid"),
+                           QString::number(roomId)) &&
            WriteLastRoomTime(settingPath, time);
 }
 
@@ -86,8 +89,8 @@ bool WriteLastRoomTime(const QString& settingPath, const QDateTime& time) {
 }
 
 QString ReadUpdateTime(const QString& gameIniPath, const QString& programVersion) {
-    return IniFile(gameIniPath).readString(kSettingSection, QStringLiteral("updateTime"),
-                                           programVersion);
+    return IniFile(gameIniPath)
+        .readString(kSettingSection, QStringLiteral("updateTime"), programVersion);
 }
 
 }  // namespace velmora::hall

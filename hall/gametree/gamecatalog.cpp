@@ -9,7 +9,8 @@ namespace {
 
 template <typename Record>
 Record* findById(std::vector<Record>& records, qint32 id) {
-    const auto it = std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.id == id; });
+    const auto it =
+        std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.id == id; });
     return it == records.end() ? nullptr : &*it;
 }
 
@@ -107,7 +108,8 @@ QString GameCatalog::gameText(const STRU_GAMES& g) {
 
 void GameCatalog::applyCategory(const STRU_GAMEFRM& value) {
     STRU_GAMEFRM* known = findById(m_categories, value.id);
-    const QString text = value.showonline == 1 ? withCount(value.title, value.onlinecount) : value.title;
+    const QString text =
+        value.showonline == 1 ? withCount(value.title, value.onlinecount) : value.title;
     if (known != nullptr) {
         const NodeId obj = known->obj;
         *known = value;
@@ -185,8 +187,8 @@ bool GameCatalog::applyGameList(const QString& xml) {
 void GameCatalog::buildRecentGroup() {
     if (m_userGame.empty()) return;
     if (m_recentGroup == kNoNode) {
-        m_recentGroup = addNode(kNoNode, NodeKind::RecentGroup, -1, false, kRecentGroupTitle,
-                                kRecentGroupIcon);
+        m_recentGroup =
+            addNode(kNoNode, NodeKind::RecentGroup, -1, false, kRecentGroupTitle, kRecentGroupIcon);
         // The group is the first top-level node.
         m_roots.pop_back();
         m_roots.insert(m_roots.begin(), m_recentGroup);
@@ -198,7 +200,8 @@ void GameCatalog::buildRecentGroup() {
             QString text = game.title;
             if (game.gametype == QStringLiteral("game") && validNode(game.obj))
                 text = m_nodes[static_cast<size_t>(game.obj)].text;
-            game.myobj = addNode(m_recentGroup, NodeKind::Game, static_cast<int>(i), true, text, game.icon);
+            game.myobj =
+                addNode(m_recentGroup, NodeKind::Game, static_cast<int>(i), true, text, game.icon);
         }
     }
     setExpanded(m_recentGroup, true);
@@ -221,7 +224,9 @@ void GameCatalog::applyRoom(const STRU_GAMEROOM& value, qint32 candidateRoomId) 
             if (validNode(room->myobj))
                 m_nodes[static_cast<size_t>(room->myobj)].text = text;
             else
-                room->myobj = addNode(game->myobj, NodeKind::Room, static_cast<int>(room - m_rooms.data()), true, text, value.icon);
+                room->myobj =
+                    addNode(game->myobj, NodeKind::Room, static_cast<int>(room - m_rooms.data()),
+                            true, text, value.icon);
         }
     } else {
         m_rooms.push_back(value);
@@ -264,7 +269,8 @@ const STRU_GAMEROOM* GameCatalog::roomOfNode(NodeId id) const {
 }
 
 const STRU_GAMEROOM* GameCatalog::findRoom(qint32 id) const {
-    const auto it = std::find_if(m_rooms.begin(), m_rooms.end(), [&](const STRU_GAMEROOM& r) { return r.id == id; });
+    const auto it = std::find_if(m_rooms.begin(), m_rooms.end(),
+                                 [&](const STRU_GAMEROOM& r) { return r.id == id; });
     return it == m_rooms.end() ? nullptr : &*it;
 }
 
@@ -272,14 +278,14 @@ QString GameCatalog::hintFor(NodeId id) const {
     if (!validNode(id)) return {};
     const TreeNode& n = node(id);
     switch (n.kind) {
-    case NodeKind::Category:
-        return m_categories.at(static_cast<size_t>(n.record)).helptext;
-    case NodeKind::Game:
-        return n.recent ? QString() : m_games.at(static_cast<size_t>(n.record)).helptext;
-    case NodeKind::Room:
-        return m_rooms.at(static_cast<size_t>(n.record)).helptext;
-    case NodeKind::RecentGroup:
-        break;
+        case NodeKind::Category:
+            return m_categories.at(static_cast<size_t>(n.record)).helptext;
+        case NodeKind::Game:
+            return n.recent ? QString() : m_games.at(static_cast<size_t>(n.record)).helptext;
+        case NodeKind::Room:
+            return m_rooms.at(static_cast<size_t>(n.record)).helptext;
+        case NodeKind::RecentGroup:
+            break;
     }
     return {};
 }
@@ -302,7 +308,8 @@ void GameCatalog::setRoomOnline(qint32 roomId, qint32 onlinecount) {
 void GameCatalog::applyOnlineCounts(const std::function<qint32(NodeKind, qint32)>& countOf) {
     for (STRU_GAMEFRM& category : m_categories) {
         category.onlinecount = countOf(NodeKind::Category, category.id);
-        if (category.showonline == 1) setText(category.obj, withCount(category.title, category.onlinecount));
+        if (category.showonline == 1)
+            setText(category.obj, withCount(category.title, category.onlinecount));
     }
     for (STRU_GAMES& game : m_games) {
         game.onlinecount = countOf(NodeKind::Game, game.id);

@@ -16,7 +16,7 @@ enum class NodeKind { Category, Game, Room, RecentGroup };
 
 struct TreeNode {
     NodeKind kind = NodeKind::Category;
-    int record = -1;  // index into the category, game or room array; -1 for the group
+    int record = -1;      // index into the category, game or room array; -1 for the group
     bool recent = false;  // a node inside the recently played group
     NodeId parent = kNoNode;
     std::vector<NodeId> children;

@@ -10,7 +10,9 @@ GameTreeModel::GameTreeModel(GameCatalog& catalog, QObject* parent)
     m_shownNodes = m_catalog.nodeCount();
 }
 
-GameTreeModel::~GameTreeModel() { m_catalog.onChanged = nullptr; }
+GameTreeModel::~GameTreeModel() {
+    m_catalog.onChanged = nullptr;
+}
 
 const std::vector<NodeId>& GameTreeModel::childrenOf(NodeId id) const {
     return id == kNoNode ? m_catalog.roots() : m_catalog.node(id).children;
@@ -48,27 +50,29 @@ int GameTreeModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(childrenOf(nodeOf(parent)).size());
 }
 
-int GameTreeModel::columnCount(const QModelIndex&) const { return 1; }
+int GameTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
 
 QVariant GameTreeModel::data(const QModelIndex& index, int role) const {
     const NodeId id = nodeOf(index);
     if (id == kNoNode) return {};
     const TreeNode& n = m_catalog.node(id);
     switch (role) {
-    case Qt::DisplayRole:
-        return n.text;
-    case Qt::ToolTipRole:
-        return m_catalog.hintFor(id);
-    case NodeIdRole:
-        return id;
-    case IconIndexRole:
-        return n.icon;
-    case ExpandedRole:
-        return n.expanded;
-    case KindRole:
-        return static_cast<int>(n.kind);
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return n.text;
+        case Qt::ToolTipRole:
+            return m_catalog.hintFor(id);
+        case NodeIdRole:
+            return id;
+        case IconIndexRole:
+            return n.icon;
+        case ExpandedRole:
+            return n.expanded;
+        case KindRole:
+            return static_cast<int>(n.kind);
+        default:
+            return {};
     }
 }
 

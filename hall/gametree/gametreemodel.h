@@ -14,9 +14,9 @@ class GameTreeModel : public QAbstractItemModel {
 public:
     enum Role {
         NodeIdRole = Qt::UserRole + 1,  // NodeId
-        IconIndexRole,                   // image index of the node
-        ExpandedRole,                    // the list's wish to show the node expanded
-        KindRole,                        // NodeKind as int
+        IconIndexRole,                  // image index of the node
+        ExpandedRole,                   // the list's wish to show the node expanded
+        KindRole,                       // NodeKind as int
     };
 
     explicit GameTreeModel(GameCatalog& catalog, QObject* parent = nullptr);

@@ -41,20 +41,20 @@ RoomEntry CheckRoomEntry(const STRU_GAMEROOM& room, const STRU_USERINFO& player,
 
 QString RoomEntryText(RoomEntry verdict) {
     switch (verdict) {
-    case RoomEntry::AskInstall:
-        return QStringLiteral("游戏没有安装，您确定要下载安装这个游戏吗？");
-    case RoomEntry::AskUpgrade:
-        return QStringLiteral("当前游戏需要升级才能游戏，确定要升级吗？");
-    case RoomEntry::NotEnoughGold:
-        return QStringLiteral("您的游戏币不足，不能进入本房间！");
-    case RoomEntry::RoomFull:
-        return QStringLiteral("当前房间已满，只有VIP用户可以进入！");
-    case RoomEntry::AlreadyPlaying:
-        return QStringLiteral("您当前正在游戏，请退出游戏再进入其他房间！");
-    case RoomEntry::Enter:
-    case RoomEntry::SwitchToTab:
-    case RoomEntry::BadGameFile:
-        break;
+        case RoomEntry::AskInstall:
+            return QStringLiteral("游戏没有安装，您确定要下载安装这个游戏吗？");
+        case RoomEntry::AskUpgrade:
+            return QStringLiteral("当前游戏需要升级才能游戏，确定要升级吗？");
+        case RoomEntry::NotEnoughGold:
+            return QStringLiteral("您的游戏币不足，不能进入本房间！");
+        case RoomEntry::RoomFull:
+            return QStringLiteral("当前房间已满，只有VIP用户可以进入！");
+        case RoomEntry::AlreadyPlaying:
+            return QStringLiteral("您当前正在游戏，请退出游戏再进入其他房间！");
+        case RoomEntry::Enter:
+        case RoomEntry::SwitchToTab:
+        case RoomEntry::BadGameFile:
+            break;
     }
     return {};
 }

@@ -1,11 +1,11 @@
 #include "TITryPluginInterface.h"
 
+#include <QDebug>
+#include <cstring>
+
 #include "contract/PluginPublic50.h"
 #include "platform/codepage/codepage.h"
 #include "platform/com/comptr.h"
-
-#include <QDebug>
-#include <cstring>
 
 namespace velmora::hall {
 
@@ -21,12 +21,16 @@ HRESULT TITryPluginInterface::onGetHallVer(std::int32_t*) {
     return com::safeCall(this, [] {});
 }
 
-HRESULT TITryPluginInterface::onAskJoinCOM(std::int32_t, std::int32_t, std::int32_t) { return S_OK; }
-HRESULT TITryPluginInterface::onAnswerJoinCOM(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                              std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+HRESULT TITryPluginInterface::onAskJoinCOM(std::int32_t, std::int32_t, std::int32_t) {
     return S_OK;
 }
-HRESULT TITryPluginInterface::onQuitCOM(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+HRESULT TITryPluginInterface::onAnswerJoinCOM(std::int32_t, std::int32_t, std::int32_t,
+                                              std::int32_t, std::int32_t, std::int32_t,
+                                              std::int32_t, std::int32_t) {
+    return S_OK;
+}
+HRESULT TITryPluginInterface::onQuitCOM(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                        std::int32_t) {
     return S_OK;
 }
 HRESULT TITryPluginInterface::onCreatedCOM(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
@@ -39,14 +43,17 @@ HRESULT TITryPluginInterface::onFilterWord(std::int64_t, const char*, std::int32
     return S_OK;
 }
 
-HRESULT TITryPluginInterface::onChangedCOMProperty(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                                   std::int32_t, std::int32_t) {
+HRESULT TITryPluginInterface::onChangedCOMProperty(std::int32_t, std::int32_t, std::int32_t,
+                                                   std::int32_t, std::int32_t, std::int32_t) {
     return S_OK;
 }
-HRESULT TITryPluginInterface::onChangedCOMStatus(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+HRESULT TITryPluginInterface::onChangedCOMStatus(std::int32_t, std::int32_t, std::int32_t,
+                                                 std::int32_t) {
     return S_OK;
 }
-HRESULT TITryPluginInterface::onAskUserInvite(std::int64_t, std::int32_t, std::int32_t) { return S_OK; }
+HRESULT TITryPluginInterface::onAskUserInvite(std::int64_t, std::int32_t, std::int32_t) {
+    return S_OK;
+}
 
 HRESULT TITryPluginInterface::onAskUserInfo(std::int64_t, std::int64_t userId) {
     return com::safeCall(this, [&] {
@@ -67,7 +74,9 @@ HRESULT TITryPluginInterface::onClosedCOM(std::int64_t cookie) {
     return com::safeCall(this, [&] { m_room.onClosedCOM(cookie); });
 }
 
-HRESULT TITryPluginInterface::onDisplayUserInfo(std::int64_t, std::int64_t) { return S_OK; }
+HRESULT TITryPluginInterface::onDisplayUserInfo(std::int64_t, std::int64_t) {
+    return S_OK;
+}
 
 HRESULT TITryPluginInterface::onGetAppPath(std::int64_t, char* path) {
     return com::safeCall(this, [&] {
@@ -78,18 +87,23 @@ HRESULT TITryPluginInterface::onGetAppPath(std::int64_t, char* path) {
         // The folder must fit whole with its zero: a cut path would name another folder.
         if (m_appPath.isEmpty() || bytes.size() >= contract::kAppPathBufferSize) {
             path[0] = '\0';
-            throw ComError(com::E_FAIL, "onGetAppPath: the hall's folder does not fit in 260 bytes");
+            throw ComError(com::E_FAIL,
+                           "onGetAppPath: the hall's folder does not fit in 260 bytes");
         }
         std::memcpy(path, bytes.constData(), size_t(bytes.size()));
         path[bytes.size()] = '\0';
     });
 }
 
-HRESULT TITryPluginInterface::onGetPhotoFile(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+HRESULT TITryPluginInterface::onGetPhotoFile(std::int32_t, std::int32_t, std::int32_t,
+                                             std::int32_t) {
     return S_OK;
 }
-HRESULT TITryPluginInterface::onAddFriend(std::int64_t, std::int64_t) { return S_OK; }
-HRESULT TITryPluginInterface::onRunFun(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+HRESULT TITryPluginInterface::onAddFriend(std::int64_t, std::int64_t) {
+    return S_OK;
+}
+HRESULT TITryPluginInterface::onRunFun(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                       std::int32_t) {
     return S_OK;
 }
 
@@ -100,8 +114,8 @@ HRESULT TITryPluginInterface::onRequestAd(std::int64_t, std::int32_t, const char
     });
 }
 
-HRESULT TITryPluginInterface::onPrepOrder(std::int64_t cookie, std::int64_t toUser, std::int32_t len,
-                                          const std::uint8_t* data) {
+HRESULT TITryPluginInterface::onPrepOrder(std::int64_t cookie, std::int64_t toUser,
+                                          std::int32_t len, const std::uint8_t* data) {
     return com::safeCall(this, [&] {
         if (len <= 0) return;
         if (!data) throw ComError(com::E_POINTER, "onPrepOrder");

@@ -5,12 +5,12 @@
 // remaining methods answer S_OK and do nothing. Every call runs in the safe-call form and holds a
 // reference to this object meanwhile, so the room client may drop it from inside a call.
 
-#include "contract/HallInterface_TLB.h"
-#include "platform/com/comobject.h"
-
 #include <QByteArray>
 #include <QString>
 #include <optional>
+
+#include "contract/HallInterface_TLB.h"
+#include "platform/com/comobject.h"
 
 namespace velmora::hall {
 
@@ -41,10 +41,12 @@ public:
     HRESULT onAskJoinCOM(std::int32_t, std::int32_t, std::int32_t) override;
     HRESULT onAnswerJoinCOM(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                             std::int32_t, std::int32_t, std::int32_t) override;
-    HRESULT onQuitCOM(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override;
+    HRESULT onQuitCOM(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                      std::int32_t) override;
     HRESULT onCreatedCOM(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                          std::int32_t, std::int32_t) override;
-    HRESULT onFilterWord(std::int64_t cookie, const char* text, std::int32_t kind, bool* allowed) override;
+    HRESULT onFilterWord(std::int64_t cookie, const char* text, std::int32_t kind,
+                         bool* allowed) override;
     HRESULT onChangedCOMProperty(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                                  std::int32_t, std::int32_t) override;
     HRESULT onChangedCOMStatus(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override;

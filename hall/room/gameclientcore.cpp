@@ -7,7 +7,9 @@ namespace velmora::hall {
 
 using namespace velmora::protocol;
 namespace {
-HallContext& ctx() { return HallContext::instance(); }
+HallContext& ctx() {
+    return HallContext::instance();
+}
 }  // namespace
 
 GameClientCore::GameClientCore(RoomTransport& transport, RoomClock& clock, RoomTimers& timers,
@@ -29,16 +31,22 @@ void GameClientCore::stopTimer(RoomTimer t) {
     m_timers.stop(t);
 }
 
-void GameClientCore::setSplash(const QString& text) { m_view.setSplashText(text); }
+void GameClientCore::setSplash(const QString& text) {
+    m_view.setSplashText(text);
+}
 
 void GameClientCore::showSplash(bool visible) {
     m_splashVisible = visible;
     m_view.setSplashVisible(visible);
 }
 
-bool GameClientCore::proxyMode() const { return ctx().Net.ProxyOn; }
+bool GameClientCore::proxyMode() const {
+    return ctx().Net.ProxyOn;
+}
 
-QByteArray GameClientCore::lineEnd() const { return proxyMode() ? QByteArray("\r\n") : QByteArray("\n"); }
+QByteArray GameClientCore::lineEnd() const {
+    return proxyMode() ? QByteArray("\r\n") : QByteArray("\n");
+}
 
 void GameClientCore::LoadDesktop(const STRU_GAMEROOM& room) {
     m_room = room;
@@ -93,8 +101,9 @@ void GameClientCore::ConnectToServer() {
         return;
     }
     if (!m_transport.open(m_serverHost, m_port, ctx().Net)) {
-        m_view.showMessage(proxy ? QStringLiteral("不能连接到服务器，请检查网络是否连接，代理服务器是否有效！")
-                                 : QStringLiteral("不能连接到服务器，请检查网络！"));
+        m_view.showMessage(
+            proxy ? QStringLiteral("不能连接到服务器，请检查网络是否连接，代理服务器是否有效！")
+                  : QStringLiteral("不能连接到服务器，请检查网络！"));
         closeRoom();
         return;
     }
@@ -109,7 +118,8 @@ void GameClientCore::onConnectTimer() {
     stopTimer(RoomTimer::Connect);
     if (!m_connecting) return;
     m_connecting = false;
-    qWarning("room server %s:%u did not answer within %d ms", qPrintable(m_serverHost), m_port, kConnectTimeoutMs);
+    qWarning("room server %s:%u did not answer within %d ms", qPrintable(m_serverHost), m_port,
+             kConnectTimeoutMs);
     m_transport.close();
     onSocketError(QStringLiteral("connect timed out"));
 }
@@ -135,7 +145,8 @@ void GameClientCore::onConnected() {
     m_lines.clear();
     if (m_drop) {
         m_drop = false;
-        m_services.reportDrop(QStringLiteral("drop=1&userid=") + QString::number(ctx().CurrentUser.UserID));
+        m_services.reportDrop(QStringLiteral("drop=1&userid=") +
+                              QString::number(ctx().CurrentUser.UserID));
     }
 }
 
@@ -146,9 +157,11 @@ void GameClientCore::SendData(qint32 command, const QString& body) {
         return;
     }
     ++m_seq;
-    const STRU_DATA request{static_cast<qint32>(PacketKind::Request), m_socket, m_seq, command, body};
+    const STRU_DATA request{static_cast<qint32>(PacketKind::Request), m_socket, m_seq, command,
+                            body};
     const QString line = BuildPacketLine(request, ctx().EncodeKey);
-    if (ctx().DebugLogOn) WriteDebugLog(FormatPacket(request) + QStringLiteral("\r\n") + line, DebugLog::Encoded);
+    if (ctx().DebugLogOn)
+        WriteDebugLog(FormatPacket(request) + QStringLiteral("\r\n") + line, DebugLog::Encoded);
     m_lastSendTime = m_clock.monotonicMs();
     QString error;
     if (!m_transport.writeLine(line.toLatin1() + lineEnd(), &error)) {
@@ -190,7 +203,8 @@ void GameClientCore::onSocketError(const QString& error) {
     stopTimer(RoomTimer::Connect);
     if (m_quit) return;
     if (m_firstConn) {
-        qWarning("room server %s:%u unreachable: %s", qPrintable(m_serverHost), m_port, qPrintable(error));
+        qWarning("room server %s:%u unreachable: %s", qPrintable(m_serverHost), m_port,
+                 qPrintable(error));
         m_view.showMessage(QStringLiteral("不能连接到游戏服务器，请稍后重试.."));
         closeRoom();
         return;
@@ -254,8 +268,9 @@ void GameClientCore::ReConnect(const QString& reason, int wait) {
     }
     if (!m_drop) {
         m_drop = true;
-        m_services.reportDrop(QStringLiteral("drop=0&userid=") + QString::number(ctx().CurrentUser.UserID) +
-                          QStringLiteral("&modefunc=") + reason);
+        m_services.reportDrop(QStringLiteral("drop=0&userid=") +
+                              QString::number(ctx().CurrentUser.UserID) +
+                              QStringLiteral("&modefunc=") + reason);
     }
 }
 
@@ -270,7 +285,8 @@ void GameClientCore::onCountdownTimer() {
         ConnectToServer();
         return;
     }
-    setSplash(QStringLiteral("等待重新连接(") + QString::number(5 - m_waitConnectTime) + QStringLiteral(").."));
+    setSplash(QStringLiteral("等待重新连接(") + QString::number(5 - m_waitConnectTime) +
+              QStringLiteral(").."));
 }
 
 void GameClientCore::requestExit() {

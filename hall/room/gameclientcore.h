@@ -11,12 +11,12 @@
 #include <functional>
 
 #include "hall/foundation/localsettings.h"
-#include "protocol/roommessages.h"
-#include "protocol/roompacket.h"
 #include "hall/gametree/gamerecords.h"
 #include "hall/room/lineassembler.h"
 #include "hall/room/roomports.h"
 #include "hall/room/roomuser.h"
+#include "protocol/roommessages.h"
+#include "protocol/roompacket.h"
 
 namespace velmora::hall {
 
@@ -31,8 +31,8 @@ public:
     static constexpr int kLoadingMs = 1500;
     // How long a connection attempt may take before it counts as failed.
     static constexpr int kConnectTimeoutMs = 30000;
-    static constexpr RoomTimer kAllTimers[] = {RoomTimer::Housekeeping, RoomTimer::Countdown, RoomTimer::Loading,
-                                               RoomTimer::Connect};
+    static constexpr RoomTimer kAllTimers[] = {RoomTimer::Housekeeping, RoomTimer::Countdown,
+                                               RoomTimer::Loading, RoomTimer::Connect};
 
     GameClientCore(RoomTransport& transport, RoomClock& clock, RoomTimers& timers, RoomView& view,
                    RoomServices& services, PluginHost& plugins);
@@ -69,8 +69,12 @@ public:
     // --- the dispatcher
     void OverCommand(const STRU_DATA& packet);
     // Handlers of the commands that later parts of the room client own.
-    void setReplyHandler(qint32 cmdname, Handler handler) { m_replyHandlers.insert(cmdname, std::move(handler)); }
-    void setBroadcastHandler(qint32 command, Handler handler) { m_broadcastHandlers.insert(command, std::move(handler)); }
+    void setReplyHandler(qint32 cmdname, Handler handler) {
+        m_replyHandlers.insert(cmdname, std::move(handler));
+    }
+    void setBroadcastHandler(qint32 command, Handler handler) {
+        m_broadcastHandlers.insert(command, std::move(handler));
+    }
     void setGameStartHandler(Handler handler) { m_gameStart = std::move(handler); }
 
     // --- state, for the window and the other parts

@@ -1,22 +1,24 @@
 // The dispatcher of the room client: every server packet passes through OverCommand.
 #include "hall/foundation/debuglog.h"
-#include "protocol/publicfunc.h"
 #include "hall/room/gameclientcore.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::hall {
 
 using namespace velmora::protocol;
 namespace {
 
-HallContext& ctx() { return HallContext::instance(); }
+HallContext& ctx() {
+    return HallContext::instance();
+}
 
 void logPacket(const char* heading, const STRU_DATA& p) {
     if (!ctx().DebugLogOn) return;
-    WriteDebugLog(QString::fromUtf8(heading) + QStringLiteral("\r\n数据类型:") + QString::number(p.datatype) +
-                      QStringLiteral("\r\n通讯编号:") + QString::number(p.fsocket) +
-                      QStringLiteral("\r\n通讯序号:") + QString::number(p.seq) +
-                      QStringLiteral("\r\n命令号:") + QString::number(p.command) +
-                      QStringLiteral("\r\n数据:") + p.data,
+    WriteDebugLog(QString::fromUtf8(heading) + QStringLiteral("\r\n数据类型:") +
+                      QString::number(p.datatype) + QStringLiteral("\r\n通讯编号:") +
+                      QString::number(p.fsocket) + QStringLiteral("\r\n通讯序号:") +
+                      QString::number(p.seq) + QStringLiteral("\r\n命令号:") +
+                      QString::number(p.command) + QStringLiteral("\r\n数据:") + p.data,
                   DebugLog::OverCommand);
 }
 
@@ -26,41 +28,45 @@ void logText(const char* text) {
 
 }  // namespace
 
-RoomRequest GameClientCore::leaveTableRequest() const { return buildLeaveTable(m_room.id, iDesk); }
+RoomRequest GameClientCore::leaveTableRequest() const {
+    return buildLeaveTable(m_room.id, iDesk);
+}
 
 void GameClientCore::OverCommand(const STRU_DATA& p) {
     logPacket("处理服务器指令OverCommand 开始", p);
     if (p.datatype == static_cast<qint32>(PacketKind::Reply)) {
         const qint32 cmdname = replyCommand(p);
         switch (cmdname) {
-        case cmd::kLogin:
-            onReply10(p);
-            break;
-        case cmd::kEnterRoom:
-            onReply11(p);
-            break;
-        case cmd::kLeaveRoom:
-            onReply12(p);
-            break;
-        case cmd::kTableChat:
-        case cmd::kInvite:
-        case cmd::kSystemMessage:
-        case cmd::kKeepGameData:
-            break;
-        case cmd::kSitDown:
-        case cmd::kLeaveTable:
-        case cmd::kWatch:
-        case cmd::kReady:
-        case cmd::kRoomChat:
-        case cmd::kGameData:
-        case cmd::kGameOver:
-        case cmd::kScores:
-        case cmd::kAskGameData:
-            if (const auto it = m_replyHandlers.constFind(cmdname); it != m_replyHandlers.constEnd()) (*it)(p);
-            break;
-        default:
-            if (p.command == kResultGameStart && m_gameStart) m_gameStart(p);
-            break;
+            case cmd::kLogin:
+                onReply10(p);
+                break;
+            case cmd::kEnterRoom:
+                onReply11(p);
+                break;
+            case cmd::kLeaveRoom:
+                onReply12(p);
+                break;
+            case cmd::kTableChat:
+            case cmd::kInvite:
+            case cmd::kSystemMessage:
+            case cmd::kKeepGameData:
+                break;
+            case cmd::kSitDown:
+            case cmd::kLeaveTable:
+            case cmd::kWatch:
+            case cmd::kReady:
+            case cmd::kRoomChat:
+            case cmd::kGameData:
+            case cmd::kGameOver:
+            case cmd::kScores:
+            case cmd::kAskGameData:
+                if (const auto it = m_replyHandlers.constFind(cmdname);
+                    it != m_replyHandlers.constEnd())
+                    (*it)(p);
+                break;
+            default:
+                if (p.command == kResultGameStart && m_gameStart) m_gameStart(p);
+                break;
         }
     } else if (p.datatype == static_cast<qint32>(PacketKind::Broadcast)) {
         if (p.command != cmd::kMemberEntered) {
@@ -74,22 +80,23 @@ void GameClientCore::OverCommand(const STRU_DATA& p) {
             }
         }
         switch (p.command) {
-        case cmd::kMemberEntered:
-            onBroadcast80(p);
-            break;
-        case cmd::kMemberLeft:
-            onBroadcast81(p);
-            break;
-        case cmd::kMemberOffline:
-            onBroadcastOnline(p, true);
-            break;
-        case cmd::kMemberOnline:
-            onBroadcastOnline(p, false);
-            break;
-        default:
-            if (const auto it = m_broadcastHandlers.constFind(p.command); it != m_broadcastHandlers.constEnd())
-                (*it)(p);
-            break;
+            case cmd::kMemberEntered:
+                onBroadcast80(p);
+                break;
+            case cmd::kMemberLeft:
+                onBroadcast81(p);
+                break;
+            case cmd::kMemberOffline:
+                onBroadcastOnline(p, true);
+                break;
+            case cmd::kMemberOnline:
+                onBroadcastOnline(p, false);
+                break;
+            default:
+                if (const auto it = m_broadcastHandlers.constFind(p.command);
+                    it != m_broadcastHandlers.constEnd())
+                    (*it)(p);
+                break;
         }
     }
     logPacket("处理服务器指令OverCommand 完成", p);
@@ -139,7 +146,8 @@ void GameClientCore::onReply10(const STRU_DATA& p) {
     }
     if (table == iDesk && seat == iSeat) {
         if (state != self.status) {
-            if (state == kStatusSeated) m_plugins.tellPlugin(kPluginMsgGameOver, 50, ctx().CurrentUser.UserID);
+            if (state == kStatusSeated)
+                m_plugins.tellPlugin(kPluginMsgGameOver, 50, ctx().CurrentUser.UserID);
             self.status = state;
         }
         if (self.status == kStatusWatching)
@@ -177,28 +185,28 @@ void GameClientCore::onReply11(const STRU_DATA& p) {
 void GameClientCore::failRoomEntry(qint64 errcode) {
     QString text;
     switch (errcode) {
-    case err::kNotLoggedIn:
-        text = QStringLiteral("服务器没有检测到您的登录状态，请重新登录。");
-        break;
-    case err::kNoSuchRoom:
-        text = QStringLiteral("服务器不可用，或是没有找到要进入的房间。");
-        break;
-    case err::kRoomFull:
-        text = QStringLiteral("房间满了，请进入其他房间，请稍候再试。");
-        break;
-    case err::kNotInRoom:
-        text = QStringLiteral("房间状态错误。");
-        break;
-    case err::kLoginFailed:
-        text = QStringLiteral("用户登录失败，请退出大厅重新登录。");
-        break;
-    case err::kKicked:
-        // The server closes the connection after this: the room closes instead of reconnecting.
-        text = QStringLiteral("您被管理员踢出了游戏！");
-        break;
-    default:
-        text = QStringLiteral("未知错误，进入房间失败，请稍候再试。");
-        break;
+        case err::kNotLoggedIn:
+            text = QStringLiteral("服务器没有检测到您的登录状态，请重新登录。");
+            break;
+        case err::kNoSuchRoom:
+            text = QStringLiteral("服务器不可用，或是没有找到要进入的房间。");
+            break;
+        case err::kRoomFull:
+            text = QStringLiteral("房间满了，请进入其他房间，请稍候再试。");
+            break;
+        case err::kNotInRoom:
+            text = QStringLiteral("房间状态错误。");
+            break;
+        case err::kLoginFailed:
+            text = QStringLiteral("用户登录失败，请退出大厅重新登录。");
+            break;
+        case err::kKicked:
+            // The server closes the connection after this: the room closes instead of reconnecting.
+            text = QStringLiteral("您被管理员踢出了游戏！");
+            break;
+        default:
+            text = QStringLiteral("未知错误，进入房间失败，请稍候再试。");
+            break;
     }
     logText("处理服务器指令OverCommand 异常: 进入房间失败");
     m_view.showMessage(text);
@@ -265,8 +273,9 @@ void GameClientCore::onBroadcast80(const STRU_DATA& p) {
 }
 
 void GameClientCore::writeArrivalLine(const STRU_ROOMUSER& member) {
-    m_view.appendChat(QStringLiteral("<font color=\"#000099\">") + member.User.UserName.toHtmlEscaped() +
-                      QLatin1Char('(') + QString::number(member.User.UserID) + QStringLiteral(")来到") +
+    m_view.appendChat(QStringLiteral("<font color=\"#000099\">") +
+                      member.User.UserName.toHtmlEscaped() + QLatin1Char('(') +
+                      QString::number(member.User.UserID) + QStringLiteral(")来到") +
                       m_room.title.toHtmlEscaped() + QStringLiteral("。</font><br />"));
 }
 
@@ -285,8 +294,9 @@ void GameClientCore::onBroadcast81(const STRU_DATA& p) {
     if (index < 0) return;
     STRU_ROOMUSER& member = m_members.at(index);
     if (m_setting.showuserinout)
-        m_view.appendChat(QStringLiteral("<font color=\"#000099\">") + member.User.UserName.toHtmlEscaped() +
-                          QLatin1Char('(') + QString::number(playerId) + QStringLiteral(")离开了游戏</font><br />"));
+        m_view.appendChat(QStringLiteral("<font color=\"#000099\">") +
+                          member.User.UserName.toHtmlEscaped() + QLatin1Char('(') +
+                          QString::number(playerId) + QStringLiteral(")离开了游戏</font><br />"));
     m_pendingArrivals.removeOne(playerId);
     member = STRU_ROOMUSER{};
     m_view.refreshMemberList();

@@ -36,7 +36,7 @@ public:
 enum class RoomTimer { Housekeeping, Countdown, Loading, Connect };
 
 // Plug-in messages the room client sends on its own (see the plug-in host).
-inline constexpr int kPluginMsgGameOver = 3;     // with code 50
+inline constexpr int kPluginMsgGameOver = 3;      // with code 50
 inline constexpr int kPluginMsgOnlineState = 23;  // flag 1 offline, 0 online again
 inline constexpr int kPluginMsgReady = 3;         // with code 3
 inline constexpr int kPluginMsgMemberLeft = 12;   // code unused

@@ -4,12 +4,15 @@
 
 namespace velmora::hall {
 
-int SystemRoomClock::randomKeyIndex() { return static_cast<int>(QRandomGenerator::global()->bounded(10)); }
+int SystemRoomClock::randomKeyIndex() {
+    return static_cast<int>(QRandomGenerator::global()->bounded(10));
+}
 
-RoomSession::RoomSession(RoomView& view, RoomServices& services, PluginHost& plugins, QObject* parent)
+RoomSession::RoomSession(RoomView& view, RoomServices& services, PluginHost& plugins,
+                         QObject* parent)
     : QObject(parent),
-      m_core(std::make_unique<GameClientCore>(m_socket, m_clock, static_cast<RoomTimers&>(*this), view, services,
-                                              plugins)) {
+      m_core(std::make_unique<GameClientCore>(m_socket, m_clock, static_cast<RoomTimers&>(*this),
+                                              view, services, plugins)) {
     m_loading.setSingleShot(true);
     m_connect.setSingleShot(true);
     connect(&m_connect, &QTimer::timeout, this, [this] { m_core->onConnectTimer(); });
@@ -44,20 +47,24 @@ RoomSession::~RoomSession() {
 
 QTimer& RoomSession::timer(RoomTimer t) {
     switch (t) {
-    case RoomTimer::Housekeeping:
-        return m_housekeeping;
-    case RoomTimer::Countdown:
-        return m_countdown;
-    case RoomTimer::Connect:
-        return m_connect;
-    case RoomTimer::Loading:
-        break;
+        case RoomTimer::Housekeeping:
+            return m_housekeeping;
+        case RoomTimer::Countdown:
+            return m_countdown;
+        case RoomTimer::Connect:
+            return m_connect;
+        case RoomTimer::Loading:
+            break;
     }
     return m_loading;
 }
 
-void RoomSession::start(RoomTimer t, int intervalMs) { timer(t).start(intervalMs); }
+void RoomSession::start(RoomTimer t, int intervalMs) {
+    timer(t).start(intervalMs);
+}
 
-void RoomSession::stop(RoomTimer t) { timer(t).stop(); }
+void RoomSession::stop(RoomTimer t) {
+    timer(t).stop();
+}
 
 }  // namespace velmora::hall

@@ -27,7 +27,8 @@ private:
 class RoomSession : public QObject, private RoomTimers {
     Q_OBJECT
 public:
-    RoomSession(RoomView& view, RoomServices& services, PluginHost& plugins, QObject* parent = nullptr);
+    RoomSession(RoomView& view, RoomServices& services, PluginHost& plugins,
+                QObject* parent = nullptr);
     ~RoomSession() override;
 
     GameClientCore& core() { return *m_core; }

@@ -11,7 +11,9 @@ constexpr int kSocketBuffer = 65536;
 
 RoomSocket::RoomSocket(QObject* parent) : QObject(parent) {}
 
-RoomSocket::~RoomSocket() { close(); }
+RoomSocket::~RoomSocket() {
+    close();
+}
 
 bool RoomSocket::open(const QString& host, quint16 port, const NetSetting& proxy) {
     close();
@@ -40,24 +42,27 @@ bool RoomSocket::open(const QString& host, quint16 port, const NetSetting& proxy
     } else {
         bool ok = false;
         const int proxyPort = proxy.port.trimmed().toInt(&ok);
-        const auto pport = static_cast<quint16>(ok && proxyPort > 0 && proxyPort < 65536 ? proxyPort : 0);
+        const auto pport =
+            static_cast<quint16>(ok && proxyPort > 0 && proxyPort < 65536 ? proxyPort : 0);
         switch (proxy.ProxyType) {
-        case 0:
-            socket->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.server, pport, proxy.username, proxy.pass));
-            break;
-        case 1:
-            socket->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, proxy.server, pport, proxy.username, proxy.pass));
-            break;
-        case 2:
-            socket->setProxy(QNetworkProxy::NoProxy);
-            m_socks4 = true;
-            m_socksUser = proxy.username;
-            connectHost = proxy.server;
-            connectPort = pport;
-            break;
-        default:
-            socket->setProxy(QNetworkProxy::NoProxy);
-            break;
+            case 0:
+                socket->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.server, pport,
+                                               proxy.username, proxy.pass));
+                break;
+            case 1:
+                socket->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, proxy.server, pport,
+                                               proxy.username, proxy.pass));
+                break;
+            case 2:
+                socket->setProxy(QNetworkProxy::NoProxy);
+                m_socks4 = true;
+                m_socksUser = proxy.username;
+                connectHost = proxy.server;
+                connectPort = pport;
+                break;
+            default:
+                socket->setProxy(QNetworkProxy::NoProxy);
+                break;
         }
         if (connectHost.isEmpty() || connectPort == 0) {
             close();
@@ -103,7 +108,8 @@ void RoomSocket::onSocketConnected() {
     }
     const auto request = Socks4ConnectRequest(m_targetHost, m_targetPort, m_socksUser);
     if (!request) {
-        if (m_events.error) m_events.error(QStringLiteral("SOCKS4: the room server address cannot be sent"));
+        if (m_events.error)
+            m_events.error(QStringLiteral("SOCKS4: the room server address cannot be sent"));
         return;
     }
     m_socket->write(*request);
@@ -114,16 +120,17 @@ void RoomSocket::onReadyRead() {
     if (m_socks4 && !m_ready) {
         m_socks4Reply += m_socket->read(8 - m_socks4Reply.size());
         switch (ParseSocks4Reply(m_socks4Reply)) {
-        case Socks4Reply::Incomplete:
-            return;
-        case Socks4Reply::Granted:
-            m_ready = true;
-            if (m_events.connected) m_events.connected();
-            break;
-        case Socks4Reply::Refused:
-        case Socks4Reply::Malformed:
-            if (m_events.error) m_events.error(QStringLiteral("SOCKS4 proxy refused the connection"));
-            return;
+            case Socks4Reply::Incomplete:
+                return;
+            case Socks4Reply::Granted:
+                m_ready = true;
+                if (m_events.connected) m_events.connected();
+                break;
+            case Socks4Reply::Refused:
+            case Socks4Reply::Malformed:
+                if (m_events.error)
+                    m_events.error(QStringLiteral("SOCKS4 proxy refused the connection"));
+                return;
         }
         if (!m_socket || m_socket->bytesAvailable() == 0) return;
     }
@@ -134,7 +141,8 @@ void RoomSocket::onReadyRead() {
 void RoomSocket::onError() {
     if (!m_socket) return;
     const QString text = m_socket->errorString();
-    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError) return;  // onDisconnected tells
+    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+        return;  // onDisconnected tells
     if (m_events.error) m_events.error(text);
 }
 

@@ -41,7 +41,7 @@ private:
 
     Events m_events;
     QPointer<QTcpSocket> m_socket;
-    bool m_ready = false;       // connected, and through the SOCKS4 handshake where there is one
+    bool m_ready = false;  // connected, and through the SOCKS4 handshake where there is one
     bool m_socks4 = false;
     QByteArray m_socks4Reply;
     QString m_targetHost;

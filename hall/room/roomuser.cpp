@@ -4,18 +4,18 @@ namespace velmora::hall {
 
 QString MemberStatusText(qint32 status) {
     switch (status) {
-    case kStatusIdle:
-        return QStringLiteral("空闲");
-    case kStatusWatching:
-        return QStringLiteral("旁观");
-    case kStatusSeated:
-        return QStringLiteral("就座");
-    case kStatusReady:
-        return QStringLiteral("开始");
-    case kStatusPlaying:
-        return QStringLiteral("游戏");
-    default:
-        return QStringLiteral("未知");
+        case kStatusIdle:
+            return QStringLiteral("空闲");
+        case kStatusWatching:
+            return QStringLiteral("旁观");
+        case kStatusSeated:
+            return QStringLiteral("就座");
+        case kStatusReady:
+            return QStringLiteral("开始");
+        case kStatusPlaying:
+            return QStringLiteral("游戏");
+        default:
+            return QStringLiteral("未知");
     }
 }
 
@@ -42,7 +42,9 @@ void RoomMembers::clearPlaces() {
     }
 }
 
-void RoomMembers::clearAll() { m_users.fill(STRU_ROOMUSER{}); }
+void RoomMembers::clearAll() {
+    m_users.fill(STRU_ROOMUSER{});
+}
 
 int RoomMembers::count() const {
     int n = 0;

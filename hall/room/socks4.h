@@ -11,7 +11,8 @@ namespace velmora::hall {
 // The CONNECT request for host:port with the given user id. A host that is not an IPv4 address
 // is sent by name (SOCKS4a). Nothing when the host or user id cannot be sent (empty host, a
 // zero byte inside, longer than 255 bytes).
-std::optional<QByteArray> Socks4ConnectRequest(const QString& host, quint16 port, const QString& userId);
+std::optional<QByteArray> Socks4ConnectRequest(const QString& host, quint16 port,
+                                               const QString& userId);
 
 enum class Socks4Reply { Incomplete, Granted, Refused, Malformed };
 // Reads the reply at the start of `bytes` (8 bytes when complete).

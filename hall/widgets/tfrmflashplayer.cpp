@@ -15,11 +15,12 @@ constexpr int kPlayMs = 6000;
 
 }  // namespace
 
-TfrmFlashPlayer* TfrmFlashPlayer::current() { return g_player; }
+TfrmFlashPlayer* TfrmFlashPlayer::current() {
+    return g_player;
+}
 
 bool TfrmFlashPlayer::Play(const QString& moviePath) {
-    if (g_player)
-        return false;
+    if (g_player) return false;
     auto* movie = new QMovie(moviePath);
     if (!movie->isValid()) {
         qWarning("prop animation %s cannot be read", qPrintable(moviePath));
@@ -55,15 +56,13 @@ TfrmFlashPlayer::TfrmFlashPlayer(QMovie* movie) : QWidget(nullptr), m_movie(movi
 }
 
 TfrmFlashPlayer::~TfrmFlashPlayer() {
-    if (g_player == this)
-        g_player = nullptr;
+    if (g_player == this) g_player = nullptr;
 }
 
 void TfrmFlashPlayer::closeEvent(QCloseEvent* event) {
     m_timer->stop();
     m_movie->stop();
-    if (g_player == this)
-        g_player = nullptr;
+    if (g_player == this) g_player = nullptr;
     event->accept();
 }
 

@@ -70,8 +70,7 @@ QByteArray toGbk(const QString& text) {
         // EILSEQ or EINVAL: the character at `in` has no GBK form.
         const auto* at = reinterpret_cast<const char16_t*>(in);
         qsizetype skip = 1;
-        if (QChar::isHighSurrogate(at[0]) && inLeft >= 4 && QChar::isLowSurrogate(at[1]))
-            skip = 2;
+        if (QChar::isHighSurrogate(at[0]) && inLeft >= 4 && QChar::isLowSurrogate(at[1])) skip = 2;
         out.append('?');
         in += skip * 2;
         inLeft -= static_cast<size_t>(skip) * 2;
@@ -113,7 +112,9 @@ QString fromGbk(const char* data, qsizetype size) {
     return out;
 }
 
-QString fromGbk(const QByteArray& bytes) { return fromGbk(bytes.constData(), bytes.size()); }
+QString fromGbk(const QByteArray& bytes) {
+    return fromGbk(bytes.constData(), bytes.size());
+}
 
 qsizetype gbkPrefixLength(const QByteArray& bytes, qsizetype limit) {
     if (limit <= 0) return 0;

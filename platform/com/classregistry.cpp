@@ -1,19 +1,22 @@
 #include "classregistry.h"
 
-#include "platform/registry/registrystore.h"
-
 #include <QFileInfo>
+
+#include "platform/registry/registrystore.h"
 
 namespace velmora::com {
 namespace {
 
 const QString kClasses = QStringLiteral("Software\\Classes");
 
-QString progIdKey(const QString& progId) { return kClasses + QLatin1Char('\\') + progId; }
+QString progIdKey(const QString& progId) {
+    return kClasses + QLatin1Char('\\') + progId;
+}
 
 // A ProgID becomes one key name: no separators, not empty.
 bool validProgId(const QString& progId) {
-    return !progId.isEmpty() && !progId.contains(QLatin1Char('\\')) && !progId.contains(QLatin1Char('/'));
+    return !progId.isEmpty() && !progId.contains(QLatin1Char('\\')) &&
+           !progId.contains(QLatin1Char('/'));
 }
 
 }  // namespace
@@ -58,8 +61,10 @@ bool ClassRegistry::unregisterClass(const CLSID& clsid) {
     const QString progId = store.readString(key + QStringLiteral("\\ProgID"), QString());
     bool ok = true;
     if (validProgId(progId)) {
-        const QString named = store.readString(progIdKey(progId) + QStringLiteral("\\CLSID"), QString());
-        if (guidFromString(named.toStdString()) == clsid) ok = store.deleteKey(progIdKey(progId)) && ok;
+        const QString named =
+            store.readString(progIdKey(progId) + QStringLiteral("\\CLSID"), QString());
+        if (guidFromString(named.toStdString()) == clsid)
+            ok = store.deleteKey(progIdKey(progId)) && ok;
     }
     if (store.keyExists(key)) ok = store.deleteKey(key) && ok;
     return ok;
@@ -83,7 +88,8 @@ std::optional<ClassRegistration> ClassRegistry::lookup(const CLSID& clsid) const
 std::optional<CLSID> ClassRegistry::clsidFromProgId(const QString& progId) const {
     if (!validProgId(progId)) return std::nullopt;
     platform::RegistryStore store(storePath());
-    return guidFromString(store.readString(progIdKey(progId) + QStringLiteral("\\CLSID"), QString()).toStdString());
+    return guidFromString(
+        store.readString(progIdKey(progId) + QStringLiteral("\\CLSID"), QString()).toStdString());
 }
 
 QString ClassRegistry::progIdFor(const QString& libraryPath, const QString& className) {

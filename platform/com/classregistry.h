@@ -8,10 +8,10 @@
 //   <ProgID>                    ""  description
 //   <ProgID>\CLSID              ""  {id}
 
-#include "platform/com/guid.h"
-
 #include <QString>
 #include <optional>
+
+#include "platform/com/guid.h"
 
 namespace velmora::com {
 

@@ -1,12 +1,13 @@
 #include "cocreate.h"
 
-#include "platform/com/classregistry.h"
-#include "platform/com/comptr.h"
+#include <dlfcn.h>
 
 #include <QFileInfo>
-#include <dlfcn.h>
 #include <map>
 #include <mutex>
+
+#include "platform/com/classregistry.h"
+#include "platform/com/comptr.h"
 
 namespace velmora::com {
 namespace {
@@ -34,7 +35,8 @@ HRESULT loadLibrary(const QString& path, LoadedLibrary& out) {
         if (!handle) return CO_E_DLLNOTFOUND;
         LoadedLibrary lib;
         lib.handle = handle;
-        lib.getClassObject = reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
+        lib.getClassObject =
+            reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
         lib.canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(dlsym(handle, "DllCanUnloadNow"));
         if (!lib.getClassObject) {
             dlclose(handle);

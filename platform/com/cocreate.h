@@ -8,9 +8,9 @@
 // registered library cannot be loaded, CO_E_ERRORINDLL when it lacks DllGetClassObject,
 // CLASS_E_NOAGGREGATION for a non-null outer object; otherwise what the library answers.
 
-#include "platform/com/unknown.h"
-
 #include <QString>
+
+#include "platform/com/unknown.h"
 
 namespace velmora::com {
 

@@ -10,12 +10,12 @@
 // the call, so a callee that makes the caller drop its last reference (the hall releasing the
 // plug-in from inside onClosedCOM, say) does not destroy the object under its own method.
 
-#include "platform/com/unknown.h"
-
 #include <atomic>
 #include <new>
 #include <stdexcept>
 #include <string>
+
+#include "platform/com/unknown.h"
 
 namespace velmora::com {
 

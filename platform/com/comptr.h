@@ -1,9 +1,9 @@
 #pragma once
 // Owning reference to an interface: AddRef on copy, Release on destruction.
 
-#include "platform/com/unknown.h"
-
 #include <utility>
+
+#include "platform/com/unknown.h"
 
 namespace velmora::com {
 

@@ -1,10 +1,11 @@
 #include "dllserver.h"
 
-#include "platform/com/comobject.h"
-#include "platform/com/comptr.h"
+#include <dlfcn.h>
 
 #include <QFileInfo>
-#include <dlfcn.h>
+
+#include "platform/com/comobject.h"
+#include "platform/com/comptr.h"
 
 namespace velmora::com::server {
 namespace {
@@ -65,7 +66,9 @@ HRESULT getClassObject(const CLSID& clsid, const IID& iid, void** out) {
     });
 }
 
-HRESULT canUnloadNow() { return module::canUnload() ? S_OK : S_FALSE; }
+HRESULT canUnloadNow() {
+    return module::canUnload() ? S_OK : S_FALSE;
+}
 
 HRESULT registerServer() {
     const ClassRegistration reg = moduleClass();

@@ -28,7 +28,8 @@ bool readHex(std::string_view text, std::size_t pos, int digits, std::uint32_t& 
 
 std::optional<GUID> guidFromString(std::string_view text) {
     if (text.size() != 38 || text.front() != '{' || text.back() != '}') return std::nullopt;
-    if (text[9] != '-' || text[14] != '-' || text[19] != '-' || text[24] != '-') return std::nullopt;
+    if (text[9] != '-' || text[14] != '-' || text[19] != '-' || text[24] != '-')
+        return std::nullopt;
     GUID g;
     std::uint32_t v = 0;
     if (!readHex(text, 1, 8, v)) return std::nullopt;
@@ -54,7 +55,8 @@ std::string guidToString(const GUID& g) {
 }
 
 bool GuidLess::operator()(const GUID& a, const GUID& b) const {
-    return std::tie(a.Data1, a.Data2, a.Data3, a.Data4) < std::tie(b.Data1, b.Data2, b.Data3, b.Data4);
+    return std::tie(a.Data1, a.Data2, a.Data3, a.Data4) <
+           std::tie(b.Data1, b.Data2, b.Data3, b.Data4);
 }
 
 }  // namespace velmora::com

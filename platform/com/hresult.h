@@ -11,7 +11,9 @@ namespace velmora::com {
 using HRESULT = std::int32_t;
 using ULONG = std::uint32_t;
 
-constexpr HRESULT hr(std::uint32_t v) { return static_cast<HRESULT>(v); }
+constexpr HRESULT hr(std::uint32_t v) {
+    return static_cast<HRESULT>(v);
+}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -30,8 +32,12 @@ inline constexpr HRESULT CO_E_DLLNOTFOUND = hr(0x800401F8);
 inline constexpr HRESULT CO_E_ERRORINDLL = hr(0x800401F9);
 inline constexpr HRESULT SELFREG_E_CLASS = hr(0x80040201);
 
-constexpr bool succeeded(HRESULT r) { return r >= 0; }
-constexpr bool failed(HRESULT r) { return r < 0; }
+constexpr bool succeeded(HRESULT r) {
+    return r >= 0;
+}
+constexpr bool failed(HRESULT r) {
+    return r < 0;
+}
 
 // "0x80040154 (class not registered)" for logs and messages.
 std::string hresultText(HRESULT r);

@@ -1,9 +1,10 @@
 #include "registerlibrary.h"
 
-#include "platform/com/unknown.h"
+#include <dlfcn.h>
 
 #include <QFileInfo>
-#include <dlfcn.h>
+
+#include "platform/com/unknown.h"
 
 namespace velmora::com {
 
@@ -28,7 +29,8 @@ RegisterOutcome registerLibrary(const QString& libraryPath, bool unregister) {
     if (!fn) {
         out.status = RegisterStatus::NoEntryPoint;
         out.result = CO_E_ERRORINDLL;
-        out.message = QStringLiteral("%1: the library has no entry point %2").arg(libraryPath, QLatin1String(entry));
+        out.message = QStringLiteral("%1: the library has no entry point %2")
+                          .arg(libraryPath, QLatin1String(entry));
     } else {
         out.result = fn();
         if (succeeded(out.result)) {

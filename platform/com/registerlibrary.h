@@ -3,9 +3,9 @@
 // call DllRegisterServer / DllUnregisterServer, unload it. Used by velmora-regsvr and by the
 // hall's RegisterGameDll. Every failure is reported as a failure.
 
-#include "platform/com/hresult.h"
-
 #include <QString>
+
+#include "platform/com/hresult.h"
 
 namespace velmora::com {
 

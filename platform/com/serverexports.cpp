@@ -23,7 +23,7 @@ __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
 }
 
 __attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid,
-                                                                  void** out) {
+                                                                 void** out) {
     return velmora::com::server::getClassObject(clsid, iid, out);
 }
 

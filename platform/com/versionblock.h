@@ -49,8 +49,8 @@ constexpr std::array<std::uint16_t, 4> parseVersion(std::string_view text) {
 
 template <std::size_t N>
 constexpr std::array<unsigned char, kCapacity> makeBlock(std::string_view fileVersion,
-                                                          std::string_view productVersion,
-                                                          const std::array<Entry, N>& entries) {
+                                                         std::string_view productVersion,
+                                                         const std::array<Entry, N>& entries) {
     std::array<unsigned char, kCapacity> b{};
     std::size_t pos = 0;
     auto put32 = [&](std::uint32_t v) {
@@ -61,18 +61,18 @@ constexpr std::array<unsigned char, kCapacity> makeBlock(std::string_view fileVe
     const auto fv = parseVersion(fileVersion);
     const auto pv = parseVersion(productVersion);
     put32(kFixedSignature);
-    put32(0x00010000);                                    // structure version
-    put32((std::uint32_t(fv[0]) << 16) | fv[1]);          // file version, high part
-    put32((std::uint32_t(fv[2]) << 16) | fv[3]);          // file version, low part
-    put32((std::uint32_t(pv[0]) << 16) | pv[1]);          // product version, high part
-    put32((std::uint32_t(pv[2]) << 16) | pv[3]);          // product version, low part
-    put32(0x3F);                                          // flags mask
-    put32(0);                                             // flags
-    put32(0);                                             // operating system: unspecified
-    put32(2);                                             // file type: library
-    put32(0);                                             // file subtype
-    put32(0);                                             // date, high part
-    put32(0);                                             // date, low part
+    put32(0x00010000);                            // structure version
+    put32((std::uint32_t(fv[0]) << 16) | fv[1]);  // file version, high part
+    put32((std::uint32_t(fv[2]) << 16) | fv[3]);  // file version, low part
+    put32((std::uint32_t(pv[0]) << 16) | pv[1]);  // product version, high part
+    put32((std::uint32_t(pv[2]) << 16) | pv[3]);  // product version, low part
+    put32(0x3F);                                  // flags mask
+    put32(0);                                     // flags
+    put32(0);                                     // operating system: unspecified
+    put32(2);                                     // file type: library
+    put32(0);                                     // file subtype
+    put32(0);                                     // date, high part
+    put32(0);                                     // date, low part
     auto putText = [&](std::string_view t) {
         if (pos + t.size() + 1 > kCapacity - 1) throw "identity block too large";
         for (char c : t) b[pos++] = static_cast<unsigned char>(c);

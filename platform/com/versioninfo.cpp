@@ -1,10 +1,10 @@
 #include "versioninfo.h"
 
-#include "platform/com/versionblock.h"
-
 #include <QFile>
 #include <QStringList>
 #include <cstring>
+
+#include "platform/com/versionblock.h"
 
 namespace velmora::com {
 namespace {
@@ -39,8 +39,10 @@ QByteArray readIdentityBlock(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray ident = readAt(f, 0, 64);
-    if (ident.size() < 52 || !ident.startsWith("\x7f" "ELF")) return {};
-    const int cls = static_cast<unsigned char>(ident[4]);  // 1: 32-bit, 2: 64-bit
+    if (ident.size() < 52 || !ident.startsWith("\x7f"
+                                               "ELF"))
+        return {};
+    const int cls = static_cast<unsigned char>(ident[4]);    // 1: 32-bit, 2: 64-bit
     if ((cls != 1 && cls != 2) || ident[5] != 1) return {};  // little-endian only
     const bool is64 = cls == 2;
     const quint64 shoff = is64 ? readLe(ident, 0x28, 8) : readLe(ident, 0x20, 4);
@@ -74,10 +76,12 @@ QByteArray readIdentityBlock(const QString& fileName) {
         const qsizetype room = names.size() - qsizetype(s.name);
         if (qsizetype(strnlen(name, size_t(room))) == room) continue;  // unterminated name
         if (std::strcmp(name, kSectionName) != 0) continue;
-        if (s.type == kNoBits || s.size < identity::kHeaderSize || s.size > identity::kCapacity * 16)
+        if (s.type == kNoBits || s.size < identity::kHeaderSize ||
+            s.size > identity::kCapacity * 16)
             return {};
         QByteArray block = readAt(f, s.offset, s.size);
-        if (!block.startsWith(QByteArray(identity::kMagic.data(), qsizetype(identity::kMagic.size()))))
+        if (!block.startsWith(
+                QByteArray(identity::kMagic.data(), qsizetype(identity::kMagic.size()))))
             return {};
         const quint64 used = readLe(block, 8, 4);
         if (used < identity::kHeaderSize + 1 || used > quint64(block.size())) return {};
@@ -102,16 +106,19 @@ std::optional<QString> queryIdentityValue(const QByteArray& block, const QString
         QByteArray value;
         if (!readText(key) || key.isEmpty()) break;
         if (!readText(value)) break;
-        if (QString::fromUtf8(key).compare(path, Qt::CaseInsensitive) == 0) return QString::fromUtf8(value);
+        if (QString::fromUtf8(key).compare(path, Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(value);
     }
     return std::nullopt;
 }
 
-bool ReadVersionInfo(const QString& fileName, TFileVersionInfomation& info, const QString& extraKey) {
+bool ReadVersionInfo(const QString& fileName, TFileVersionInfomation& info,
+                     const QString& extraKey) {
     info = TFileVersionInfomation{};
     const QByteArray block = readIdentityBlock(fileName);
     if (block.isEmpty()) return false;
-    const QString translations = queryIdentityValue(block, QStringLiteral("\\VarFileInfo\\Translation")).value_or(QString());
+    const QString translations =
+        queryIdentityValue(block, QStringLiteral("\\VarFileInfo\\Translation")).value_or(QString());
     const QStringList pairs = translations.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (pairs.isEmpty() || pairs.first().size() != 8) return false;
     bool okLang = false;
@@ -137,7 +144,7 @@ bool ReadVersionInfo(const QString& fileName, TFileVersionInfomation& info, cons
     info.Comments = get("Comments");
     auto fixed = [&](int i) { return std::uint32_t(readLe(block, 12 + 4 * i, 4)); };
     FixedFileInfo& fi = info.FixedInfo;
-    fi = {fixed(0), fixed(1), fixed(2), fixed(3), fixed(4), fixed(5), fixed(6),
+    fi = {fixed(0), fixed(1), fixed(2), fixed(3),  fixed(4),  fixed(5), fixed(6),
           fixed(7), fixed(8), fixed(9), fixed(10), fixed(11), fixed(12)};
     if (!extraKey.isEmpty())
         info.Extra = queryIdentityValue(block, prefix + extraKey).value_or(QString());

@@ -1,5 +1,9 @@
 #include "platform/registry/registrystore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,10 +13,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtGlobal>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace velmora::platform {
 namespace {
@@ -73,8 +73,8 @@ RegistryStore::Tree RegistryStore::load() const {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        qWarning("registry store %s is unreadable (%s); treated as empty",
-                 qPrintable(m_path), qPrintable(error.errorString()));
+        qWarning("registry store %s is unreadable (%s); treated as empty", qPrintable(m_path),
+                 qPrintable(error.errorString()));
         return tree;
     }
     for (const QJsonValue& entry : doc.object().value(QStringLiteral("keys")).toArray()) {
@@ -100,8 +100,8 @@ bool RegistryStore::save(const Tree& tree) const {
     for (const Key& key : tree) {
         QJsonArray values;
         for (const auto& [name, text] : key.values) values.append(QJsonArray{name, text});
-        keys.append(QJsonObject{{QStringLiteral("path"), key.path},
-                                {QStringLiteral("values"), values}});
+        keys.append(
+            QJsonObject{{QStringLiteral("path"), key.path}, {QStringLiteral("values"), values}});
     }
     const QJsonDocument doc(QJsonObject{{QStringLiteral("keys"), keys}});
 
@@ -178,7 +178,8 @@ bool RegistryStore::deleteKey(const QString& key) {
     if (path.isEmpty()) return false;
     return modify([&](Tree& tree) {
         const auto before = tree.size();
-        std::erase_if(tree, [&](const Key& k) { return sameName(k.path, path) || isBelow(k.path, path); });
+        std::erase_if(
+            tree, [&](const Key& k) { return sameName(k.path, path) || isBelow(k.path, path); });
         return tree.size() != before;
     });
 }

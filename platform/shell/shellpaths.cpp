@@ -20,8 +20,9 @@ QString programFolder() {
     if (!overrideDir.isEmpty()) return withSlash(overrideDir);
     if (QCoreApplication::instance() != nullptr)
         return withSlash(QCoreApplication::applicationDirPath());
-    return withSlash(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(
-        QLatin1Char('/'), 0, -2));
+    return withSlash(QFileInfo(QStringLiteral("/proc/self/exe"))
+                         .symLinkTarget()
+                         .section(QLatin1Char('/'), 0, -2));
 }
 
 QString documentsFolder() {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/codepage/codepage.h"
+
+#include <gtest/gtest.h>
 
 using namespace velmora::platform;
 
@@ -23,7 +23,9 @@ TEST(Codepage, CharactersWithoutGbkFormBecomeQuestionMarks) {
 }
 
 TEST(Codepage, InvalidBytesDecodeToQuestionMarks) {
-    EXPECT_EQ(fromGbk(QByteArray("a\xFF" "b")), QStringLiteral("a?b"));
+    EXPECT_EQ(fromGbk(QByteArray("a\xFF"
+                                 "b")),
+              QStringLiteral("a?b"));
     EXPECT_EQ(fromGbk(QByteArray("x\xD6")), QStringLiteral("x?"));  // lead byte at the end
 }
 
@@ -32,8 +34,19 @@ TEST(Codepage, CutNeverSplitsADoubleByteCharacter) {
     struct Case {
         qsizetype limit;
         QByteArray expected;
-    } cases[] = {{0, ""}, {1, "a"}, {2, "a"}, {3, "a\xD6\xD0"}, {4, "a\xD6\xD0" "b"},
-                 {5, "a\xD6\xD0" "b"}, {6, bytes}, {100, bytes}, {-1, ""}};
+    } cases[] = {{0, ""},
+                 {1, "a"},
+                 {2, "a"},
+                 {3, "a\xD6\xD0"},
+                 {4,
+                  "a\xD6\xD0"
+                  "b"},
+                 {5,
+                  "a\xD6\xD0"
+                  "b"},
+                 {6, bytes},
+                 {100, bytes},
+                 {-1, ""}};
     for (const auto& c : cases) EXPECT_EQ(gbkCut(bytes, c.limit), c.expected) << c.limit;
 }
 

@@ -1,13 +1,12 @@
+#include "platform/registry/registrystore.h"
+
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/registry/registrystore.h"
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace velmora::platform;
 
@@ -33,10 +32,11 @@ TEST_F(RegistryStoreTest, ValuesKeepInsertionOrderAndCaseInsensitiveNames) {
     ASSERT_TRUE(store.writeString(key, QStringLiteral("type0"), QStringLiteral("0")));
     ASSERT_TRUE(store.writeString(key, QStringLiteral("USER0"), QStringLiteral("张三")));
 
-    EXPECT_EQ(store.valueNames(key),
-              (QStringList{QStringLiteral("user0"), QStringLiteral("pass0"), QStringLiteral("type0")}));
-    EXPECT_EQ(store.readString(QStringLiteral("software/TORWICK/kelvane/user/"), QStringLiteral("User0")),
-              QStringLiteral("张三"));
+    EXPECT_EQ(store.valueNames(key), (QStringList{QStringLiteral("user0"), QStringLiteral("pass0"),
+                                                  QStringLiteral("type0")}));
+    EXPECT_EQ(
+        store.readString(QStringLiteral("software/TORWICK/kelvane/user/"), QStringLiteral("User0")),
+        QStringLiteral("张三"));
     ASSERT_TRUE(store.deleteValue(key, QStringLiteral("pass0")));
     EXPECT_FALSE(store.valueExists(key, QStringLiteral("pass0")));
     EXPECT_FALSE(store.deleteValue(key, QStringLiteral("pass0")));
@@ -48,7 +48,8 @@ TEST_F(RegistryStoreTest, KeysEnumerateAndDeleteRecursively) {
     ASSERT_TRUE(store.writeString(QStringLiteral("CLSID\\{B}"), QString(), QStringLiteral("desc")));
     ASSERT_TRUE(store.createKey(QStringLiteral("CLSID\\{A}\\ProgID")));
 
-    EXPECT_EQ(store.subKeys(QStringLiteral("CLSID")), (QStringList{QStringLiteral("{A}"), QStringLiteral("{B}")}));
+    EXPECT_EQ(store.subKeys(QStringLiteral("CLSID")),
+              (QStringList{QStringLiteral("{A}"), QStringLiteral("{B}")}));
     EXPECT_EQ(store.subKeys(QStringLiteral("clsid\\{a}")),
               (QStringList{QStringLiteral("InprocServer32"), QStringLiteral("ProgID")}));
     EXPECT_EQ(store.subKeys(QString()), QStringList{QStringLiteral("CLSID")});
@@ -64,13 +65,15 @@ TEST_F(RegistryStoreTest, KeysEnumerateAndDeleteRecursively) {
 TEST_F(RegistryStoreTest, FileIsPrivateAndSurvivesReopen) {
     {
         RegistryStore store(path());
-        ASSERT_TRUE(store.writeString(QStringLiteral("Net"), QStringLiteral("proxy"), QStringLiteral("1")));
+        ASSERT_TRUE(
+            store.writeString(QStringLiteral("Net"), QStringLiteral("proxy"), QStringLiteral("1")));
     }
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     RegistryStore again(path());
-    EXPECT_EQ(again.readString(QStringLiteral("Net"), QStringLiteral("proxy")), QStringLiteral("1"));
+    EXPECT_EQ(again.readString(QStringLiteral("Net"), QStringLiteral("proxy")),
+              QStringLiteral("1"));
 }
 
 TEST_F(RegistryStoreTest, CorruptFileReadsAsEmptyAndIsRepairedOnWrite) {

@@ -1,10 +1,10 @@
+#include "platform/shell/shellpaths.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include "platform/shell/shellpaths.h"
 
 using namespace velmora::platform;
 

@@ -1,11 +1,11 @@
 #include "CustomPluginShare.h"
 
+#include <QDebug>
+#include <cstring>
+
 #include "contract/PluginFrames.h"
 #include "platform/codepage/codepage.h"
 #include "platform/com/comobject.h"
-
-#include <QDebug>
-#include <cstring>
 
 namespace velmora::plugin {
 
@@ -28,10 +28,12 @@ void TCustomPluginShare::initialize(const SessionParams& params) {
         std::memset(path, 0, sizeof path);
         com::check(m_hall->onGetAppPath(m_session.cookie, path), "onGetAppPath");
         m_hallDir = platform::readGbkZ(path, sizeof path);
-        if (!m_hallDir.isEmpty() && !m_hallDir.endsWith(QLatin1Char('/'))) m_hallDir += QLatin1Char('/');
+        if (!m_hallDir.isEmpty() && !m_hallDir.endsWith(QLatin1Char('/')))
+            m_hallDir += QLatin1Char('/');
     }
     sendFrame(contract::buildRefreshUsers(m_session.ownUserId));
-    sendFrame(*contract::buildTableFrame(m_session.ownUserId, contract::SubCode::kUserJoined, {}, false));
+    sendFrame(
+        *contract::buildTableFrame(m_session.ownUserId, contract::SubCode::kUserJoined, {}, false));
 }
 
 void TCustomPluginShare::finalize() {
@@ -49,11 +51,13 @@ void TCustomPluginShare::finalize() {
     if (m_hall) com::check(m_hall->onClosedCOM(m_session.cookie), "onClosedCOM");
 }
 
-bool TCustomPluginShare::setUserName(std::int64_t userId, const QByteArray& name, std::uint16_t faceNum) {
+bool TCustomPluginShare::setUserName(std::int64_t userId, const QByteArray& name,
+                                     std::uint16_t faceNum) {
     for (auto& m : m_members) {
         if (m.UserId != userId) continue;
         std::memset(m.NickName, 0, sizeof m.NickName);
-        std::memcpy(m.NickName, name.constData(), size_t(std::min<qsizetype>(name.size(), sizeof m.NickName)));
+        std::memcpy(m.NickName, name.constData(),
+                    size_t(std::min<qsizetype>(name.size(), sizeof m.NickName)));
         m.FaceNum = faceNum;
         return true;
     }

@@ -5,12 +5,11 @@
 // table's members and game state, the panels and the game view build on it
 // (processCommand() and the hooks below).
 
-#include "plugin/framework/pluginshare.h"
+#include <vector>
 
 #include "contract/PluginPublic50.h"
 #include "platform/com/comptr.h"
-
-#include <vector>
+#include "plugin/framework/pluginshare.h"
 
 namespace velmora::plugin {
 

@@ -1,11 +1,11 @@
 #include "PluginInterface50.h"
 
-#include "contract/PluginPublic50.h"
-#include "platform/codepage/codepage.h"
-
 #include <QDebug>
 #include <cstring>
 #include <map>
+
+#include "contract/PluginPublic50.h"
+#include "platform/codepage/codepage.h"
 
 namespace velmora::plugin {
 namespace {
@@ -38,7 +38,9 @@ void registerPluginFormClass(const QString& name, PluginFormFactory factory) {
     formClasses()[name] = std::move(factory);
 }
 
-void unregisterPluginFormClass(const QString& name) { formClasses().erase(name); }
+void unregisterPluginFormClass(const QString& name) {
+    formClasses().erase(name);
+}
 
 PluginFormFactory findPluginFormClass(const QString& name) {
     const auto it = formClasses().find(name);
@@ -111,7 +113,9 @@ HRESULT TPluginInterface50::Reserved7(std::int32_t, std::int32_t, std::int32_t, 
                                       std::int32_t, std::int32_t, std::int32_t) {
     return S_OK;
 }
-HRESULT TPluginInterface50::Reserved11(std::int32_t, std::int32_t, std::int32_t) { return S_OK; }
+HRESULT TPluginInterface50::Reserved11(std::int32_t, std::int32_t, std::int32_t) {
+    return S_OK;
+}
 
 HRESULT TPluginInterface50::FinalizePlugin(std::int32_t) {
     return com::safeCall(this, [&] {

@@ -4,9 +4,8 @@
 // form's share. Without a form or share every method does nothing and GetPluginVersion answers
 // -1. Every method runs in the safe-call form and holds a reference to the object meanwhile.
 
-#include "plugin/framework/pluginshare.h"
-
 #include "platform/com/comobject.h"
+#include "plugin/framework/pluginshare.h"
 
 namespace velmora::plugin {
 

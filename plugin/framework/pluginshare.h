@@ -2,13 +2,13 @@
 // What the plug-in's COM object (TPluginInterface50) needs of the plug-in window and of the
 // share component on it. The window owns the share; the COM object owns the window.
 
-#include "contract/HallInterface_TLB.h"
-
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "contract/HallInterface_TLB.h"
 
 namespace velmora::plugin {
 
@@ -36,7 +36,8 @@ public:
     virtual void initialize(const SessionParams& params) = 0;
     virtual void finalize() = 0;
     // Name: GBK, at most 24 bytes. False when the id is not a member (nothing changes).
-    virtual bool setUserName(std::int64_t userId, const QByteArray& name, std::uint16_t faceNum) = 0;
+    virtual bool setUserName(std::int64_t userId, const QByteArray& name,
+                             std::uint16_t faceNum) = 0;
     // A line without sender for the table chat.
     virtual void showChatText(const QByteArray& text) = 0;
     // A frame from the hall, already copied; handled completely before the call returns.

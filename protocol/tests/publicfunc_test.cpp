@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "protocol/publicfunc.h"
+
+#include <gtest/gtest.h>
 
 using namespace velmora::protocol;
 
@@ -64,7 +64,8 @@ TEST(UrlCodec, EncodeAndDecodeAsTheHallDoes) {
     EXPECT_EQ(UrlEncodeText(QStringLiteral("斗地主")), QStringLiteral("%B6%B7%B5%D8%D6%F7"));
     EXPECT_EQ(UrlDecodeText(QStringLiteral("a+b%41")), QStringLiteral("a bA"));
     EXPECT_EQ(UrlDecodeText(QStringLiteral("%b6%B7%B5%D8%D6%F7")), QStringLiteral("斗地主"));
-    EXPECT_EQ(UrlDecodeText(QStringLiteral("x%zzy")), QStringLiteral("x") + QChar(0) + QStringLiteral("y"));  // not hex: byte 0
+    EXPECT_EQ(UrlDecodeText(QStringLiteral("x%zzy")),
+              QStringLiteral("x") + QChar(0) + QStringLiteral("y"));  // not hex: byte 0
 }
 
 TEST(UrlCodec, PercentNearTheEndIsDefined) {
@@ -89,7 +90,7 @@ TEST(HexCodec, PlainGolden) {
     EXPECT_EQ(HexEncodeBytes(bytes({0x00, 0xAB})), QStringLiteral("00AB"));
     EXPECT_EQ(HexDecodeText(QStringLiteral("00ab")), bytes({0x00, 0xAB}));
     EXPECT_EQ(HexDecodeText(QStringLiteral("0G41")), bytes({0x00, 0x41}));  // non-hex pair gives 0
-    EXPECT_EQ(HexDecodeText(QStringLiteral("414")), bytes({0x41}));         // odd length: last ignored
+    EXPECT_EQ(HexDecodeText(QStringLiteral("414")), bytes({0x41}));  // odd length: last ignored
     EXPECT_EQ(HexDecodeText(QStringLiteral("4")), QByteArray());
 }
 
@@ -121,8 +122,8 @@ TEST(PackCodec, RejectsLyingOrDamagedStreams) {
         for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
         return p;
     };
-    EXPECT_FALSE(TryUnpackBytes(withLength(59)).has_value());    // inflates long
-    EXPECT_FALSE(TryUnpackBytes(withLength(61)).has_value());    // inflates short
+    EXPECT_FALSE(TryUnpackBytes(withLength(59)).has_value());          // inflates long
+    EXPECT_FALSE(TryUnpackBytes(withLength(61)).has_value());          // inflates short
     EXPECT_FALSE(TryUnpackBytes(withLength(0xFFFFFFFF)).has_value());  // absurd claim
     EXPECT_FALSE(TryUnpackBytes(packed.left(3)).has_value());
     EXPECT_FALSE(TryUnpackBytes(packed.left(packed.size() - 3)).has_value());  // truncated
@@ -147,7 +148,8 @@ TEST(Base64Codec, GoldenAndLineBreaks) {
 
 TEST(Md5, KnownDigests) {
     EXPECT_EQ(Md5Hex(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
-    EXPECT_EQ(Md5Hex(QStringLiteral("velmora")), QStringLiteral("8a6271004528ac41a24f57430cc1f84d"));
+    EXPECT_EQ(Md5Hex(QStringLiteral("velmora")),
+              QStringLiteral("8a6271004528ac41a24f57430cc1f84d"));
     EXPECT_EQ(Md5Hex(QStringLiteral("斗地主")), QStringLiteral("4cd134a2bd88324dccd20bbb01b699bb"));
 }
 
@@ -166,7 +168,8 @@ TEST(BodyValue, ReadsItemsAsTheServerSendsThem) {
         {QStringLiteral("a="), QStringLiteral("a"), QString()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BodyValue(c.body, c.name), c.value) << c.body.toStdString() << " / " << c.name.toStdString();
+        EXPECT_EQ(BodyValue(c.body, c.name), c.value)
+            << c.body.toStdString() << " / " << c.name.toStdString();
 }
 
 TEST(BodyValue, IntegersFallBack) {

@@ -117,7 +117,8 @@ TEST(RoomBroadcasts, MemberPlaceRoundTripsAndToleratesJunk) {
 TEST(RoomRequests, PasswordIsPercentEncodedAndReadsBackWhole) {
     const QString password = QStringLiteral("a&b=c 密");
     const RoomRequest sit = buildSitDown(101, 4, 1, password);
-    EXPECT_EQ(sit.body, QStringLiteral("roomid=101&tableid=4&seatindex=1&passcode=a%26b%3Dc%20%C3%DC"));
+    EXPECT_EQ(sit.body,
+              QStringLiteral("roomid=101&tableid=4&seatindex=1&passcode=a%26b%3Dc%20%C3%DC"));
     EXPECT_EQ(readSeatRequest(sit.body).passcode, password);
     const RoomRequest watch = buildWatch(101, 4, 1, QStringLiteral("x&seatindex=2"));
     EXPECT_EQ(readSeatRequest(watch.body).seatIndex, 1);
@@ -143,7 +144,8 @@ TEST(RoomReplies, TablePlaceReadsBothFormsOfThePasswordFlag) {
         EXPECT_EQ(t.seatIndex, c.seatIndex) << c.body;
         EXPECT_EQ(t.passcode, c.passcode) << c.body;
     }
-    const GameStart start = readGameStart(packet(1, kResultGameStart, "cmdname=3&roomid=1&tableid=4&adminid=10002"));
+    const GameStart start =
+        readGameStart(packet(1, kResultGameStart, "cmdname=3&roomid=1&tableid=4&adminid=10002"));
     EXPECT_EQ(start.table, 4);
     EXPECT_EQ(start.adminId, 10002);
 }
@@ -151,7 +153,8 @@ TEST(RoomReplies, TablePlaceReadsBothFormsOfThePasswordFlag) {
 TEST(RoomReplies, ScoreListReadsEntriesInBodyOrderAndSkipsJunk) {
     // As the server relays it: the plug-in's list percent-encoded in "msg".
     const QString list = QStringLiteral(
-        "masterid=10001&playerid2=10002&point2=-6&gold2=-600&prop2=0&playerid1=10001&point1=6&gold1=600&prop1=3"
+        "masterid=10001&playerid2=10002&point2=-6&gold2=-600&prop2=0&playerid1=10001&point1=6&"
+        "gold1=600&prop1=3"
         "&playeridX=abc&pointX=1");
     const STRU_DATA p = packet(2, 42, "");
     STRU_DATA scores = p;
@@ -168,7 +171,8 @@ TEST(RoomReplies, ScoreListReadsEntriesInBodyOrderAndSkipsJunk) {
 
     const QList<ScoreItem> written{{10001, 6, 600, 3}, {10002, -6, -600, 0}};
     EXPECT_EQ(scoreListBody(written),
-              QStringLiteral("playerid1=10001&point1=6&gold1=600&prop1=3&playerid2=10002&point2=-6&gold2=-600&prop2=0"));
+              QStringLiteral("playerid1=10001&point1=6&gold1=600&prop1=3&playerid2=10002&point2=-6&"
+                             "gold2=-600&prop2=0"));
 }
 
 TEST(RoomBroadcasts, ChatAndInvitationBodiesReadBackDecoded) {

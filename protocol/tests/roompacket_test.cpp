@@ -1,7 +1,8 @@
+#include "protocol/roompacket.h"
+
 #include <gtest/gtest.h>
 
 #include "protocol/publicfunc.h"
-#include "protocol/roompacket.h"
 
 using namespace velmora::protocol;
 
@@ -13,7 +14,8 @@ TEST(ParseRoomPacket, AcceptsWellFormedLines) {
         {QStringLiteral("1|5_3|11|errcode=1301"), {1, 5, 3, 11, QStringLiteral("errcode=1301")}},
         {QStringLiteral(" 1 | 5_3 | 11 | a=1 | b=2 "), {1, 5, 3, 11, QStringLiteral("a=1")}},
         {QStringLiteral("\r\n2|0_9|80|n=2\r"), {2, 0, 9, 80, QStringLiteral("n=2")}},
-        {QStringLiteral("2||0_9||50||x"), {2, 0, 9, 50, QStringLiteral("x")}},  // empty pieces dropped
+        {QStringLiteral("2||0_9||50||x"),
+         {2, 0, 9, 50, QStringLiteral("x")}},  // empty pieces dropped
         {QStringLiteral("1|-1_2147483647|-5|x"), {1, -1, 2147483647, -5, QStringLiteral("x")}},
     };
     for (const auto& c : cases) {
@@ -26,17 +28,15 @@ TEST(ParseRoomPacket, AcceptsWellFormedLines) {
 
 TEST(ParseRoomPacket, RejectsMalformedLines) {
     const QString lines[] = {
-        QStringLiteral("2|0_9|50|"),        // empty body: three pieces
-        QStringLiteral("1|7|3|x=1"),        // no "_"
-        QStringLiteral("x|1_2|3|a"),        // datatype not a number
-        QStringLiteral("1|1_2_3|3|a"),      // seq "2_3"
-        QStringLiteral("1|_2|3|a"),         // empty fsocket
-        QStringLiteral("1|1_|3|a"),         // empty seq
-        QStringLiteral("1|1_2|+3|a"),       // sign other than "-"
+        QStringLiteral("2|0_9|50|"),           // empty body: three pieces
+        QStringLiteral("1|7|3|x=1"),           // no "_"
+        QStringLiteral("x|1_2|3|a"),           // datatype not a number
+        QStringLiteral("1|1_2_3|3|a"),         // seq "2_3"
+        QStringLiteral("1|_2|3|a"),            // empty fsocket
+        QStringLiteral("1|1_|3|a"),            // empty seq
+        QStringLiteral("1|1_2|+3|a"),          // sign other than "-"
         QStringLiteral("1|1_2|2147483648|a"),  // beyond 32 bits
-        QStringLiteral("1|1_2|3 4|a"),
-        QString(),
-        QStringLiteral("|||"),
+        QStringLiteral("1|1_2|3 4|a"),        QString(), QStringLiteral("|||"),
     };
     for (const QString& line : lines) {
         EXPECT_FALSE(TryParseRoomPacket(line).has_value()) << line.toStdString();
@@ -45,8 +45,10 @@ TEST(ParseRoomPacket, RejectsMalformedLines) {
 }
 
 TEST(ParseRoomPacket, RequestsMayHaveAnEmptyBody) {
-    EXPECT_EQ(TryParseRequestPacket(QStringLiteral("0|7_12|50|")), (STRU_DATA{0, 7, 12, 50, QString()}));
-    EXPECT_EQ(TryParseRequestPacket(QStringLiteral("0|7_12|11|roomid=3")), (STRU_DATA{0, 7, 12, 11, QStringLiteral("roomid=3")}));
+    EXPECT_EQ(TryParseRequestPacket(QStringLiteral("0|7_12|50|")),
+              (STRU_DATA{0, 7, 12, 50, QString()}));
+    EXPECT_EQ(TryParseRequestPacket(QStringLiteral("0|7_12|11|roomid=3")),
+              (STRU_DATA{0, 7, 12, 11, QStringLiteral("roomid=3")}));
     EXPECT_FALSE(TryParseRequestPacket(QStringLiteral("0|7_12")).has_value());
     EXPECT_FALSE(TryParseRequestPacket(QStringLiteral("0|7_12|50")).has_value());
     EXPECT_FALSE(TryParseRequestPacket(QStringLiteral("0|712|50|")).has_value());
@@ -57,7 +59,8 @@ TEST(RoomLines, RequestLineMatchesHandScrambledText) {
     // "0|7_12|50|" under a key whose characters all have the high nibble 6.
     EXPECT_EQ(BuildRequestLine(7, 12, 50, QString(), QStringLiteral("abcdefgh")),
               QStringLiteral("6z1Y74z36z"));
-    const QString body = QStringLiteral("roomid=12&msg=") + UrlEncodeText(QStringLiteral("你好 & 再见"));
+    const QString body =
+        QStringLiteral("roomid=12&msg=") + UrlEncodeText(QStringLiteral("你好 & 再见"));
     const QString line = BuildRequestLine(3, 2, 17, body, QStringLiteral("Qm7vTz2K"));
     EXPECT_EQ(ParseRoomPacket(UnscrambleText(line, QStringLiteral("Qm7vTz2K"))),
               (STRU_DATA{0, 3, 2, 17, body}));
@@ -82,7 +85,9 @@ TEST(RoomLines, LoginLineUsesTheChosenRoomKey) {
     }
     EXPECT_FALSE(ParseLoginLine(QStringLiteral("x123")).has_value());
     EXPECT_FALSE(ParseLoginLine(QStringLiteral("5")).has_value());
-    EXPECT_FALSE(ParseLoginLine(QStringLiteral("3") + ScrambleText(QStringLiteral("tok|abc"), RoomKeyTable[3])).has_value());
+    EXPECT_FALSE(ParseLoginLine(QStringLiteral("3") +
+                                ScrambleText(QStringLiteral("tok|abc"), RoomKeyTable[3]))
+                     .has_value());
 }
 
 TEST(RoomLines, RoomKeysAreEightLettersOrDigits) {

@@ -27,8 +27,8 @@ std::optional<RoomInfo> MemoryRoomDirectory::findRoom(qint32 roomId) const {
 
 MemoryRoomDirectory MemoryRoomDirectory::demo() {
     MemoryRoomDirectory d;
-    const QString titles[] = {QStringLiteral("新手房"), QStringLiteral("初级房"),
-                              QStringLiteral("中级房"), QStringLiteral("高级房"),
+    const QString titles[] = {QStringLiteral("新手房"),   QStringLiteral("初级房"),
+                              QStringLiteral("中级房"),   QStringLiteral("高级房"),
                               QStringLiteral("抢地主房"), QStringLiteral("比赛房")};
     for (int i = 0; i < 6; ++i) {
         RoomInfo r;

@@ -14,11 +14,11 @@ struct RoomInfo {
     QString title;
     QString serverHost = QStringLiteral("127.0.0.1");
     quint16 serverPort = 0;
-    int maxMembers = 300;   // the hall keeps at most 300 member entries per room
+    int maxMembers = 300;  // the hall keeps at most 300 member entries per room
     int tableCount = 0;
     int seatCount = 3;
-    bool grab = false;      // the room plays with a grab phase (carried to the plug-in)
-    qint64 roomGold = 0;    // coins a player needs to enter ("roomgold")
+    bool grab = false;    // the room plays with a grab phase (carried to the plug-in)
+    qint64 roomGold = 0;  // coins a player needs to enter ("roomgold")
     bool chatEnabled = true;
     bool watchEnabled = true;
 };

@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "protocol/publicfunc.h"
-#include "server/room/roomservercore.h"
-
 #include "protocol/roommessages.h"
+#include "server/room/roomservercore.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcRoomServer)
 
@@ -103,7 +102,8 @@ void RoomServerCore::enterRoom(const Request& r) {
         // leaves, unless its place there was only restored after a drop and never confirmed.
         if (!current->restorePending)
             send(r.conn->id, 1, r.seq, kResultOk,
-                 protocol::replyBody(cmd::kLeaveRoom, QStringLiteral("roomid=%1").arg(current->roomId)));
+                 protocol::replyBody(cmd::kLeaveRoom,
+                                     QStringLiteral("roomid=%1").arg(current->roomId)));
         removeFromRoom(userId);
     }
     Member m;
@@ -172,14 +172,13 @@ void RoomServerCore::restorePlace(Connection& c, Member& m) {
     Room* room = roomFor(m.roomId);
     const qint64 admin =
         room && m.table > 0 ? room->tables[static_cast<size_t>(m.table - 1)].adminId : 0;
-    send(c.id, 1, 1, kResultOk, protocol::loginReplyBody({true, m.roomId, m.table, m.seat, m.status, admin}));
+    send(c.id, 1, 1, kResultOk,
+         protocol::loginReplyBody({true, m.roomId, m.table, m.seat, m.status, admin}));
     if (!room) return;
     sendMemberList(c.id, *room);
-    broadcastRoom(*room, userId, cmd::kMemberOnline,
-                  QStringLiteral("playerid=%1&roomid=%2&tableid=%3")
-                      .arg(userId)
-                      .arg(m.roomId)
-                      .arg(m.table));
+    broadcastRoom(
+        *room, userId, cmd::kMemberOnline,
+        QStringLiteral("playerid=%1&roomid=%2&tableid=%3").arg(userId).arg(m.roomId).arg(m.table));
 }
 
 std::vector<std::pair<qint32, int>> RoomServerCore::takeRoomCountChanges() {

@@ -14,7 +14,9 @@ namespace {
 
 using protocol::STRU_DATA;
 
-std::optional<STRU_DATA> parseRequest(const QString& text) { return protocol::TryParseRequestPacket(text); }
+std::optional<STRU_DATA> parseRequest(const QString& text) {
+    return protocol::TryParseRequestPacket(text);
+}
 
 }  // namespace
 
@@ -142,36 +144,53 @@ void RoomServerCore::dispatch(Connection& c, const protocol::STRU_DATA& p) {
         if (Member* m = memberOf(c.userId)) m->restorePending = false;
     }
     switch (p.command) {
-    case cmd::kEnterRoom: return enterRoom(r);
-    case cmd::kLeaveRoom: return leaveRoom(r);
-    case cmd::kSitDown: return sitDown(r, false);
-    case cmd::kWatch: return sitDown(r, true);
-    case cmd::kLeaveTable: return leaveTable(r);
-    case cmd::kReady: return ready(r);
-    case cmd::kRoomChat: return roomChat(r);
-    case cmd::kTableChat: return tableChat(r);
-    case cmd::kInvite: return invite(r);
-    case cmd::kGameData: return relayGameData(r);
-    case cmd::kGameOver: return gameOver(r);
-    case cmd::kScores: return reportScores(r);
-    case cmd::kKeepGameData: return keepGameData(r);
-    case cmd::kAskGameData: return askGameData(r);
-    case cmd::kKeepAlive: return;
-    default:
-        fail(r, err::kUnknownCommand);
-        return badLine(c, "unknown command");
+        case cmd::kEnterRoom:
+            return enterRoom(r);
+        case cmd::kLeaveRoom:
+            return leaveRoom(r);
+        case cmd::kSitDown:
+            return sitDown(r, false);
+        case cmd::kWatch:
+            return sitDown(r, true);
+        case cmd::kLeaveTable:
+            return leaveTable(r);
+        case cmd::kReady:
+            return ready(r);
+        case cmd::kRoomChat:
+            return roomChat(r);
+        case cmd::kTableChat:
+            return tableChat(r);
+        case cmd::kInvite:
+            return invite(r);
+        case cmd::kGameData:
+            return relayGameData(r);
+        case cmd::kGameOver:
+            return gameOver(r);
+        case cmd::kScores:
+            return reportScores(r);
+        case cmd::kKeepGameData:
+            return keepGameData(r);
+        case cmd::kAskGameData:
+            return askGameData(r);
+        case cmd::kKeepAlive:
+            return;
+        default:
+            fail(r, err::kUnknownCommand);
+            return badLine(c, "unknown command");
     }
 }
 
 QString RoomServerCore::heldNote(qint64 held) {
-    return held > 0 ? QStringLiteral(" (and %1 more like it since the last such line)").arg(held) : QString();
+    return held > 0 ? QStringLiteral(" (and %1 more like it since the last such line)").arg(held)
+                    : QString();
 }
 
 void RoomServerCore::badLine(Connection& c, const char* reason) {
     qint64 held = 0;
-    if (m_logLimiter.allow(QStringLiteral("refused:") + QLatin1String(reason), m_clock.nowMs(), &held))
+    if (m_logLimiter.allow(QStringLiteral("refused:") + QLatin1String(reason), m_clock.nowMs(),
+                           &held))
         qCInfo(lcRoomServer).nospace().noquote() << "connection " << c.id << " user " << c.userId
-                                       << " line refused: " << reason << heldNote(held);
+                                                 << " line refused: " << reason << heldNote(held);
     if (++c.badLines > m_limits.maxBadLines) endConnection(c.id, true, "too many refused lines");
 }
 
@@ -181,8 +200,8 @@ void RoomServerCore::endConnection(ConnectionId id, bool closeSocket, const char
     const qint64 userId = it->second.loggedIn ? it->second.userId : 0;
     qint64 held = 0;
     if (m_logLimiter.allow(QStringLiteral("ends:") + QLatin1String(reason), m_clock.nowMs(), &held))
-        qCInfo(lcRoomServer).nospace().noquote() << "connection " << id << " user " << userId << " ends: " << reason
-                                       << heldNote(held);
+        qCInfo(lcRoomServer).nospace().noquote()
+            << "connection " << id << " user " << userId << " ends: " << reason << heldNote(held);
     m_connections.erase(it);
     if (closeSocket) m_sink.closeConnection(id);
     if (userId == 0) return;
@@ -190,7 +209,9 @@ void RoomServerCore::endConnection(ConnectionId id, bool closeSocket, const char
     if (m && m->conn == id) holdOrRemove(userId);
 }
 
-void RoomServerCore::connectionLost(ConnectionId id) { endConnection(id, false, "peer closed"); }
+void RoomServerCore::connectionLost(ConnectionId id) {
+    endConnection(id, false, "peer closed");
+}
 
 void RoomServerCore::closeForViolation(ConnectionId id, const char* reason) {
     endConnection(id, true, reason);
@@ -200,8 +221,10 @@ void RoomServerCore::tick() {
     const qint64 now = m_clock.nowMs();
     std::vector<ConnectionId> stale;
     for (const auto& [id, c] : m_connections) {
-        if (!c.loggedIn && now - c.openedMs > m_limits.loginTimeoutMs) stale.push_back(id);
-        else if (c.loggedIn && now - c.lastLineMs > m_limits.idleTimeoutMs) stale.push_back(id);
+        if (!c.loggedIn && now - c.openedMs > m_limits.loginTimeoutMs)
+            stale.push_back(id);
+        else if (c.loggedIn && now - c.lastLineMs > m_limits.idleTimeoutMs)
+            stale.push_back(id);
     }
     for (const ConnectionId id : stale) endConnection(id, true, "silent");
     std::vector<qint64> expired;
@@ -245,19 +268,23 @@ namespace {
 // Refills a byte bucket (-1: not used yet, hence full).
 void refillBytes(double& level, qint64& atMs, qint64 nowMs, qint64 perSecond, qint64 burst) {
     level = level < 0 ? double(burst)
-                      : std::min<double>(double(burst), level + double(nowMs - atMs) * double(perSecond) / 1000.0);
+                      : std::min<double>(double(burst),
+                                         level + double(nowMs - atMs) * double(perSecond) / 1000.0);
     atMs = nowMs;
 }
 // Bytes a relayed packet costs besides its body (header and line end; scrambling is 1:1).
 constexpr qsizetype kPacketOverhead = 32;
 }  // namespace
 
-bool RoomServerCore::chargeOutput(const Request& r, Room& room, qsizetype bodySize, size_t recipients) {
+bool RoomServerCore::chargeOutput(const Request& r, Room& room, qsizetype bodySize,
+                                  size_t recipients) {
     const double cost = double(bodySize + kPacketOverhead) * double(recipients);
     const qint64 now = m_clock.nowMs();
     Connection& c = *r.conn;
-    refillBytes(c.outputBytes, c.outputMs, now, m_limits.senderBytesPerSecond, m_limits.senderByteBurst);
-    refillBytes(room.outputBytes, room.outputMs, now, m_limits.roomBytesPerSecond, m_limits.roomByteBurst);
+    refillBytes(c.outputBytes, c.outputMs, now, m_limits.senderBytesPerSecond,
+                m_limits.senderByteBurst);
+    refillBytes(room.outputBytes, room.outputMs, now, m_limits.roomBytesPerSecond,
+                m_limits.roomByteBurst);
     if (c.outputBytes < cost || room.outputBytes < cost) {
         fail(r, err::kOutputBudget);
         return false;
@@ -267,8 +294,8 @@ bool RoomServerCore::chargeOutput(const Request& r, Room& room, qsizetype bodySi
     return true;
 }
 
-void RoomServerCore::broadcastTable(const Room&, const Table& table, qint64 except,
-                                    qint32 command, const QString& body) {
+void RoomServerCore::broadcastTable(const Room&, const Table& table, qint64 except, qint32 command,
+                                    const QString& body) {
     for (const qint64 userId : table.seats)
         if (userId != 0 && userId != except) sendToMember(userId, 2, command, body);
     for (const qint64 userId : table.watchers)

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "protocol/roompacket.h"
-#include "server/room/roomdirectory.h"
 #include "server/room/repeatlimiter.h"
+#include "server/room/roomdirectory.h"
 #include "server/room/roomprotocol.h"
 #include "server/room/sessiondirectory.h"
 
@@ -38,7 +38,8 @@ class PacketSink {
 public:
     virtual ~PacketSink() = default;
     // One server packet for connection `to`; `key` is that connection's session key.
-    virtual void sendPacket(ConnectionId to, const protocol::STRU_DATA& packet, const QString& key) = 0;
+    virtual void sendPacket(ConnectionId to, const protocol::STRU_DATA& packet,
+                            const QString& key) = 0;
     // The core is done with the connection: send what is queued, then close. The core has
     // already forgotten the connection; a later connectionLost for it is ignored.
     virtual void closeConnection(ConnectionId id) = 0;
@@ -65,8 +66,8 @@ struct RoomRecords {
 struct MemberView {
     qint64 userId = 0;
     qint32 roomId = 0;
-    int table = 0;   // from 1; 0 none
-    int seat = -1;   // from 0; -1 none
+    int table = 0;  // from 1; 0 none
+    int seat = -1;  // from 0; -1 none
     int status = 0;
     bool online = false;  // false while the place is held after a drop
 };

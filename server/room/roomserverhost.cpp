@@ -16,7 +16,8 @@ bool RoomServerHost::listenAll(QString* error) {
             addresses.insert({room.serverHost, room.serverPort});
     if (addresses.empty() && m_onlyPort != 0) addresses.insert({m_onlyHost, m_onlyPort});
     // Moved servers take consecutive ports from the given one; all of them must fit.
-    if (m_move && m_movePort != 0 && !addresses.empty() && m_movePort + addresses.size() - 1 > 65535) {
+    if (m_move && m_movePort != 0 && !addresses.empty() &&
+        m_movePort + addresses.size() - 1 > 65535) {
         if (error)
             *error = QStringLiteral("%1:%2: no port left for %3 room servers from there")
                          .arg(m_moveHost)
@@ -28,11 +29,16 @@ bool RoomServerHost::listenAll(QString* error) {
     int index = 0;
     for (const RoomServerAddress& from : addresses) {
         RoomServerAddress target = from;
-        if (m_move) target = {m_moveHost, static_cast<quint16>(m_movePort == 0 ? 0 : m_movePort + index++)};
-        auto* server = new RoomTcpServer(m_rooms, m_sessions, target.host, target.port, m_limits, this);
+        if (m_move)
+            target = {m_moveHost, static_cast<quint16>(m_movePort == 0 ? 0 : m_movePort + index++)};
+        auto* server =
+            new RoomTcpServer(m_rooms, m_sessions, target.host, target.port, m_limits, this);
         if (!server->listen()) {
             if (ok && error)
-                *error = QStringLiteral("%1:%2: %3").arg(target.host).arg(target.port).arg(server->errorString());
+                *error = QStringLiteral("%1:%2: %3")
+                             .arg(target.host)
+                             .arg(target.port)
+                             .arg(server->errorString());
             ok = false;
             delete server;
             continue;

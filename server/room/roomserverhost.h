@@ -33,7 +33,10 @@ public:
     // `error`) when one could not listen. Listeners that did start keep running.
     bool listenAll(QString* error = nullptr);
     // Only this address (for a room server run alone); call before listenAll.
-    void restrictTo(const QString& host, quint16 port) { m_onlyHost = host; m_onlyPort = port; }
+    void restrictTo(const QString& host, quint16 port) {
+        m_onlyHost = host;
+        m_onlyPort = port;
+    }
     // Moves the room servers: the first address (in address order) listens on host:port, the
     // next ones on the following ports; port 0 gives each a free port. Before listenAll; the
     // owner of the directory records moves() in it so that the room list names the new ports.
@@ -45,11 +48,17 @@ public:
     // The addresses whose listener is elsewhere than the directory says (after listenAll).
     const std::vector<RoomServerMove>& moves() const { return m_moves; }
     // Passed to every listener (see RoomTcpServer::setRoomCountReporter).
-    void setRoomCountReporter(std::function<void(qint32, int)> reporter) { m_reporter = std::move(reporter); }
+    void setRoomCountReporter(std::function<void(qint32, int)> reporter) {
+        m_reporter = std::move(reporter);
+    }
     // Passed to every listener (see RoomTcpServer::setPlayedReporter).
-    void setPlayedReporter(std::function<void(qint64, qint32)> reporter) { m_played = std::move(reporter); }
+    void setPlayedReporter(std::function<void(qint64, qint32)> reporter) {
+        m_played = std::move(reporter);
+    }
     // Passed to every listener (see RoomTcpServer::setRecordReporter).
-    void setRecordReporter(std::function<void(const RoomRecords&)> reporter) { m_records = std::move(reporter); }
+    void setRecordReporter(std::function<void(const RoomRecords&)> reporter) {
+        m_records = std::move(reporter);
+    }
     const std::vector<RoomTcpServer*>& servers() const { return m_servers; }
 
 private:

@@ -50,7 +50,8 @@ bool RoomServices::start(QString* error) {
     if (m_onlyPort != 0) m_host->restrictTo(m_onlyHost, m_onlyPort);
     if (m_move) m_host->moveTo(m_moveHost, m_movePort);
     GameStore* games = m_games.get();
-    m_host->setRoomCountReporter([games](qint32 roomId, int count) { games->setRoomOnline(roomId, count); });
+    m_host->setRoomCountReporter(
+        [games](qint32 roomId, int count) { games->setRoomOnline(roomId, count); });
     // A started game makes the game one of the player's recently played.
     m_host->setPlayedReporter([games](qint64 userId, qint32 gameId) {
         if (gameId > 0) games->recordPlayed(userId, gameId);
@@ -71,7 +72,9 @@ bool RoomServices::start(QString* error) {
     for (const RoomServerMove& m : m_host->moves())
         moves.append({m.from.host, m.from.port, m.to.host, m.to.port});
     if (!moves.isEmpty() && m_games->moveRoomServers(moves) < 0) {
-        if (error) *error = QStringLiteral("cannot record the room servers' new addresses in the database");
+        if (error)
+            *error =
+                QStringLiteral("cannot record the room servers' new addresses in the database");
         return false;
     }
     return true;
@@ -80,7 +83,8 @@ bool RoomServices::start(QString* error) {
 // One transaction a second at most. A batch the database refuses (locked beyond kBusyWaitMs)
 // waits for the next one, so that results are neither lost nor allowed to stall the relay.
 void RoomServices::record(const RoomRecords& records) {
-    for (const auto& [userId, address] : records.addresses) m_pendingAddresses.push_back({userId, address});
+    for (const auto& [userId, address] : records.addresses)
+        m_pendingAddresses.push_back({userId, address});
     for (const PlayerResult& r : records.results)
         m_pendingChanges.push_back({r.userId, r.point, r.gold, r.wins, r.losses, r.draws, r.flees});
     writePending();
@@ -93,7 +97,8 @@ void RoomServices::writePending() {
         return;
     }
     if (pendingRecords() > kMaxPending) {
-        qCWarning(lcRoomServer) << "database refuses game results; dropping" << pendingRecords() << "entries";
+        qCWarning(lcRoomServer) << "database refuses game results; dropping" << pendingRecords()
+                                << "entries";
         m_pendingAddresses.clear();
         m_pendingChanges.clear();
         return;

@@ -2,9 +2,8 @@
 #include <algorithm>
 
 #include "protocol/publicfunc.h"
-#include "server/room/roomservercore.h"
-
 #include "protocol/roommessages.h"
+#include "server/room/roomservercore.h"
 
 namespace velmora::server {
 
@@ -18,7 +17,8 @@ RoomServerCore::Table* RoomServerCore::tableOf(Room& room, int number) {
 
 namespace {
 bool tableEmpty(const std::vector<qint64>& seats, const std::vector<qint64>& watchers) {
-    return watchers.empty() && std::all_of(seats.begin(), seats.end(), [](qint64 id) { return id == 0; });
+    return watchers.empty() &&
+           std::all_of(seats.begin(), seats.end(), [](qint64 id) { return id == 0; });
 }
 }  // namespace
 
@@ -30,14 +30,18 @@ void RoomServerCore::sitDown(const Request& r, bool watch) {
     const protocol::SeatRequest request = protocol::readSeatRequest(r.body);
     const qint64 number = request.table;
     const qint64 seat = request.seatIndex;
-    Table* table = number <= room.info.tableCount ? tableOf(room, static_cast<int>(number)) : nullptr;
+    Table* table =
+        number <= room.info.tableCount ? tableOf(room, static_cast<int>(number)) : nullptr;
     if (!table || seat < 0 || seat >= room.info.seatCount) return fail(r, err::kNoSuchSeat);
     const qint64 userId = r.conn->userId;
     const auto s = static_cast<size_t>(seat);
     if (m->status >= kReady) return fail(r, err::kSeatTaken);
     if (!watch && m->table == number && m->seat == seat && m->status == kSeated)
         return reply(r, QStringLiteral("roomid=%1&tableid=%2&seatindex=%3&passcode=%4")
-                            .arg(m->roomId).arg(number).arg(seat).arg(table->password.isEmpty() ? 0 : 1));
+                            .arg(m->roomId)
+                            .arg(number)
+                            .arg(seat)
+                            .arg(table->password.isEmpty() ? 0 : 1));
     if (watch) {
         if (table->seats[s] == 0 || table->seats[s] == userId) return fail(r, err::kNoSuchSeat);
         if (!room.info.watchEnabled && r.conn->profile.vipLevel <= 1)
@@ -66,14 +70,23 @@ void RoomServerCore::sitDown(const Request& r, bool watch) {
     m->table = static_cast<int>(number);
     m->seat = static_cast<int>(seat);
     m->status = watch ? kWatching : kSeated;
-    if (watch) table->watchers.push_back(userId);
-    else table->seats[s] = userId;
+    if (watch)
+        table->watchers.push_back(userId);
+    else
+        table->seats[s] = userId;
     const int hasPassword = table->password.isEmpty() ? 0 : 1;
     reply(r, QStringLiteral("roomid=%1&tableid=%2&seatindex=%3&passcode=%4")
-                 .arg(m->roomId).arg(number).arg(seat).arg(hasPassword));
+                 .arg(m->roomId)
+                 .arg(number)
+                 .arg(seat)
+                 .arg(hasPassword));
     if (oldTable > 0) announceUnseated(room, userId, oldTable, oldPasswordCleared);
     QString body = QStringLiteral("playerid=%1&roomid=%2&tableid=%3&seatindex=%4&state=%5")
-                       .arg(userId).arg(m->roomId).arg(number).arg(seat).arg(m->status);
+                       .arg(userId)
+                       .arg(m->roomId)
+                       .arg(number)
+                       .arg(seat)
+                       .arg(m->status);
     if (hasPassword) body += QStringLiteral("&msg=passcode");
     broadcastRoom(room, userId, cmd::kMemberSeated, body);
 }
@@ -88,7 +101,9 @@ void RoomServerCore::leaveTable(const Request& r) {
     leaveTableSilently(room, r.conn->userId, *m, &passwordCleared);
     const Table& table = room.tables[static_cast<size_t>(number - 1)];
     reply(r, QStringLiteral("roomid=%1&tableid=%2&passcode=%3")
-                 .arg(room.info.id).arg(number).arg(table.password.isEmpty() ? 0 : 1));
+                 .arg(room.info.id)
+                 .arg(number)
+                 .arg(table.password.isEmpty() ? 0 : 1));
     announceUnseated(room, r.conn->userId, static_cast<int>(number), passwordCleared);
 }
 
@@ -106,7 +121,8 @@ void RoomServerCore::leaveTableSilently(Room& room, qint64 userId, Member& m,
                 table->playing = false;
                 table->keptData.clear();
                 for (const qint64 id : table->seats)
-                    if (id != 0 && m_members.at(id).status == kPlaying) m_members.at(id).status = kSeated;
+                    if (id != 0 && m_members.at(id).status == kPlaying)
+                        m_members.at(id).status = kSeated;
             }
             if (table->adminId == userId) table->adminId = 0;
         } else {
@@ -127,7 +143,10 @@ void RoomServerCore::leaveTableSilently(Room& room, qint64 userId, Member& m,
 
 void RoomServerCore::announceUnseated(Room& room, qint64 userId, int table, bool passwordCleared) {
     QString body = QStringLiteral("playerid=%1&roomid=%2&tableid=%3&state=%4")
-                       .arg(userId).arg(room.info.id).arg(table).arg(int(kIdle));
+                       .arg(userId)
+                       .arg(room.info.id)
+                       .arg(table)
+                       .arg(int(kIdle));
     if (passwordCleared) body += QStringLiteral("&msg=passcode");
     broadcastRoom(room, userId, cmd::kMemberUnseated, body);
 }
@@ -143,7 +162,9 @@ void RoomServerCore::ready(const Request& r) {
     if (!changed) return;
     broadcastRoom(room, r.conn->userId, cmd::kReady,
                   QStringLiteral("playerid=%1&roomid=%2&tableid=%3")
-                      .arg(r.conn->userId).arg(room.info.id).arg(m->table));
+                      .arg(r.conn->userId)
+                      .arg(room.info.id)
+                      .arg(m->table));
     startGameIfReady(room, m->table);
 }
 
@@ -169,7 +190,10 @@ void RoomServerCore::startGameIfReady(Room& room, int number) {
     }
     if (table->adminId == 0) table->adminId = table->seats.front();
     const QString body = QStringLiteral("cmdname=%1&roomid=%2&tableid=%3&adminid=%4")
-                             .arg(cmd::kGameStartName).arg(room.info.id).arg(number).arg(table->adminId);
+                             .arg(cmd::kGameStartName)
+                             .arg(room.info.id)
+                             .arg(number)
+                             .arg(table->adminId);
     for (const qint64 id : room.members) {
         const Member& m = m_members.at(id);
         if (m.conn != 0) send(m.conn, 1, 0, kResultGameStart, body);
@@ -194,7 +218,9 @@ void RoomServerCore::gameOver(const Request& r) {
     if (ended)
         broadcastRoom(room, r.conn->userId, cmd::kGameOver,
                       QStringLiteral("playerid=%1&roomid=%2&tableid=%3")
-                          .arg(r.conn->userId).arg(room.info.id).arg(m->table));
+                          .arg(r.conn->userId)
+                          .arg(room.info.id)
+                          .arg(m->table));
 }
 
 }  // namespace velmora::server

@@ -1,15 +1,16 @@
 #include "server/room/roomtcpserver.h"
 
-#include <QLoggingCategory>
-#include <QSocketNotifier>
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRoomServer)
 
@@ -139,8 +140,9 @@ void RoomTcpServer::acceptConnections() {
             ::close(fd);
             qint64 held = 0;
             if (m_logLimiter.allow(QStringLiteral("address cap"), m_clock.nowMs(), &held))
-                qCWarning(lcRoomServer).nospace().noquote() << "too many connections from one address; refused"
-                                                  << (held > 0 ? QStringLiteral(" (and %1 more)").arg(held) : QString());
+                qCWarning(lcRoomServer).nospace().noquote()
+                    << "too many connections from one address; refused"
+                    << (held > 0 ? QStringLiteral(" (and %1 more)").arg(held) : QString());
             continue;
         }
         ++m_perAddress[address];
@@ -149,7 +151,8 @@ void RoomTcpServer::acceptConnections() {
         char text[INET_ADDRSTRLEN] = {};
         const bool known = peer.sin_family == AF_INET &&
                            ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) != nullptr;
-        const ConnectionId id = m_core.openConnection(known ? QString::fromLatin1(text) : QString());
+        const ConnectionId id =
+            m_core.openConnection(known ? QString::fromLatin1(text) : QString());
         Client c;
         c.id = id;
         c.fd = fd;
@@ -215,7 +218,8 @@ void RoomTcpServer::sendPacket(ConnectionId to, const protocol::STRU_DATA& packe
     c.out.append('\n');
     s_processQueued += c.out.size() - before;
     const qsizetype queued = c.out.size() - c.outOffset;
-    if (queued > kMaxQueuedBytes || (s_processQueued.load() > kProcessQueuedBytes && queued > kTightShareBytes)) {
+    if (queued > kMaxQueuedBytes ||
+        (s_processQueued.load() > kProcessQueuedBytes && queued > kTightShareBytes)) {
         qint64 held = 0;
         if (m_logLimiter.allow(QStringLiteral("not reading"), m_clock.nowMs(), &held))
             qCWarning(lcRoomServer).nospace().noquote()
@@ -223,9 +227,12 @@ void RoomTcpServer::sendPacket(ConnectionId to, const protocol::STRU_DATA& packe
                 << (held > 0 ? QStringLiteral(" (and %1 more)").arg(held) : QString());
         dropQueue(c);
         // Deferred: the core is in the middle of a call and must not be re-entered.
-        QMetaObject::invokeMethod(this, [this, to] {
-            if (m_clients.count(to)) m_core.closeForViolation(to, "not reading");
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, to] {
+                if (m_clients.count(to)) m_core.closeForViolation(to, "not reading");
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (wasEmpty && !c.flushQueued) {
@@ -234,7 +241,8 @@ void RoomTcpServer::sendPacket(ConnectionId to, const protocol::STRU_DATA& packe
     }
     if (!m_inBatch && !m_flushScheduled) {
         m_flushScheduled = true;
-        QMetaObject::invokeMethod(this, [this] { flushPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { flushPending(); }, Qt::QueuedConnection);
     }
 }
 

@@ -76,7 +76,8 @@ private:
         quint32 address = 0;  // the peer's IPv4 address, network order
     };
 
-    void sendPacket(ConnectionId to, const protocol::STRU_DATA& packet, const QString& key) override;
+    void sendPacket(ConnectionId to, const protocol::STRU_DATA& packet,
+                    const QString& key) override;
     void closeConnection(ConnectionId id) override;
 
     void onEpoll();

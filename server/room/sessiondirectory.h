@@ -33,7 +33,9 @@ public:
 
 class MemorySessionDirectory final : public SessionDirectory {
 public:
-    void addSession(const QString& token, const SessionRecord& record) { m_sessions.insert(token, record); }
+    void addSession(const QString& token, const SessionRecord& record) {
+        m_sessions.insert(token, record);
+    }
     void removeSession(const QString& token) { m_sessions.remove(token); }
     std::optional<SessionRecord> findSession(const QString& token) override;
 

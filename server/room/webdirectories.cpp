@@ -8,23 +8,38 @@
 namespace velmora::server {
 namespace {
 
-bool flag(const QString& value) { return value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+bool flag(const QString& value) {
+    return value == QLatin1String("1") ||
+           value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
 
 RoomInfo roomFromFields(const ListFields& fields) {
     RoomInfo r;
     for (const auto& [name, value] : fields) {
-        if (name == QLatin1String("id")) r.id = value.toInt();
-        else if (name == QLatin1String("gid")) r.gameId = value.toInt();
-        else if (name == QLatin1String("title")) r.title = value;
-        else if (name == QLatin1String("serverip")) r.serverHost = value;
-        else if (name == QLatin1String("serverport")) r.serverPort = static_cast<quint16>(std::clamp(value.toInt(), 0, 65535));
-        else if (name == QLatin1String("tablenum")) r.tableCount = value.toInt();
-        else if (name == QLatin1String("seatnum")) r.seatCount = value.toInt();
-        else if (name == QLatin1String("maxplayernum")) r.maxMembers = std::min(value.toInt(), 300);
-        else if (name == QLatin1String("roomgold")) r.roomGold = std::max(value.toLongLong(), qint64(0));
-        else if (name == QLatin1String("enabledchat")) r.chatEnabled = flag(value);
-        else if (name == QLatin1String("enabledlook")) r.watchEnabled = flag(value);
-        else if (name == QLatin1String("rules")) r.grab = value.contains(QStringLiteral("抢地主=1"));
+        if (name == QLatin1String("id"))
+            r.id = value.toInt();
+        else if (name == QLatin1String("gid"))
+            r.gameId = value.toInt();
+        else if (name == QLatin1String("title"))
+            r.title = value;
+        else if (name == QLatin1String("serverip"))
+            r.serverHost = value;
+        else if (name == QLatin1String("serverport"))
+            r.serverPort = static_cast<quint16>(std::clamp(value.toInt(), 0, 65535));
+        else if (name == QLatin1String("tablenum"))
+            r.tableCount = value.toInt();
+        else if (name == QLatin1String("seatnum"))
+            r.seatCount = value.toInt();
+        else if (name == QLatin1String("maxplayernum"))
+            r.maxMembers = std::min(value.toInt(), 300);
+        else if (name == QLatin1String("roomgold"))
+            r.roomGold = std::max(value.toLongLong(), qint64(0));
+        else if (name == QLatin1String("enabledchat"))
+            r.chatEnabled = flag(value);
+        else if (name == QLatin1String("enabledlook"))
+            r.watchEnabled = flag(value);
+        else if (name == QLatin1String("rules"))
+            r.grab = value.contains(QStringLiteral("抢地主=1"));
     }
     if (r.maxMembers <= 0) r.maxMembers = 300;
     return r;
@@ -51,7 +66,8 @@ std::optional<SessionRecord> WebSessionDirectory::findSession(const QString& tok
 
 std::vector<RoomInfo> WebRoomDirectory::allRooms() const {
     std::vector<RoomInfo> rooms;
-    for (const ListFields& fields : m_games.roomList(OnlineTotals{})) rooms.push_back(roomFromFields(fields));
+    for (const ListFields& fields : m_games.roomList(OnlineTotals{}))
+        rooms.push_back(roomFromFields(fields));
     return rooms;
 }
 

@@ -17,7 +17,8 @@ class PlayerStatsStore;
 class WebSessionDirectory final : public SessionDirectory {
 public:
     // `stats` (optional) gives the profile its points.
-    WebSessionDirectory(SessionStore& sessions, UserStore& users, const PlayerStatsStore* stats = nullptr)
+    WebSessionDirectory(SessionStore& sessions, UserStore& users,
+                        const PlayerStatsStore* stats = nullptr)
         : m_sessions(sessions), m_users(users), m_stats(stats) {}
     // A live session bound to an unlocked account; checking it keeps the session alive.
     std::optional<SessionRecord> findSession(const QString& token) override;

@@ -1,23 +1,22 @@
 #include "server/velmora-server/serverapp.h"
 
-#include <QCoreApplication>
+#include <sys/resource.h>
 
-#include "server/room/roomserverhost.h"
+#include <QCoreApplication>
 #include <QStandardPaths>
 #include <cstdio>
-#include <sys/resource.h>
+
+#include "server/room/roomserverhost.h"
 
 namespace velmora::server {
 
 bool ParseListenAddress(const QString& text, QHostAddress* host, quint16* port) {
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return false;
+    if (colon < 0) return false;
     QString hostText = text.left(colon);
     bool ok = false;
     const uint number = text.mid(colon + 1).toUInt(&ok);
-    if (!ok || number > 65535)
-        return false;
+    if (!ok || number > 65535) return false;
     if (hostText.startsWith(QLatin1Char('[')) && hostText.endsWith(QLatin1Char(']')))
         hostText = hostText.mid(1, hostText.size() - 2);
     QHostAddress address = QHostAddress::LocalHost;
@@ -37,8 +36,7 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         auto next = [&]() -> std::optional<QString> {
-            if (i + 1 >= arguments.size())
-                return std::nullopt;
+            if (i + 1 >= arguments.size()) return std::nullopt;
             return arguments[++i];
         };
         if (arg == QLatin1String("--data")) {
@@ -68,7 +66,8 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
             options.rooms = false;
         } else if (arg == QLatin1String("--video")) {
             const auto value = next();
-            if (!value || !ParseListenAddress(*value, &options.videoConfig.host, &options.videoConfig.port)) {
+            if (!value ||
+                !ParseListenAddress(*value, &options.videoConfig.host, &options.videoConfig.port)) {
                 *error = QStringLiteral("--video needs HOST:PORT");
                 return std::nullopt;
             }
@@ -88,8 +87,8 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
         }
     }
     if (options.dataFolder.isEmpty())
-        options.dataFolder =
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Velmora");
+        options.dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/Velmora");
     return options;
 }
 
@@ -108,13 +107,11 @@ ServerApp::~ServerApp() {
 
 quint64 RaiseDescriptorLimit() {
     rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 0;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
     if (limit.rlim_cur < limit.rlim_max) {
         rlimit raised = limit;
         raised.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            return raised.rlim_cur;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) return raised.rlim_cur;
     }
     return limit.rlim_cur;
 }
@@ -149,8 +146,9 @@ bool ServerApp::start(QString* error) {
     QString roomError;
     if (!m_rooms->start(&roomError)) {
         if (error)
-            *error = QStringLiteral("room server %1 (move the room servers with --rooms HOST:PORT, or "
-                                    "leave them out with --no-rooms)")
+            *error = QStringLiteral(
+                         "room server %1 (move the room servers with --rooms HOST:PORT, or "
+                         "leave them out with --no-rooms)")
                          .arg(roomError);
         return false;
     }
@@ -172,7 +170,8 @@ int RunServer(int argc, char** argv) {
     const auto options = ParseServerArguments(app.arguments().mid(1), &error);
     if (!options) {
         std::fprintf(stderr,
-                     "velmora-server: %s\nusage: velmora-server --data DIR [--web HOST:PORT] [--rooms HOST:PORT] [--demo] [--no-rooms]"
+                     "velmora-server: %s\nusage: velmora-server --data DIR [--web HOST:PORT] "
+                     "[--rooms HOST:PORT] [--demo] [--no-rooms]"
                      " [--video HOST:PORT] [--no-video] [--video-trace] [--video-impair SPEC]\n",
                      qPrintable(error));
         return 2;
@@ -191,14 +190,17 @@ int RunServer(int argc, char** argv) {
         for (RoomTcpServer* room : server.rooms()->host()->servers())
             std::printf("velmora-server: room server on %s:%u\n", qPrintable(room->core().host()),
                         room->serverPort());
-    std::printf("velmora-server: up to %llu open descriptors\n", static_cast<unsigned long long>(descriptors));
+    std::printf("velmora-server: up to %llu open descriptors\n",
+                static_cast<unsigned long long>(descriptors));
     if (server.video() != nullptr)
         std::printf("velmora-server: video server on %s:%u (TCP and UDP)\n",
-                    qPrintable(options->videoConfig.host.toString()), server.video()->host()->port());
+                    qPrintable(options->videoConfig.host.toString()),
+                    server.video()->host()->port());
     if (!server.videoWarning().isEmpty())
         std::fprintf(stderr, "velmora-server: %s\n", qPrintable(server.videoWarning()));
     if (!server.roomWarning().isEmpty())
-        std::fprintf(stderr, "velmora-server: room servers: %s\n", qPrintable(server.roomWarning()));
+        std::fprintf(stderr, "velmora-server: room servers: %s\n",
+                     qPrintable(server.roomWarning()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -5,15 +5,15 @@
 //     velmora-server --data DIR [--web HOST:PORT] [--rooms HOST:PORT] [--demo] [--no-rooms]
 //                    [--video HOST:PORT] [--no-video] [--video-trace] [--video-impair SPEC]
 
-#include "server/room/roomservices.h"
-#include "server/video/videoservices.h"
-#include "server/web/webservice.h"
-
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <memory>
 #include <optional>
+
+#include "server/room/roomservices.h"
+#include "server/video/videoservices.h"
+#include "server/web/webservice.h"
 
 namespace velmora::server {
 

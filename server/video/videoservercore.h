@@ -84,7 +84,8 @@ private:
     Connection* byUser(std::int32_t userId);
     Connection* inRoom(std::int32_t room, std::int32_t userId);
     void send(const Connection& c, const std::optional<Bytes>& packet);
-    void toRoom(std::int32_t room, const std::optional<Bytes>& packet, VideoConnectionId except = 0);
+    void toRoom(std::int32_t room, const std::optional<Bytes>& packet,
+                VideoConnectionId except = 0);
     void handleLogin(Connection& c, const std::string& name, const std::string& password,
                      std::int32_t encoding);
     void enter(Connection& c, std::int32_t room);

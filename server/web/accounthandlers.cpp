@@ -6,12 +6,12 @@
 //   forget:    "500|<new password>", "501" the data do not match, "502" too many failures.
 // Text values arrive Base64 (GBK) and URL-encoded; a value that is not Base64, or a password
 // that is not an MD5 hex digest, is a malformed request (400).
+#include <QSqlError>
+
 #include "platform/codepage/codepage.h"
 #include "protocol/publicfunc.h"
 #include "server/web/accountrules.h"
 #include "server/web/webservice.h"
-
-#include <QSqlError>
 
 namespace velmora::server {
 namespace {
@@ -22,23 +22,25 @@ constexpr int kMaxFieldChars = 64;
 const QString kNoQuestion = QStringLiteral("--请选择您的问题--");
 
 bool isMd5Hex(const QByteArray& text) {
-    if (text.size() != 32)
-        return false;
+    if (text.size() != 32) return false;
     for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
 }
 
-bool plainText(const QString& text, int maxChars) { return PlainAccountText(text, maxChars); }
+bool plainText(const QString& text, int maxChars) {
+    return PlainAccountText(text, maxChars);
+}
 
 bool usableUserName(const QString& name) {
     return !name.isEmpty() && platform::toGbk(name).size() <= kMaxUserNameBytes &&
            plainText(name, kMaxUserNameBytes) && !name.contains(QLatin1Char('|'));
 }
 
-bool usableNickname(const QString& nick) { return UsableNickname(nick); }
+bool usableNickname(const QString& nick) {
+    return UsableNickname(nick);
+}
 
 // The decoded text fields of a request; `error` names the first that is not valid Base64.
 struct Decoded {
@@ -53,22 +55,19 @@ Decoded decodeFields(const WebRequest& request, std::initializer_list<const char
     auto take = [&](const char* name, bool mustExist) {
         const auto raw = request.field(QString::fromLatin1(name));
         if (!raw) {
-            if (mustExist && d.error.isEmpty())
-                d.error = QByteArray(name) + " is required";
+            if (mustExist && d.error.isEmpty()) d.error = QByteArray(name) + " is required";
             return;
         }
-        const std::optional<QString> text = protocol::TryBase64DecodeText(QString::fromLatin1(*raw));
+        const std::optional<QString> text =
+            protocol::TryBase64DecodeText(QString::fromLatin1(*raw));
         if (!text) {
-            if (d.error.isEmpty())
-                d.error = QByteArray(name) + " is not valid Base64";
+            if (d.error.isEmpty()) d.error = QByteArray(name) + " is not valid Base64";
             return;
         }
         d.values.insert(QString::fromLatin1(name), *text);
     };
-    for (const char* name : required)
-        take(name, true);
-    for (const char* name : optional)
-        take(name, false);
+    for (const char* name : required) take(name, true);
+    for (const char* name : optional) take(name, false);
     return d;
 }
 
@@ -76,28 +75,23 @@ Decoded decodeFields(const WebRequest& request, std::initializer_list<const char
 
 WebReply WebService::checkUser(const WebRequest& request) {
     const Decoded d = decodeFields(request, {"username", "nickname"}, {});
-    if (!d.error.isEmpty())
-        return WebReply::error(400, d.error);
+    if (!d.error.isEmpty()) return WebReply::error(400, d.error);
     const QString name = d.value("username").trimmed();
     const QString nick = d.value("nickname").trimmed();
-    if (!usableUserName(name) || m_users->findByName(name))
-        return WebReply::text("301");
-    if (!usableNickname(nick) || m_users->findByNickname(nick))
-        return WebReply::text("303");
+    if (!usableUserName(name) || m_users->findByName(name)) return WebReply::text("301");
+    if (!usableNickname(nick) || m_users->findByNickname(nick)) return WebReply::text("303");
     return WebReply::text("300");
 }
 
 WebReply WebService::registerUser(const WebRequest& request) {
     const Decoded d = decodeFields(request, {"username", "nickname"},
                                    {"truename", "sex", "cardid", "question", "answer", "phone"});
-    if (!d.error.isEmpty())
-        return WebReply::error(400, d.error);
+    if (!d.error.isEmpty()) return WebReply::error(400, d.error);
     const QByteArray password = request.field("password").value_or(QByteArray());
     if (!isMd5Hex(password))
         return WebReply::error(400, "password must be 32 lowercase hex digits");
     const auto face = ParseDecimal(request.field("face").value_or(QByteArray("1")), 1, 30);
-    if (!face)
-        return WebReply::error(400, "face must be 1 to 30");
+    if (!face) return WebReply::error(400, "face must be 1 to 30");
 
     UserRecord record;
     record.username = d.value("username").trimmed();
@@ -107,25 +101,20 @@ WebReply WebService::registerUser(const WebRequest& request) {
     record.face = int(*face);
     record.money = m_config.newPlayerGold;
     QString question = d.value("question").trimmed();
-    if (question == kNoQuestion)
-        question.clear();
+    if (question == kNoQuestion) question.clear();
     const QString cardId = d.value("cardid");
     const QString answer = d.value("answer");
     const QString phone = d.value("phone").trimmed();
     const bool sexOk = record.sex.isEmpty() || record.sex == QStringLiteral("男") ||
                        record.sex == QStringLiteral("女") || record.sex == QStringLiteral("保密");
-    if (!usableUserName(record.username))
-        return WebReply::text("301");
-    if (!usableNickname(record.nickname))
-        return WebReply::text("302");
+    if (!usableUserName(record.username)) return WebReply::text("301");
+    if (!usableNickname(record.nickname)) return WebReply::text("302");
     if (!sexOk || !plainText(record.truename, kMaxTrueNameChars) ||
         !plainText(cardId, kMaxFieldChars) || !plainText(question, kMaxFieldChars) ||
         !plainText(answer, kMaxFieldChars) || !plainText(phone, kMaxFieldChars))
         return WebReply::text("304");
-    if (m_users->findByName(record.username))
-        return WebReply::text("301");
-    if (m_users->findByNickname(record.nickname))
-        return WebReply::text("302");
+    if (m_users->findByName(record.username)) return WebReply::text("301");
+    if (m_users->findByNickname(record.nickname)) return WebReply::text("302");
     // Each account costs two slow hashes and a row: a few per address and hour.
     if (!m_registerRate.take(request.remote))
         return WebReply::error(429, "too many registrations from this address");
@@ -133,7 +122,8 @@ WebReply WebService::registerUser(const WebRequest& request) {
     // The slow hashes first; then the account and its recovery data in one transaction, so
     // that an account never exists without the recovery data it was registered with.
     const PasswordHash passwordHash = HashPassword(password, m_config.pbkdf2Iterations);
-    const PasswordHash secret = RecoveryStore::secretHash(question, cardId, answer, m_config.pbkdf2Iterations);
+    const PasswordHash secret =
+        RecoveryStore::secretHash(question, cardId, answer, m_config.pbkdf2Iterations);
     QSqlDatabase db = m_database->db();
     if (!db.transaction()) {
         qWarning("velmora web: registration: the database refuses a transaction: %s",
@@ -141,25 +131,24 @@ WebReply WebService::registerUser(const WebRequest& request) {
         return WebReply::error(500, "the account store is unavailable");
     }
     const std::optional<qint64> id = m_users->create(record, passwordHash);
-    const bool stored = id && m_recovery->storeRecovery(*id, phone, question, secret) && db.commit();
-    if (stored)
-        return WebReply::text("300|" + QByteArray::number(*id));
+    const bool stored =
+        id && m_recovery->storeRecovery(*id, phone, question, secret) && db.commit();
+    if (stored) return WebReply::text("300|" + QByteArray::number(*id));
     db.rollback();
     if (m_users->findByName(record.username))  // taken meanwhile (the unique index refused it)
         return WebReply::text("301");
     // A full disk or a broken database is the service's failure, not a refused value.
-    qWarning("velmora web: registration of %s failed: the database refused the account", qPrintable(record.username));
+    qWarning("velmora web: registration of %s failed: the database refused the account",
+             qPrintable(record.username));
     return WebReply::error(500, "the account could not be stored");
 }
 
 // logintype 0: username is the login name; 1: it is the user id.
 WebReply WebService::forgetPassword(const WebRequest& request) {
     const Decoded d = decodeFields(request, {"username", "cardid", "question", "answer"}, {});
-    if (!d.error.isEmpty())
-        return WebReply::error(400, d.error);
+    if (!d.error.isEmpty()) return WebReply::error(400, d.error);
     const auto type = ParseDecimal(request.field("logintype").value_or(QByteArray()), 0, 1);
-    if (!type)
-        return WebReply::error(400, "logintype must be 0 or 1");
+    if (!type) return WebReply::error(400, "logintype must be 0 or 1");
     const QString account = d.value("username").trimmed();
     std::optional<UserRecord> user;
     if (*type == 1) {
@@ -168,16 +157,16 @@ WebReply WebService::forgetPassword(const WebRequest& request) {
     } else if (usableUserName(account)) {
         user = m_users->findByName(account);
     }
-    const RecoveryStore::Outcome outcome =
-        m_recovery->recover(user ? std::optional<qint64>(user->id) : std::nullopt,
-                            d.value("question"), d.value("cardid"), d.value("answer"), request.remote);
+    const RecoveryStore::Outcome outcome = m_recovery->recover(
+        user ? std::optional<qint64>(user->id) : std::nullopt, d.value("question"),
+        d.value("cardid"), d.value("answer"), request.remote);
     switch (outcome.result) {
-    case RecoveryStore::Result::Issued:
-        return WebReply::text("500|" + outcome.newPassword.toLatin1());
-    case RecoveryStore::Result::Throttled:
-        return WebReply::text("502");
-    case RecoveryStore::Result::Wrong:
-        break;
+        case RecoveryStore::Result::Issued:
+            return WebReply::text("500|" + outcome.newPassword.toLatin1());
+        case RecoveryStore::Result::Throttled:
+            return WebReply::text("502");
+        case RecoveryStore::Result::Wrong:
+            break;
     }
     return WebReply::text("501");
 }

@@ -6,7 +6,9 @@
 
 namespace velmora::server {
 
-qint64 FailureThrottle::now() const { return m_clock ? m_clock() : QDateTime::currentSecsSinceEpoch(); }
+qint64 FailureThrottle::now() const {
+    return m_clock ? m_clock() : QDateTime::currentSecsSinceEpoch();
+}
 
 // Recovery keeps its keys of before ("user:", "addr:"); other kinds are prefixed with their name.
 QString FailureThrottle::accountKey(qint64 userId) const {

@@ -1,9 +1,9 @@
 // The demo's game tree: one category, the Landlord game and three rooms, one per demo room
 // server (127.0.0.1:18101 to 18103). The room ids and titles are those of the room servers'
 // demo rooms, so that the rooms the hall lists are the rooms the servers hold.
-#include "server/web/gamestore.h"
-
 #include <QSqlQuery>
+
+#include "server/web/gamestore.h"
 
 namespace velmora::server {
 namespace {
@@ -38,8 +38,7 @@ int GameStore::seedDemo(const QList<qint64>& demoPlayers) {
     category.showonline = true;
     category.expanded = true;
     category.helptext = QStringLiteral("棋牌游戏");
-    if (!putCategory(category))
-        return 0;
+    if (!putCategory(category)) return 0;
 
     GameRecord game;
     game.id = kLandlordGame;
@@ -53,8 +52,7 @@ int GameStore::seedDemo(const QList<qint64>& demoPlayers) {
     game.guid = QStringLiteral("{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E41}");
     game.version = QStringLiteral("1.3.64.65");
     game.page = kLandlordPage;
-    if (!putGame(game))
-        return 0;
+    if (!putGame(game)) return 0;
 
     struct DemoRoom {
         qint32 id;
@@ -84,14 +82,11 @@ int GameStore::seedDemo(const QList<qint64>& demoPlayers) {
         room.videoport = 18200;
         room.helptext = room.title + QStringLiteral(" · 斗地主");
         room.rules = QStringLiteral("出牌时间=30;倒计时时间=20;可明牌=1");
-        if (d.grab)
-            room.rules += QStringLiteral(";抢地主=1");
+        if (d.grab) room.rules += QStringLiteral(";抢地主=1");
         room.welcome = QStringLiteral("欢迎来到%1，祝您游戏愉快！").arg(room.title);
-        if (putRoom(room))
-            ++added;
+        if (putRoom(room)) ++added;
     }
-    for (qint64 player : demoPlayers)
-        recordPlayed(player, kLandlordGame);
+    for (qint64 player : demoPlayers) recordPlayed(player, kLandlordGame);
     return added;
 }
 

@@ -40,8 +40,7 @@ WebReply WebService::gameList(const WebRequest& request) {
 WebReply WebService::roomList(const WebRequest&) {
     const OnlineTotals totals = m_games->onlineTotals();
     QByteArray xml = kXmlHead + "<roomlist>\n";
-    for (const ListFields& room : m_games->roomList(totals))
-        appendEntry(xml, "room", room);
+    for (const ListFields& room : m_games->roomList(totals)) appendEntry(xml, "room", room);
     return WebReply::xml(xml + "</roomlist>\n");
 }
 

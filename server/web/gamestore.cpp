@@ -9,24 +9,29 @@
 namespace velmora::server {
 namespace {
 
-constexpr const char* kCategoryColumns = "id, pid, sort, title, icon, showonline, expanded, helptext";
+constexpr const char* kCategoryColumns =
+    "id, pid, sort, title, icon, showonline, expanded, helptext";
 constexpr const char* kGameColumns =
     "id, fid, sort, title, icon, gametype, helpurl, width, height, helptext, dllfile, GUID,"
     " downloadxml, version, page";
 // The room list elements in list order; the optional ones follow.
 const QStringList kRoomElements = {
-    "id", "title", "gid", "icon", "servertype", "serverip", "serverport", "tablenum", "roomtype",
-    "mingold", "maxgold", "goldmultiple", "minpoint", "maxpoint", "pointmultiple", "showdesk",
-    "showuserinfo", "enabledchat", "enabledlook", "roomgold", "maxplayernum", "playnum",
-    "seatnum", "templates", "videoport"};
+    "id",           "title",        "gid",         "icon",        "servertype",
+    "serverip",     "serverport",   "tablenum",    "roomtype",    "mingold",
+    "maxgold",      "goldmultiple", "minpoint",    "maxpoint",    "pointmultiple",
+    "showdesk",     "showuserinfo", "enabledchat", "enabledlook", "roomgold",
+    "maxplayernum", "playnum",      "seatnum",     "templates",   "videoport"};
 const QStringList kRoomOptional = {"videoserver", "helptext", "rules", "welcome"};
 
-QString notNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
-QString num(qint64 value) { return QString::number(value); }
+QString notNull(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+QString num(qint64 value) {
+    return QString::number(value);
+}
 
 bool exec(QSqlQuery& q, const char* what) {
-    if (q.exec())
-        return true;
+    if (q.exec()) return true;
     qWarning("velmora web: cannot %s: %s", what, qPrintable(q.lastError().text()));
     return false;
 }
@@ -37,11 +42,9 @@ bool refuse(const char* what, qint32 id, const char* reason) {
 }
 
 bool validText(const QString& text, int maxChars) {
-    if (text.size() > maxChars)
-        return false;
+    if (text.size() > maxChars) return false;
     for (QChar c : text) {
-        if (c.unicode() < 0x20)
-            return false;
+        if (c.unicode() < 0x20) return false;
     }
     return true;
 }
@@ -78,8 +81,7 @@ bool GameStore::gameExists(qint32 id) const {
 }
 
 bool GameStore::putCategory(const CategoryRecord& r) {
-    if (r.id <= 0)
-        return refuse("category", r.id, "id must be positive");
+    if (r.id <= 0) return refuse("category", r.id, "id must be positive");
     if (!validText(r.title, 64) || r.title.isEmpty() || !validText(r.helptext, 256))
         return refuse("category", r.id, "title (1 to 64) or help text (256) not valid");
     if (r.pid != 0) {
@@ -91,27 +93,25 @@ bool GameStore::putCategory(const CategoryRecord& r) {
             if (at == r.id || depth > 64)
                 return refuse("category", r.id, "its parents form a loop");
             q.bindValue(0, at);
-            if (!q.exec() || !q.next())
-                return refuse("category", r.id, "unknown parent category");
+            if (!q.exec() || !q.next()) return refuse("category", r.id, "unknown parent category");
             at = q.value(0).toInt();
         }
     }
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO categories (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                  .arg(QLatin1String(kCategoryColumns)));
-    for (const QVariant& v : {QVariant(r.id), QVariant(r.pid), QVariant(r.sort),
-                              QVariant(notNull(r.title)), QVariant(r.icon),
-                              QVariant(r.showonline ? 1 : 0), QVariant(r.expanded ? 1 : 0),
-                              QVariant(notNull(r.helptext))})
+    q.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO categories (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(QLatin1String(kCategoryColumns)));
+    for (const QVariant& v :
+         {QVariant(r.id), QVariant(r.pid), QVariant(r.sort), QVariant(notNull(r.title)),
+          QVariant(r.icon), QVariant(r.showonline ? 1 : 0), QVariant(r.expanded ? 1 : 0),
+          QVariant(notNull(r.helptext))})
         q.addBindValue(v);
     return exec(q, "store a category");
 }
 
 bool GameStore::putGame(const GameRecord& r) {
-    if (r.id <= 0)
-        return refuse("game", r.id, "id must be positive");
-    if (!categoryExists(r.fid))
-        return refuse("game", r.id, "unknown category");
+    if (r.id <= 0) return refuse("game", r.id, "id must be positive");
+    if (!categoryExists(r.fid)) return refuse("game", r.id, "unknown category");
     if (r.gametype != QLatin1String("game") && r.gametype != QLatin1String("iedialog") &&
         r.gametype != QLatin1String("ieclient"))
         return refuse("game", r.id, "gametype must be game, iedialog or ieclient");
@@ -138,10 +138,8 @@ bool GameStore::putGame(const GameRecord& r) {
 }
 
 bool GameStore::putRoom(const RoomRecord& r) {
-    if (r.id <= 0)
-        return refuse("room", r.id, "id must be positive");
-    if (!gameExists(r.gid))
-        return refuse("room", r.id, "unknown game");
+    if (r.id <= 0) return refuse("room", r.id, "id must be positive");
+    if (!gameExists(r.gid)) return refuse("room", r.id, "unknown game");
     if (r.serverport < 1 || r.serverport > 65535 || r.serverip.isEmpty())
         return refuse("room", r.id, "server address or port not valid");
     if (r.videoport < 0 || r.videoport > 65535 || r.tablenum < 0 || r.seatnum < 0)
@@ -152,12 +150,35 @@ bool GameStore::putRoom(const RoomRecord& r) {
         !validText(r.rules, 512) || !validText(r.welcome, 512) || !validText(r.serverip, 255) ||
         !validText(r.videoserver, 255) || !validText(r.servertype, 32))
         return refuse("room", r.id, "a text field is empty, too long or holds control characters");
-    const QVariantList values = {
-        r.id, r.title, r.gid, r.icon, r.servertype, r.serverip, r.serverport, r.tablenum,
-        r.roomtype, r.mingold, r.maxgold, r.goldmultiple, r.minpoint, r.maxpoint,
-        r.pointmultiple, r.showdesk ? 1 : 0, r.showuserinfo ? 1 : 0, r.enabledchat ? 1 : 0,
-        r.enabledlook ? 1 : 0, r.roomgold, r.maxplayernum, r.playnum, r.seatnum, r.templates,
-        r.videoport, r.videoserver, r.helptext, r.rules, r.welcome};
+    const QVariantList values = {r.id,
+                                 r.title,
+                                 r.gid,
+                                 r.icon,
+                                 r.servertype,
+                                 r.serverip,
+                                 r.serverport,
+                                 r.tablenum,
+                                 r.roomtype,
+                                 r.mingold,
+                                 r.maxgold,
+                                 r.goldmultiple,
+                                 r.minpoint,
+                                 r.maxpoint,
+                                 r.pointmultiple,
+                                 r.showdesk ? 1 : 0,
+                                 r.showuserinfo ? 1 : 0,
+                                 r.enabledchat ? 1 : 0,
+                                 r.enabledlook ? 1 : 0,
+                                 r.roomgold,
+                                 r.maxplayernum,
+                                 r.playnum,
+                                 r.seatnum,
+                                 r.templates,
+                                 r.videoport,
+                                 r.videoserver,
+                                 r.helptext,
+                                 r.rules,
+                                 r.welcome};
     QStringList columns = kRoomElements + kRoomOptional;
     columns << QStringLiteral("sort");
     QSqlQuery q(m_database.db());
@@ -179,11 +200,11 @@ std::vector<ListFields> GameStore::categoryList(const OnlineTotals& totals) cons
     QSqlQuery q(m_database.db());
     q.prepare(QStringLiteral("SELECT %1 FROM categories ORDER BY sort, id")
                   .arg(QLatin1String(kCategoryColumns)));
-    if (!exec(q, "read the categories"))
-        return {};
+    if (!exec(q, "read the categories")) return {};
     while (q.next()) {
         const qint32 id = q.value(0).toInt();
-        rows.push_back({id, q.value(1).toInt(),
+        rows.push_back({id,
+                        q.value(1).toInt(),
                         {{"id", num(id)},
                          {"title", q.value(3).toString()},
                          {"pid", num(q.value(1).toInt())},
@@ -200,8 +221,7 @@ std::vector<ListFields> GameStore::categoryList(const OnlineTotals& totals) cons
     for (bool progress = true; progress;) {
         progress = false;
         for (const Row& row : rows) {
-            if (listed.contains(row.id) || (row.pid != 0 && !listed.contains(row.pid)))
-                continue;
+            if (listed.contains(row.id) || (row.pid != 0 && !listed.contains(row.pid))) continue;
             listed.insert(row.id);
             out.push_back(row.fields);
             progress = true;
@@ -213,23 +233,21 @@ std::vector<ListFields> GameStore::categoryList(const OnlineTotals& totals) cons
 std::vector<ListFields> GameStore::gameList(const OnlineTotals& totals, const QString& base) const {
     std::vector<ListFields> out;
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("SELECT g.id, g.fid, g.title, g.icon, g.gametype, g.helpurl, g.width,"
-                             " g.height, g.helptext, g.dllfile, g.GUID, g.downloadxml, g.version"
-                             " FROM games g JOIN categories c ON c.id = g.fid"
-                             " ORDER BY g.sort, g.id"));
-    if (!exec(q, "read the games"))
-        return out;
+    q.prepare(
+        QStringLiteral("SELECT g.id, g.fid, g.title, g.icon, g.gametype, g.helpurl, g.width,"
+                       " g.height, g.helptext, g.dllfile, g.GUID, g.downloadxml, g.version"
+                       " FROM games g JOIN categories c ON c.id = g.fid"
+                       " ORDER BY g.sort, g.id"));
+    if (!exec(q, "read the games")) return out;
     // Games of a category that the category list leaves out (a broken parent chain) go too.
     QSet<qint32> listedCategories;
     for (const ListFields& c : categoryList(totals))
         listedCategories.insert(c.first().second.toInt());
     while (q.next()) {
         const qint32 id = q.value(0).toInt();
-        if (!listedCategories.contains(q.value(1).toInt()))
-            continue;
+        if (!listedCategories.contains(q.value(1).toInt())) continue;
         QString helpurl = q.value(5).toString();
-        if (helpurl.startsWith(QLatin1Char('/')))
-            helpurl = base + helpurl;
+        if (helpurl.startsWith(QLatin1Char('/'))) helpurl = base + helpurl;
         ListFields f = {{"id", num(id)},
                         {"title", q.value(2).toString()},
                         {"fid", num(q.value(1).toInt())},
@@ -242,8 +260,7 @@ std::vector<ListFields> GameStore::gameList(const OnlineTotals& totals, const QS
         const char* optional[] = {"helptext", "dllfile", "GUID", "downloadxml", "version"};
         for (int i = 0; i < 5; ++i) {
             const QString value = q.value(8 + i).toString();
-            if (!value.isEmpty())
-                f.append({QString::fromLatin1(optional[i]), value});
+            if (!value.isEmpty()) f.append({QString::fromLatin1(optional[i]), value});
         }
         out.push_back(std::move(f));
     }
@@ -254,14 +271,12 @@ std::vector<ListFields> GameStore::roomList(const OnlineTotals& totals) const {
     std::vector<ListFields> out;
     const QStringList columns = kRoomElements + kRoomOptional;
     QStringList selected;
-    for (const QString& c : columns)
-        selected << QStringLiteral("r.") + c;
+    for (const QString& c : columns) selected << QStringLiteral("r.") + c;
     QSqlQuery q(m_database.db());
     q.prepare(QStringLiteral("SELECT %1 FROM rooms r JOIN games g ON g.id = r.gid"
                              " ORDER BY r.sort, r.id")
                   .arg(selected.join(QLatin1String(", "))));
-    if (!exec(q, "read the rooms"))
-        return out;
+    if (!exec(q, "read the rooms")) return out;
     const QSet<qint32> listedGames = [&] {
         QSet<qint32> ids;
         for (const ListFields& g : gameList(totals, QString()))
@@ -270,16 +285,14 @@ std::vector<ListFields> GameStore::roomList(const OnlineTotals& totals) const {
     }();
     while (q.next()) {
         const qint32 id = q.value(0).toInt();
-        if (!listedGames.contains(q.value(2).toInt()))
-            continue;
+        if (!listedGames.contains(q.value(2).toInt())) continue;
         ListFields f;
         for (int i = 0; i < kRoomElements.size(); ++i)
             f.append({kRoomElements[i], q.value(i).toString()});
         f.append({"onlinecount", num(totals.rooms.value(id))});
         for (int i = 0; i < kRoomOptional.size(); ++i) {
             const QString value = q.value(int(kRoomElements.size()) + i).toString();
-            if (!value.isEmpty())
-                f.append({kRoomOptional[i], value});
+            if (!value.isEmpty()) f.append({kRoomOptional[i], value});
         }
         out.push_back(std::move(f));
     }
@@ -290,8 +303,7 @@ std::optional<GameRecord> GameStore::findGame(qint32 id) const {
     QSqlQuery q(m_database.db());
     q.prepare(QStringLiteral("SELECT %1 FROM games WHERE id = ?").arg(QLatin1String(kGameColumns)));
     q.addBindValue(id);
-    if (!q.exec() || !q.next())
-        return std::nullopt;
+    if (!q.exec() || !q.next()) return std::nullopt;
     GameRecord r;
     r.id = q.value(0).toInt();
     r.fid = q.value(1).toInt();
@@ -312,10 +324,10 @@ std::optional<GameRecord> GameStore::findGame(qint32 id) const {
 }
 
 bool GameStore::setRoomOnline(qint32 roomId, qint64 count) {
-    if (count < 0)
-        return false;
+    if (count < 0) return false;
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO room_online (room_id, count, updated) VALUES (?, ?, ?)"));
+    q.prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO room_online (room_id, count, updated) VALUES (?, ?, ?)"));
     q.addBindValue(roomId);
     q.addBindValue(QVariant::fromValue(count));
     q.addBindValue(QVariant::fromValue(now()));
@@ -327,8 +339,7 @@ OnlineTotals GameStore::onlineTotals() const {
     QHash<qint32, qint32> gameOfRoom, categoryOfGame, parentOfCategory;
     QSqlQuery q(m_database.db());
     if (q.exec(QStringLiteral("SELECT id, gid FROM rooms")))
-        while (q.next())
-            gameOfRoom.insert(q.value(0).toInt(), q.value(1).toInt());
+        while (q.next()) gameOfRoom.insert(q.value(0).toInt(), q.value(1).toInt());
     if (q.exec(QStringLiteral("SELECT id, fid FROM games")))
         while (q.next()) {
             categoryOfGame.insert(q.value(0).toInt(), q.value(1).toInt());
@@ -339,24 +350,21 @@ OnlineTotals GameStore::onlineTotals() const {
             parentOfCategory.insert(q.value(0).toInt(), q.value(1).toInt());
             t.categories.insert(q.value(0).toInt(), 0);
         }
-    for (auto it = gameOfRoom.cbegin(); it != gameOfRoom.cend(); ++it)
-        t.rooms.insert(it.key(), 0);
-    if (!q.exec(QStringLiteral("SELECT room_id, count FROM room_online")))
-        return t;
+    for (auto it = gameOfRoom.cbegin(); it != gameOfRoom.cend(); ++it) t.rooms.insert(it.key(), 0);
+    if (!q.exec(QStringLiteral("SELECT room_id, count FROM room_online"))) return t;
     while (q.next()) {
         const qint32 room = q.value(0).toInt();
         const qint64 count = q.value(1).toLongLong();
-        if (!gameOfRoom.contains(room))
-            continue;
+        if (!gameOfRoom.contains(room)) continue;
         t.rooms[room] = count;
         const qint32 game = gameOfRoom.value(room);
-        if (!categoryOfGame.contains(game))
-            continue;
+        if (!categoryOfGame.contains(game)) continue;
         t.games[game] += count;
         // Every category up the chain counts the room's players (depth-limited against a
         // database edited by hand into a loop).
         qint32 category = categoryOfGame.value(game);
-        for (int depth = 0; category != 0 && depth < 64 && t.categories.contains(category); ++depth) {
+        for (int depth = 0; category != 0 && depth < 64 && t.categories.contains(category);
+             ++depth) {
             t.categories[category] += count;
             category = parentOfCategory.value(category);
         }
@@ -366,8 +374,7 @@ OnlineTotals GameStore::onlineTotals() const {
 
 int GameStore::moveRoomServers(const QList<ServerMove>& moves) {
     QSqlDatabase db = m_database.db();
-    if (!db.transaction())
-        return -1;
+    if (!db.transaction()) return -1;
     // Rooms are picked by their address before any is changed.
     QList<QPair<qint32, const ServerMove*>> rooms;
     QSqlQuery q(db);
@@ -383,8 +390,7 @@ int GameStore::moveRoomServers(const QList<ServerMove>& moves) {
             db.rollback();
             return -1;
         }
-        while (q.next())
-            rooms.append({q.value(0).toInt(), &move});
+        while (q.next()) rooms.append({q.value(0).toInt(), &move});
     }
     QSqlQuery update(db);
     update.prepare(QStringLiteral("UPDATE rooms SET serverip = ?, serverport = ? WHERE id = ?"));
@@ -405,10 +411,10 @@ int GameStore::moveRoomServers(const QList<ServerMove>& moves) {
 }
 
 bool GameStore::recordPlayed(qint64 userId, qint32 gameId) {
-    if (userId <= 0 || !gameExists(gameId))
-        return false;
+    if (userId <= 0 || !gameExists(gameId)) return false;
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO user_games (user_id, game_id, played) VALUES (?, ?, ?)"));
+    q.prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO user_games (user_id, game_id, played) VALUES (?, ?, ?)"));
     q.addBindValue(QVariant::fromValue(userId));
     q.addBindValue(gameId);
     q.addBindValue(QVariant::fromValue(now()));
@@ -418,13 +424,13 @@ bool GameStore::recordPlayed(qint64 userId, qint32 gameId) {
 QList<qint32> GameStore::userGames(qint64 userId) const {
     QList<qint32> ids;
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("SELECT u.game_id FROM user_games u JOIN games g ON g.id = u.game_id"
-                             " WHERE u.user_id = ? ORDER BY u.played DESC, u.game_id LIMIT ?"));
+    q.prepare(
+        QStringLiteral("SELECT u.game_id FROM user_games u JOIN games g ON g.id = u.game_id"
+                       " WHERE u.user_id = ? ORDER BY u.played DESC, u.game_id LIMIT ?"));
     q.addBindValue(QVariant::fromValue(userId));
     q.addBindValue(kMaxUserGames);
     if (q.exec())
-        while (q.next())
-            ids.append(q.value(0).toInt());
+        while (q.next()) ids.append(q.value(0).toInt());
     return ids;
 }
 

@@ -5,8 +5,6 @@
 // library name that is not a plain file name, and a category loop, so the lists never name a
 // parent the hall cannot find.
 
-#include "server/web/webdatabase.h"
-
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -14,6 +12,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "server/web/webdatabase.h"
 
 namespace velmora::server {
 

@@ -12,8 +12,8 @@ namespace {
 QByteArray derive(const QByteArray& secret, const QByteArray& salt, int iterations) {
     QByteArray out(kHashBytes, '\0');
     if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
-                          iterations, EVP_sha256(), int(out.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), int(out.size()),
                           reinterpret_cast<unsigned char*>(out.data())) != 1)
         return {};
     return out;
@@ -37,8 +37,7 @@ PasswordHash HashPassword(const QByteArray& md5Hex, int iterations) {
 }
 
 bool VerifyPassword(const QByteArray& md5Hex, const PasswordHash& stored) {
-    if (stored.iterations < 1 || stored.hash.size() != kHashBytes)
-        return false;
+    if (stored.iterations < 1 || stored.hash.size() != kHashBytes) return false;
     const QByteArray candidate = derive(md5Hex, stored.salt, stored.iterations);
     return candidate.size() == kHashBytes &&
            CRYPTO_memcmp(candidate.constData(), stored.hash.constData(), kHashBytes) == 0;

@@ -1,12 +1,12 @@
 #include "server/web/recoverystore.h"
 
-#include "protocol/publicfunc.h"
-#include "server/web/passwordhash.h"
-
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include "protocol/publicfunc.h"
+#include "server/web/passwordhash.h"
 
 namespace velmora::server {
 namespace {
@@ -26,8 +26,8 @@ QByteArray RecoveryStore::secretBytes(const QString& cardId, const QString& answ
 
 PasswordHash RecoveryStore::secretHash(const QString& question, const QString& cardId,
                                        const QString& answer, int iterations) {
-    const bool usable = !question.trimmed().isEmpty() && !cardId.trimmed().isEmpty() &&
-                        !answer.trimmed().isEmpty();
+    const bool usable =
+        !question.trimmed().isEmpty() && !cardId.trimmed().isEmpty() && !answer.trimmed().isEmpty();
     return usable ? HashPassword(secretBytes(cardId, answer), iterations) : PasswordHash{{}, {}, 0};
 }
 
@@ -40,9 +40,10 @@ bool RecoveryStore::storeRecovery(qint64 userId, const QString& phone, const QSt
                                   const PasswordHash& secret) {
     const bool usable = !secret.hash.isEmpty();
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO user_recovery"
-                             " (user_id, phone, question, salt, hash, iterations)"
-                             " VALUES (?, ?, ?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO user_recovery"
+                       " (user_id, phone, question, salt, hash, iterations)"
+                       " VALUES (?, ?, ?, ?, ?, ?)"));
     q.addBindValue(QVariant::fromValue(userId));
     q.addBindValue(phone.isNull() ? QStringLiteral("") : phone);
     q.addBindValue(usable ? question.trimmed() : QStringLiteral(""));
@@ -66,15 +67,15 @@ bool RecoveryStore::hasRecovery(qint64 userId) const {
 RecoveryStore::Outcome RecoveryStore::recover(std::optional<qint64> userId, const QString& question,
                                               const QString& cardId, const QString& answer,
                                               const QHostAddress& remote) {
-    if (m_throttle.throttled(userId, remote))
-        return {Result::Throttled, {}};
+    if (m_throttle.throttled(userId, remote)) return {Result::Throttled, {}};
 
     PasswordHash stored{{}, {}, 0};
     QString storedQuestion;
     if (userId) {
         QSqlQuery q(m_database.db());
-        q.prepare(QStringLiteral("SELECT question, salt, hash, iterations FROM user_recovery"
-                                 " WHERE user_id = ?"));
+        q.prepare(
+            QStringLiteral("SELECT question, salt, hash, iterations FROM user_recovery"
+                           " WHERE user_id = ?"));
         q.addBindValue(QVariant::fromValue(*userId));
         if (q.exec() && q.next()) {
             storedQuestion = q.value(0).toString();
@@ -95,8 +96,7 @@ RecoveryStore::Outcome RecoveryStore::recover(std::optional<qint64> userId, cons
         return {Result::Wrong, {}};
     }
     const std::optional<QString> password = issuePassword(*userId, stored.iterations);
-    if (!password)
-        return {Result::Wrong, {}};
+    if (!password) return {Result::Wrong, {}};
     m_throttle.recordSuccess(*userId);
     return {Result::Issued, *password};
 }
@@ -115,8 +115,9 @@ std::optional<QString> RecoveryStore::issuePassword(qint64 userId, int iteration
     }
     const PasswordHash hash = HashPassword(protocol::Md5Hex(password).toLatin1(), iterations);
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO pending_passwords"
-                             " (user_id, salt, hash, iterations, created) VALUES (?, ?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO pending_passwords"
+                       " (user_id, salt, hash, iterations, created) VALUES (?, ?, ?, ?, ?)"));
     q.addBindValue(QVariant::fromValue(userId));
     q.addBindValue(hash.salt);
     q.addBindValue(hash.hash);

@@ -7,14 +7,14 @@
 // Throttle (FailureThrottle "recovery"): kMaxAccountFailures failures for an account or
 // kMaxAddressFailures from an address within kFailureWindow seconds refuse further attempts.
 
-#include "server/web/failurethrottle.h"
-#include "server/web/passwordhash.h"
-#include "server/web/webdatabase.h"
-
 #include <QHostAddress>
 #include <QString>
 #include <functional>
 #include <optional>
+
+#include "server/web/failurethrottle.h"
+#include "server/web/passwordhash.h"
+#include "server/web/webdatabase.h"
 
 namespace velmora::server {
 

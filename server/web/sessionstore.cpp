@@ -1,10 +1,10 @@
 #include "server/web/sessionstore.h"
 
-#include "server/web/passwordhash.h"
-
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include "server/web/passwordhash.h"
 
 namespace velmora::server {
 namespace {
@@ -29,49 +29,48 @@ QString newEncodeKey() {
 }  // namespace
 
 SessionStore::SessionStore(WebDatabase& database, std::chrono::seconds idle)
-    : m_database(database), m_idle(idle), m_clock([] { return QDateTime::currentSecsSinceEpoch(); }) {}
+    : m_database(database),
+      m_idle(idle),
+      m_clock([] { return QDateTime::currentSecsSinceEpoch(); }) {}
 
 bool SessionStore::isTokenText(const QString& token) {
-    if (token.isEmpty() || token.size() > 128)
-        return false;
+    if (token.isEmpty() || token.size() > 128) return false;
     for (QChar c : token) {
         const bool ok = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
                         (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
     return true;
 }
 
 std::optional<SessionInfo> SessionStore::create() {
-    if (now() - m_lastPurge > 60)
-        purge();
+    if (now() - m_lastPurge > 60) purge();
     SessionInfo info;
-    info.token = QString::fromLatin1(RandomBytes(kTokenBytes).toBase64(
-        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    info.token = QString::fromLatin1(
+        RandomBytes(kTokenBytes)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     info.encodeKey = newEncodeKey();
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral(
-        "INSERT INTO sessions (token, encodekey, user_id, created, last_seen) VALUES (?, ?, 0, ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO sessions (token, encodekey, user_id, created, last_seen) "
+                       "VALUES (?, ?, 0, ?, ?)"));
     q.addBindValue(WebDatabase::tokenHash(info.token));
     q.addBindValue(info.encodeKey);
     q.addBindValue(QVariant::fromValue(now()));
     q.addBindValue(QVariant::fromValue(now()));
-    if (!q.exec())
-        return std::nullopt;
+    if (!q.exec()) return std::nullopt;
     return info;
 }
 
 std::optional<SessionInfo> SessionStore::find(const QString& token, bool touch) {
-    if (!isTokenText(token))
-        return std::nullopt;
+    if (!isTokenText(token)) return std::nullopt;
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("SELECT encodekey, user_id FROM sessions"
-                             " WHERE token = ? AND ended = 0 AND last_seen >= ?"));
+    q.prepare(
+        QStringLiteral("SELECT encodekey, user_id FROM sessions"
+                       " WHERE token = ? AND ended = 0 AND last_seen >= ?"));
     q.addBindValue(WebDatabase::tokenHash(token));
     q.addBindValue(QVariant::fromValue(liveSince()));
-    if (!q.exec() || !q.next())
-        return std::nullopt;
+    if (!q.exec() || !q.next()) return std::nullopt;
     SessionInfo info{token, q.value(0).toString(), q.value(1).toLongLong()};
     q.finish();
     if (touch) {
@@ -90,12 +89,12 @@ bool SessionStore::check(const QString& token, qint64 userId, bool touch) {
 }
 
 bool SessionStore::bindUser(const QString& token, qint64 userId) {
-    if (!find(token, true))
-        return false;
+    if (!find(token, true)) return false;
     QSqlDatabase db = m_database.db();
     db.transaction();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE sessions SET ended = ? WHERE user_id = ? AND token <> ? AND ended = 0"));
+    q.prepare(QStringLiteral(
+        "UPDATE sessions SET ended = ? WHERE user_id = ? AND token <> ? AND ended = 0"));
     q.addBindValue(QVariant::fromValue(now()));
     q.addBindValue(QVariant::fromValue(userId));
     q.addBindValue(WebDatabase::tokenHash(token));
@@ -108,8 +107,7 @@ bool SessionStore::bindUser(const QString& token, qint64 userId) {
 }
 
 bool SessionStore::end(const QString& token) {
-    if (!find(token, false))
-        return false;
+    if (!find(token, false)) return false;
     QSqlQuery q(m_database.db());
     q.prepare(QStringLiteral("UPDATE sessions SET ended = ? WHERE token = ? AND ended = 0"));
     q.addBindValue(QVariant::fromValue(now()));
@@ -118,11 +116,11 @@ bool SessionStore::end(const QString& token) {
 }
 
 void SessionStore::noteAddress(const QString& token, const QString& address) {
-    if (!isTokenText(token))
-        return;
+    if (!isTokenText(token)) return;
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("UPDATE sessions SET last_address = ?"
-                             " WHERE token = ? AND ended = 0 AND last_seen >= ? AND last_address <> ?"));
+    q.prepare(
+        QStringLiteral("UPDATE sessions SET last_address = ?"
+                       " WHERE token = ? AND ended = 0 AND last_seen >= ? AND last_address <> ?"));
     q.addBindValue(address);
     q.addBindValue(WebDatabase::tokenHash(token));
     q.addBindValue(QVariant::fromValue(liveSince()));
@@ -131,25 +129,24 @@ void SessionStore::noteAddress(const QString& token, const QString& address) {
 }
 
 std::optional<QString> SessionStore::lastAddressOfUser(qint64 userId) {
-    if (userId <= 0)
-        return std::nullopt;
+    if (userId <= 0) return std::nullopt;
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("SELECT last_address FROM sessions WHERE user_id = ? AND ended = 0"
-                             " AND last_seen >= ? ORDER BY last_seen DESC LIMIT 1"));
+    q.prepare(
+        QStringLiteral("SELECT last_address FROM sessions WHERE user_id = ? AND ended = 0"
+                       " AND last_seen >= ? ORDER BY last_seen DESC LIMIT 1"));
     q.addBindValue(QVariant::fromValue(userId));
     q.addBindValue(QVariant::fromValue(liveSince()));
-    if (!q.exec() || !q.next())
-        return std::nullopt;
+    if (!q.exec() || !q.next()) return std::nullopt;
     return q.value(0).toString();
 }
 
 qint64 SessionStore::onlineUsers() {
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("SELECT COUNT(DISTINCT user_id) FROM sessions"
-                             " WHERE user_id <> 0 AND ended = 0 AND last_seen >= ?"));
+    q.prepare(
+        QStringLiteral("SELECT COUNT(DISTINCT user_id) FROM sessions"
+                       " WHERE user_id <> 0 AND ended = 0 AND last_seen >= ?"));
     q.addBindValue(QVariant::fromValue(liveSince()));
-    if (!q.exec() || !q.next())
-        return 0;
+    if (!q.exec() || !q.next()) return 0;
     return q.value(0).toLongLong();
 }
 
@@ -159,8 +156,9 @@ void SessionStore::purge() {
     QSqlQuery q(m_database.db());
     // A bootstrap that never logged in goes as soon as it expires: it costs a row only while
     // it could still be used.
-    q.prepare(QStringLiteral("DELETE FROM sessions WHERE (ended <> 0 AND ended < ?) OR last_seen < ?"
-                             " OR (user_id = 0 AND last_seen < ?)"));
+    q.prepare(
+        QStringLiteral("DELETE FROM sessions WHERE (ended <> 0 AND ended < ?) OR last_seen < ?"
+                       " OR (user_id = 0 AND last_seen < ?)"));
     q.addBindValue(QVariant::fromValue(before));
     q.addBindValue(QVariant::fromValue(before));
     q.addBindValue(QVariant::fromValue(liveSince()));

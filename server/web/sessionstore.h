@@ -4,12 +4,12 @@
 // is bound to a user by the login, stays alive while requests carrying its token arrive, and
 // ends by the exit notice, by a newer login of the same user, or after `idle` without a request.
 
-#include "server/web/webdatabase.h"
-
 #include <QString>
 #include <chrono>
 #include <functional>
 #include <optional>
+
+#include "server/web/webdatabase.h"
 
 namespace velmora::server {
 

@@ -1,11 +1,11 @@
 // The session, login and profile requests of the hall.
-#include "protocol/publicfunc.h"
-#include "server/web/webservice.h"
-
 #include <QDateTime>
-#include <algorithm>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
+
+#include "protocol/publicfunc.h"
+#include "server/web/webservice.h"
 
 namespace velmora::server {
 namespace {
@@ -13,20 +13,20 @@ namespace {
 constexpr qint64 kMaxUserId = 999'999'999'999LL;
 
 bool isMd5Hex(const QByteArray& text) {
-    if (text.size() != 32)
-        return false;
+    if (text.size() != 32) return false;
     for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
 }
 
 QByteArray loginReply(const QByteArray& errid, const UserRecord* user = nullptr) {
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<login>\n<errid>" + errid + "</errid>\n";
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<login>\n<errid>" + errid + "</errid>\n";
     if (user) {
         auto add = [&xml](const char* key, const QString& value) {
-            xml += "<" + QByteArray(key) + ">" + EncodeBase64Gbk(value) + "</" + QByteArray(key) + ">\n";
+            xml += "<" + QByteArray(key) + ">" + EncodeBase64Gbk(value) + "</" + QByteArray(key) +
+                   ">\n";
         };
         add("id", QString::number(user->id));
         add("username", user->username);
@@ -34,8 +34,7 @@ QByteArray loginReply(const QByteArray& errid, const UserRecord* user = nullptr)
         add("money", QString::number(user->money));
         add("level", QString::number(user->level));
         add("vipid", QString::number(user->vipid));
-        if (!user->usershow.isEmpty())
-            add("show", user->usershow);
+        if (!user->usershow.isEmpty()) add("show", user->usershow);
     }
     return xml + "</login>\n";
 }
@@ -57,12 +56,12 @@ WebReply WebService::login(const WebRequest& request) {
         return WebReply::error(400, "password must be 32 lowercase hex digits");
     if (*type != "userid" && *type != "username")
         return WebReply::error(400, "logintype must be userid or username");
-    const std::optional<QString> account = protocol::TryBase64DecodeText(QString::fromLatin1(*name));
+    const std::optional<QString> account =
+        protocol::TryBase64DecodeText(QString::fromLatin1(*name));
     if (!account || account->size() > 64)
         return WebReply::error(400, "username is not valid Base64");
 
-    if (!m_sessions->find(QString::fromLatin1(*token)))
-        return WebReply::xml(loginReply("403"));
+    if (!m_sessions->find(QString::fromLatin1(*token))) return WebReply::xml(loginReply("403"));
     std::optional<UserRecord> user;
     if (*type == "userid") {
         if (const auto id = ParseDecimal(account->toLatin1(), 1, kMaxUserId))
@@ -80,8 +79,7 @@ WebReply WebService::login(const WebRequest& request) {
         return WebReply::xml(loginReply("401"));
     }
     m_loginThrottle->recordSuccess(user->id, request.remote);
-    if (user->locked)
-        return WebReply::xml(loginReply("406"));
+    if (user->locked) return WebReply::xml(loginReply("406"));
     if (!m_sessions->bindUser(QString::fromLatin1(*token), user->id)) {
         if (!m_sessions->find(QString::fromLatin1(*token), false))
             return WebReply::xml(loginReply("403"));
@@ -98,15 +96,15 @@ WebReply WebService::login(const WebRequest& request) {
 // game and room of the lists.
 WebReply WebService::onlineCount(const WebRequest& request) {
     const QString token = QString::fromLatin1(request.field("token").value_or(QByteArray()));
-    if (!m_sessions->find(token))
-        return WebReply::text("Error");
+    if (!m_sessions->find(token)) return WebReply::text("Error");
     QByteArray body = "all=" + QByteArray::number(m_sessions->onlineUsers()) + "\r\n";
     const OnlineTotals totals = m_games->onlineTotals();
     auto add = [&body](const char* prefix, const QHash<qint32, qint64>& counts) {
         QList<qint32> ids = counts.keys();
         std::sort(ids.begin(), ids.end());
         for (qint32 id : ids)
-            body += prefix + QByteArray::number(id) + "=" + QByteArray::number(counts.value(id)) + "\r\n";
+            body += prefix + QByteArray::number(id) + "=" + QByteArray::number(counts.value(id)) +
+                    "\r\n";
     };
     add("frm", totals.categories);
     add("game", totals.games);
@@ -133,27 +131,22 @@ constexpr qsizetype kMaxProfileIds = 300;
 WebReply WebService::userInfo(const WebRequest& request) {
     const auto idText = request.field("userid");
     const auto token = request.field("token");
-    if (!idText || !token)
-        return WebReply::error(400, "userid and token are required");
+    if (!idText || !token) return WebReply::error(400, "userid and token are required");
     const QList<QByteArray> idParts = idText->split(',');
-    if (idParts.size() > kMaxProfileIds)
-        return WebReply::error(400, "too many user ids");
+    if (idParts.size() > kMaxProfileIds) return WebReply::error(400, "too many user ids");
     std::vector<qint64> ids;
     for (const QByteArray& part : idParts) {
         const auto id = ParseDecimal(part.trimmed(), 0, kMaxUserId);
-        if (!id)
-            return WebReply::error(400, "userid must be decimal numbers separated by commas");
+        if (!id) return WebReply::error(400, "userid must be decimal numbers separated by commas");
         ids.push_back(*id);
     }
     // Profiles name login names: only logged-in players may read them.
     const auto viewer = m_sessions->find(QString::fromLatin1(*token));
-    if (!viewer || viewer->userId == 0)
-        return WebReply::error(403, "Error");
+    if (!viewer || viewer->userId == 0) return WebReply::error(403, "Error");
     QByteArray reply;
     for (const qint64 id : ids) {
         const std::optional<UserRecord> user = m_users->findById(id);
-        if (!user)
-            continue;
+        if (!user) continue;
         qint64 sameIp = 0;
         qint64 flee = 0;
         qint64 fleeNumber = 10;
@@ -167,15 +160,25 @@ WebReply WebService::userInfo(const WebRequest& request) {
         }
         const PlayerStats stats = m_stats->stats(id);
         const QStringList fields = {
-            QString::number(user->id), user->username, QString::number(user->face), user->sex,
-            QString::number(user->money), stats.address, QString::number(user->vipid), user->usershow,
-            QString::number(sameIp), QString::number(flee), QString::number(fleeNumber),
-            QString::number(stats.point), QString::number(stats.wins), QString::number(stats.losses),
-            QString::number(stats.draws), QString::number(stats.flees),
+            QString::number(user->id),
+            user->username,
+            QString::number(user->face),
+            user->sex,
+            QString::number(user->money),
+            stats.address,
+            QString::number(user->vipid),
+            user->usershow,
+            QString::number(sameIp),
+            QString::number(flee),
+            QString::number(fleeNumber),
+            QString::number(stats.point),
+            QString::number(stats.wins),
+            QString::number(stats.losses),
+            QString::number(stats.draws),
+            QString::number(stats.flees),
             QString::number(viewer->userId != 0 && areFriends(viewer->userId, id) ? 1 : 0)};
         QStringList encoded;
-        for (const QString& field : fields)
-            encoded.append(protocol::UrlEncodeText(field));
+        for (const QString& field : fields) encoded.append(protocol::UrlEncodeText(field));
         reply += encoded.join(QLatin1Char('|')).toLatin1() + "\r\n";
     }
     return WebReply::text(reply);
@@ -194,18 +197,17 @@ WebReply WebService::saveSetting(const WebRequest& request) {
     if (!sameIpValue || !fleeValue || !fleeNumberValue)
         return WebReply::error(400, "setsameip and setflee must be 0 or 1, setfleenum 0 to 99");
     const auto session = m_sessions->find(QString::fromLatin1(*token));
-    if (!session || session->userId == 0)
-        return WebReply::error(403, "Error");
+    if (!session || session->userId == 0) return WebReply::error(403, "Error");
     QSqlQuery q(m_database->db());
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO settings (user_id, sameip, flee, fleenum, updated)"
-                             " VALUES (?, ?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO settings (user_id, sameip, flee, fleenum, updated)"
+                       " VALUES (?, ?, ?, ?, ?)"));
     q.addBindValue(QVariant::fromValue(session->userId));
     q.addBindValue(QVariant::fromValue(*sameIpValue));
     q.addBindValue(QVariant::fromValue(*fleeValue));
     q.addBindValue(QVariant::fromValue(*fleeNumberValue));
     q.addBindValue(QVariant::fromValue(QDateTime::currentSecsSinceEpoch()));
-    if (!q.exec())
-        return WebReply::error(500, "cannot store the settings");
+    if (!q.exec()) return WebReply::error(500, "cannot store the settings");
     return WebReply::text("OK");
 }
 
@@ -213,10 +215,8 @@ WebReply WebService::logDrop(const WebRequest& request) {
     const auto drop = ParseDecimal(request.field("drop").value_or(QByteArray()), 0, 1);
     const auto userId = ParseDecimal(request.field("userid").value_or(QByteArray()), 0, kMaxUserId);
     const QByteArray reason = request.field("modefunc").value_or(QByteArray());
-    if (!drop || !userId)
-        return WebReply::error(400, "drop (0 or 1) and userid are required");
-    if (reason.size() > 512)
-        return WebReply::error(400, "modefunc too long");
+    if (!drop || !userId) return WebReply::error(400, "drop (0 or 1) and userid are required");
+    if (reason.size() > 512) return WebReply::error(400, "modefunc too long");
     if (!m_dropRate.take(request.remote))
         return WebReply::error(429, "too many reports from this address");
     QSqlQuery q(m_database->db());
@@ -227,15 +227,15 @@ WebReply WebService::logDrop(const WebRequest& request) {
         q.addBindValue(QVariant::fromValue(now - kDropKeepSeconds));
         q.exec();
     }
-    q.prepare(QStringLiteral("INSERT INTO drops (user_id, drop_state, reason, remote, at)"
-                             " VALUES (?, ?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO drops (user_id, drop_state, reason, remote, at)"
+                       " VALUES (?, ?, ?, ?, ?)"));
     q.addBindValue(QVariant::fromValue(*userId));
     q.addBindValue(QVariant::fromValue(*drop));
     q.addBindValue(reason.isEmpty() ? QStringLiteral("") : QString::fromUtf8(reason));
     q.addBindValue(request.remote.isNull() ? QStringLiteral("") : request.remote.toString());
     q.addBindValue(QVariant::fromValue(QDateTime::currentSecsSinceEpoch()));
-    if (!q.exec())
-        return WebReply::error(500, "cannot store the report");
+    if (!q.exec()) return WebReply::error(500, "cannot store the report");
     return WebReply::text("OK");
 }
 

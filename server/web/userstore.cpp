@@ -1,11 +1,11 @@
 #include "server/web/userstore.h"
 
-#include "protocol/publicfunc.h"
-
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include "protocol/publicfunc.h"
 
 namespace velmora::server {
 namespace {
@@ -14,7 +14,9 @@ constexpr const char* kColumns =
     "id, username, nickname, truename, sex, face, money, level, vipid, usershow, locked";
 
 // A null QString binds as SQL NULL; the text columns are NOT NULL.
-QString notNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+QString notNull(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
 
 UserRecord readRecord(const QSqlQuery& q) {
     UserRecord r;
@@ -39,8 +41,7 @@ std::optional<UserRecord> UserStore::findBy(const char* where, const QVariant& v
     q.prepare(QStringLiteral("SELECT %1 FROM users WHERE %2 = ?")
                   .arg(QLatin1String(kColumns), QLatin1String(where)));
     q.addBindValue(value);
-    if (!q.exec() || !q.next())
-        return std::nullopt;
+    if (!q.exec() || !q.next()) return std::nullopt;
     return readRecord(q);
 }
 
@@ -57,8 +58,7 @@ std::optional<UserRecord> UserStore::findByNickname(const QString& nickname) con
     q.prepare(QStringLiteral("SELECT %1 FROM users WHERE nickname = ? COLLATE NOCASE LIMIT 1")
                   .arg(QLatin1String(kColumns)));
     q.addBindValue(nickname);
-    if (!q.exec() || !q.next())
-        return std::nullopt;
+    if (!q.exec() || !q.next()) return std::nullopt;
     return readRecord(q);
 }
 
@@ -73,20 +73,20 @@ bool UserStore::checkPassword(qint64 id, const QByteArray& md5Hex) const {
         return false;
     }
     PasswordHash stored{q.value(0).toByteArray(), q.value(1).toByteArray(), q.value(2).toInt()};
-    if (VerifyPassword(md5Hex, stored))
-        return true;
+    if (VerifyPassword(md5Hex, stored)) return true;
     // A password issued by the recovery: its first use makes it the account's only password.
-    q.prepare(QStringLiteral("SELECT salt, hash, iterations FROM pending_passwords WHERE user_id = ?"));
+    q.prepare(
+        QStringLiteral("SELECT salt, hash, iterations FROM pending_passwords WHERE user_id = ?"));
     q.addBindValue(QVariant::fromValue(id));
-    if (!q.exec() || !q.next())
-        return false;
-    const PasswordHash pending{q.value(0).toByteArray(), q.value(1).toByteArray(), q.value(2).toInt()};
-    if (!VerifyPassword(md5Hex, pending))
-        return false;
+    if (!q.exec() || !q.next()) return false;
+    const PasswordHash pending{q.value(0).toByteArray(), q.value(1).toByteArray(),
+                               q.value(2).toInt()};
+    if (!VerifyPassword(md5Hex, pending)) return false;
     QSqlDatabase db = m_database.db();
     db.transaction();
     QSqlQuery promote(db);
-    promote.prepare(QStringLiteral("UPDATE users SET salt = ?, hash = ?, iterations = ? WHERE id = ?"));
+    promote.prepare(
+        QStringLiteral("UPDATE users SET salt = ?, hash = ?, iterations = ? WHERE id = ?"));
     promote.addBindValue(pending.salt);
     promote.addBindValue(pending.hash);
     promote.addBindValue(pending.iterations);
@@ -154,14 +154,12 @@ bool UserStore::updateProfile(qint64 id, const QString& nickname, const QString&
 
 qint64 UserStore::count() const {
     QSqlQuery q(m_database.db());
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM users")) || !q.next())
-        return 0;
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM users")) || !q.next()) return 0;
     return q.value(0).toLongLong();
 }
 
 int UserStore::seedDemo(int iterations) {
-    if (count() > 0)
-        return 0;
+    if (count() > 0) return 0;
     struct Demo {
         const char* name;
         const char* nick;
@@ -190,8 +188,7 @@ int UserStore::seedDemo(int iterations) {
         r.money = d.money;
         r.level = d.level;
         r.vipid = d.vip;
-        if (create(r, digest, iterations))
-            ++added;
+        if (create(r, digest, iterations)) ++added;
     }
     return added;
 }

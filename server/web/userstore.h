@@ -1,11 +1,11 @@
 #pragma once
 // The players' accounts in the web service's database.
 
-#include "server/web/passwordhash.h"
-#include "server/web/webdatabase.h"
-
 #include <QString>
 #include <optional>
+
+#include "server/web/passwordhash.h"
+#include "server/web/webdatabase.h"
 
 namespace velmora::server {
 

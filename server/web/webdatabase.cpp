@@ -1,5 +1,9 @@
 #include "server/web/webdatabase.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAtomicInteger>
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,9 +12,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace velmora::server {
 namespace {
@@ -117,19 +118,19 @@ constexpr int kSchemaVersion = 1;
 void restrictAccess(const QString& filePath) {
     const QString folder = QFileInfo(filePath).absolutePath();
     ::chmod(QFile::encodeName(folder).constData(), 0700);
-    const int fd = ::open(QFile::encodeName(filePath).constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
+    const int fd =
+        ::open(QFile::encodeName(filePath).constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const QByteArray name = QFile::encodeName(filePath + QLatin1String(suffix));
-        if (::access(name.constData(), F_OK) == 0)
-            ::chmod(name.constData(), 0600);
+        if (::access(name.constData(), F_OK) == 0) ::chmod(name.constData(), 0600);
     }
 }
 
 }  // namespace
 
-WebDatabase::WebDatabase(const QString& filePath) : m_path(filePath), m_connection(nextConnectionName()) {
+WebDatabase::WebDatabase(const QString& filePath)
+    : m_path(filePath), m_connection(nextConnectionName()) {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     restrictAccess(filePath);
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
@@ -145,13 +146,14 @@ WebDatabase::WebDatabase(const QString& filePath) : m_path(filePath), m_connecti
 WebDatabase::~WebDatabase() {
     {
         QSqlDatabase database = QSqlDatabase::database(m_connection, false);
-        if (database.isValid())
-            database.close();
+        if (database.isValid()) database.close();
     }
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-QSqlDatabase WebDatabase::db() const { return QSqlDatabase::database(m_connection, false); }
+QSqlDatabase WebDatabase::db() const {
+    return QSqlDatabase::database(m_connection, false);
+}
 
 QString WebDatabase::defaultFile(const QString& dataFolder) {
     return QDir(dataFolder).filePath(QStringLiteral("web.sqlite"));
@@ -168,23 +170,23 @@ bool WebDatabase::createSchema() {
     // Columns added after the first release: added to older files, refused (and ignored) when
     // the file has them already. The address of the last web request of a session is what the
     // video server checks the plug-in's password-less login against.
-    query.exec(QStringLiteral("ALTER TABLE sessions ADD COLUMN last_address TEXT NOT NULL DEFAULT ''"));
+    query.exec(
+        QStringLiteral("ALTER TABLE sessions ADD COLUMN last_address TEXT NOT NULL DEFAULT ''"));
     return migrate();
 }
 
 QString WebDatabase::tokenHash(const QString& token) {
-    return QString::fromLatin1(QCryptographicHash::hash(token.toLatin1(), QCryptographicHash::Sha256)
-                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(token.toLatin1(), QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 // Version 0 kept session tokens as issued: each becomes its hash, so live sessions survive.
 bool WebDatabase::migrate() {
     QSqlDatabase database = db();
     QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        return false;
-    if (query.value(0).toInt() >= kSchemaVersion)
-        return true;
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) return false;
+    if (query.value(0).toInt() >= kSchemaVersion) return true;
     query.finish();
     if (!database.transaction()) {
         m_error = database.lastError().text();
@@ -200,8 +202,7 @@ bool WebDatabase::migrate() {
     query.finish();
     QStringList tokens;
     query.exec(QStringLiteral("SELECT token FROM sessions"));
-    while (query.next())
-        tokens.append(query.value(0).toString());
+    while (query.next()) tokens.append(query.value(0).toString());
     QSqlQuery update(database);
     update.prepare(QStringLiteral("UPDATE sessions SET token = ? WHERE token = ?"));
     bool ok = true;

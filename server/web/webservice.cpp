@@ -1,30 +1,30 @@
 #include "server/web/webservice.h"
 
-#include "server/web/weblistener.h"
-
 #include <QDateTime>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QRegularExpression>
 
+#include "server/web/weblistener.h"
+
 namespace velmora::server {
 namespace {
 
 QByteArray methodName(QHttpServerRequest::Method method) {
     switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    default:
-        return "OTHER";
+        case QHttpServerRequest::Method::Get:
+            return "GET";
+        case QHttpServerRequest::Method::Post:
+            return "POST";
+        case QHttpServerRequest::Method::Head:
+            return "HEAD";
+        case QHttpServerRequest::Method::Put:
+            return "PUT";
+        case QHttpServerRequest::Method::Delete:
+            return "DELETE";
+        default:
+            return "OTHER";
     }
 }
 
@@ -49,16 +49,26 @@ WebService::~WebService() = default;
 
 const QList<QPair<QString, QString>>& WebService::urlKeys() {
     static const QList<QPair<QString, QString>> kKeys = {
-        {"loginurl", "/user/login.php"},         {"registerurl", "/user/register.php"},
-        {"forgeturl", "/user/forget.php"},       {"editurl", "/user/edit.php"},
-        {"passwordurl", "/user/password.php"},   {"checkuserurl", "/user/checkuser.php"},
-        {"homeurl", "/index.php"},               {"roomxmlurl", "/game/roomlist.php"},
-        {"gamexmlurl", "/game/gamelist.php"},    {"userfaceurl", "/user/face.php"},
-        {"desktopurl", "/desktop/"},             {"userinfourl", "/user/userinfo.php"},
-        {"exiturl", "/user/exit.php"},           {"speakurl", "/chat/speak.php"},
-        {"getspeakurl", "/chat/getspeak.php"},   {"updatexml", "/update/update.xml"},
-        {"userlevelimage", "/images/level.png"}, {"loginadurl", "/ad/login.php"},
-        {"onlinecount", "/info/online.php"},     {"savesettingurl", "/user/savesetting.php"},
+        {"loginurl", "/user/login.php"},
+        {"registerurl", "/user/register.php"},
+        {"forgeturl", "/user/forget.php"},
+        {"editurl", "/user/edit.php"},
+        {"passwordurl", "/user/password.php"},
+        {"checkuserurl", "/user/checkuser.php"},
+        {"homeurl", "/index.php"},
+        {"roomxmlurl", "/game/roomlist.php"},
+        {"gamexmlurl", "/game/gamelist.php"},
+        {"userfaceurl", "/user/face.php"},
+        {"desktopurl", "/desktop/"},
+        {"userinfourl", "/user/userinfo.php"},
+        {"exiturl", "/user/exit.php"},
+        {"speakurl", "/chat/speak.php"},
+        {"getspeakurl", "/chat/getspeak.php"},
+        {"updatexml", "/update/update.xml"},
+        {"userlevelimage", "/images/level.png"},
+        {"loginadurl", "/ad/login.php"},
+        {"onlinecount", "/info/online.php"},
+        {"savesettingurl", "/user/savesetting.php"},
         {"friendurl", "/user/friend.php"},
     };
     return kKeys;
@@ -104,12 +114,10 @@ void WebService::buildRoutes() {
 
 bool WebService::start(QString* error) {
     auto fail = [error](const QString& text) {
-        if (error)
-            *error = text;
+        if (error) *error = text;
         return false;
     };
-    if (m_config.dataFolder.isEmpty())
-        return fail(QStringLiteral("no data folder"));
+    if (m_config.dataFolder.isEmpty()) return fail(QStringLiteral("no data folder"));
     m_database = std::make_unique<WebDatabase>(WebDatabase::defaultFile(m_config.dataFolder));
     if (!m_database->isOpen())
         return fail(QStringLiteral("cannot open %1: %2")
@@ -130,27 +138,27 @@ bool WebService::start(QString* error) {
     }
 
     m_http = std::make_unique<QHttpServer>();
-    m_http->setMissingHandler([this](const QHttpServerRequest& request,
-                                     QHttpServerResponder&& responder) {
-        WebReply reply;
-        if (request.body().size() > m_config.maxBodyBytes) {
-            reply = WebReply::error(413, "request body too large");
-        } else {
-            WebRequest parsed;
-            parsed.method = methodName(request.method());
-            parsed.path = request.url().path();
-            parsed.query = ParseForm(request.url().query(QUrl::FullyEncoded).toUtf8());
-            if (parsed.method == "POST")
-                parsed.form = ParseForm(request.body());
-            parsed.host = request.value("host");
-            parsed.remote = request.remoteAddress();
-            reply = handle(parsed);
-        }
-        responder.write(reply.body, reply.mime,
-                        static_cast<QHttpServerResponder::StatusCode>(reply.status));
-    });
-    m_listener = new WebListener({m_config.maxBodyBytes, m_config.idleTimeoutMs, m_config.connectionsPerAddress},
-                                 m_http.get());
+    m_http->setMissingHandler(
+        [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+            WebReply reply;
+            if (request.body().size() > m_config.maxBodyBytes) {
+                reply = WebReply::error(413, "request body too large");
+            } else {
+                WebRequest parsed;
+                parsed.method = methodName(request.method());
+                parsed.path = request.url().path();
+                parsed.query = ParseForm(request.url().query(QUrl::FullyEncoded).toUtf8());
+                if (parsed.method == "POST") parsed.form = ParseForm(request.body());
+                parsed.host = request.value("host");
+                parsed.remote = request.remoteAddress();
+                reply = handle(parsed);
+            }
+            responder.write(reply.body, reply.mime,
+                            static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        });
+    m_listener = new WebListener(
+        {m_config.maxBodyBytes, m_config.idleTimeoutMs, m_config.connectionsPerAddress},
+        m_http.get());
     if (m_listener->listen(m_config.host, m_config.port)) {
         m_http->bind(m_listener);
         m_port = m_listener->serverPort();
@@ -162,7 +170,9 @@ bool WebService::start(QString* error) {
     return true;
 }
 
-int WebService::openConnections() const { return m_listener ? m_listener->openConnections() : 0; }
+int WebService::openConnections() const {
+    return m_listener ? m_listener->openConnections() : 0;
+}
 
 QString WebService::baseUrl() const {
     QString host = m_config.host.toString();
@@ -175,8 +185,7 @@ QString WebService::baseUrl() const {
 }
 
 QString WebService::baseFor(const WebRequest& request) const {
-    if (!m_config.publicBase.isEmpty())
-        return m_config.publicBase;
+    if (!m_config.publicBase.isEmpty()) return m_config.publicBase;
     const bool anyAddress = m_config.host == QHostAddress::Any ||
                             m_config.host == QHostAddress::AnyIPv4 ||
                             m_config.host == QHostAddress::AnyIPv6;
@@ -187,13 +196,10 @@ QString WebService::baseFor(const WebRequest& request) const {
 }
 
 WebReply WebService::handle(const WebRequest& request) {
-    if (!m_database)
-        return WebReply::error(503, "service not started");
+    if (!m_database) return WebReply::error(503, "service not started");
     const auto it = m_routes.constFind(request.path);
-    if (it == m_routes.cend())
-        return WebReply::error(404, "no such address");
-    if (!it->methods.contains(request.method))
-        return WebReply::error(405, "method not allowed");
+    if (it == m_routes.cend()) return WebReply::error(404, "no such address");
+    if (!it->methods.contains(request.method)) return WebReply::error(405, "method not allowed");
     WebReply reply = it->handler(request);
     // The video server's password-less login needs the address of the session's last request.
     if (const auto token = request.field(QStringLiteral("token")))
@@ -209,8 +215,7 @@ WebReply WebService::getSession(const WebRequest& request) {
     if (!m_bootstrapRate.take(request.remote))
         return WebReply::error(429, "too many sessions from this address");
     const std::optional<SessionInfo> session = m_sessions->create();
-    if (!session)
-        return WebReply::error(500, "cannot create a session");
+    if (!session) return WebReply::error(500, "cannot create a session");
     const QString base = baseFor(request);
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<session>\n";
     auto add = [&xml](const char* key, const QByteArray& value) {

@@ -4,9 +4,16 @@
 // WebRequest and return a WebReply, so tests may call handle() without sockets. The object,
 // its HTTP server and its database connection belong to the thread that created it.
 
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
 #include "server/web/addressrate.h"
-#include "server/web/gamestore.h"
 #include "server/web/failurethrottle.h"
+#include "server/web/gamestore.h"
 #include "server/web/loginthrottle.h"
 #include "server/web/playerstatsstore.h"
 #include "server/web/recoverystore.h"
@@ -14,13 +21,6 @@
 #include "server/web/userstore.h"
 #include "server/web/webdatabase.h"
 #include "server/web/webrequest.h"
-
-#include <QHash>
-#include <QHostAddress>
-#include <QObject>
-#include <QString>
-#include <functional>
-#include <memory>
 
 class QHttpServer;
 

@@ -26,10 +26,18 @@ RegsvrResult runRegsvr(const QStringList& args) {
     const com::RegisterOutcome out = com::registerLibrary(files.front(), unregister);
     r.message = out.message;
     switch (out.status) {
-    case com::RegisterStatus::Ok: r.exitCode = 0; break;
-    case com::RegisterStatus::NotALibrary: r.exitCode = 2; break;
-    case com::RegisterStatus::NoEntryPoint: r.exitCode = 3; break;
-    case com::RegisterStatus::EntryPointFailed: r.exitCode = 4; break;
+        case com::RegisterStatus::Ok:
+            r.exitCode = 0;
+            break;
+        case com::RegisterStatus::NotALibrary:
+            r.exitCode = 2;
+            break;
+        case com::RegisterStatus::NoEntryPoint:
+            r.exitCode = 3;
+            break;
+        case com::RegisterStatus::EntryPointFailed:
+            r.exitCode = 4;
+            break;
     }
     return r;
 }

@@ -1,6 +1,5 @@
 #include <QCoreApplication>
 #include <QFile>
-
 #include <cstdio>
 
 #include "wirecommand.h"

@@ -12,8 +12,8 @@ inline constexpr char kDefaultWireKey[] = "VelmoraK";
 
 struct WireResult {
     int exitCode = 0;
-    QByteArray out;    // written to stdout as is
-    QString error;     // one line for stderr when exitCode != 0
+    QByteArray out;  // written to stdout as is
+    QString error;   // one line for stderr when exitCode != 0
 };
 
 // Runs one command. `args` excludes the program name; `input` is stdin for hexencode.

@@ -1,8 +1,4 @@
 // The two forms, offscreen, walked through one happy path each against a scripted service.
-#include "hall/account/facepicture.h"
-#include "hall/account/frmforget.h"
-#include "hall/account/frmregister.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +11,10 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextBrowser>
+
+#include "hall/account/facepicture.h"
+#include "hall/account/frmforget.h"
+#include "hall/account/frmregister.h"
 
 namespace velmora::hall {
 namespace {
@@ -70,9 +70,11 @@ TEST(AccountForms, RegisterHappyPath) {
     EXPECT_EQ(form.UserFace->currentText(), QStringLiteral("头像10"));
     QTest::mouseClick(form.btnNext, Qt::LeftButton);
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("注册成功，您的ID是“10005”,点击确定开始登录。")});
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("注册成功，您的ID是“10005”,点击确定开始登录。")});
     EXPECT_EQ(form.wizard().account().userName, QStringLiteral("erin"));
-    EXPECT_EQ(script.urls, (QStringList{QStringLiteral("http://s/c"), QStringLiteral("http://s/r")}));
+    EXPECT_EQ(script.urls,
+              (QStringList{QStringLiteral("http://s/c"), QStringLiteral("http://s/r")}));
 }
 
 TEST(AccountForms, ForgetHappyPath) {

@@ -1,8 +1,9 @@
 // The recovery wizard's rules against a scripted service.
 #include "hall/account/forgetwizard.h"
-#include "hall/account/tests/wizardfakes.h"
 
 #include <gtest/gtest.h>
+
+#include "hall/account/tests/wizardfakes.h"
 
 namespace velmora::hall::test {
 namespace {

@@ -1,9 +1,10 @@
 // The registration wizard's rules against a scripted service.
 #include "hall/account/registerwizard.h"
-#include "hall/account/tests/wizardfakes.h"
-#include "protocol/publicfunc.h"
 
 #include <gtest/gtest.h>
+
+#include "hall/account/tests/wizardfakes.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::hall::test {
 
@@ -75,9 +76,12 @@ TEST_F(RegisterWizardTest, AccountChecksInOrderWithoutARequest) {
     const Case cases[] = {
         {"blank name", "  ", "", "", "", "请输入用户名", RegisterField::UserName},
         {"no password", "erin", "", "", "", "请输入密码", RegisterField::PassWord},
-        {"passwords differ", "erin", "secret123", "secret124", "Erin", "密码确定不一至，请重新输入密码", RegisterField::PassWord},
-        {"blank nick", "erin", "secret123", "secret123", " ", "请输入昵称", RegisterField::NickName},
-        {"nick equals name", " abc", "secret123", "secret123", "abc ", "用户名和昵称不能相同，请换一个昵称！", RegisterField::NickName},
+        {"passwords differ", "erin", "secret123", "secret124", "Erin",
+         "密码确定不一至，请重新输入密码", RegisterField::PassWord},
+        {"blank nick", "erin", "secret123", "secret123", " ", "请输入昵称",
+         RegisterField::NickName},
+        {"nick equals name", " abc", "secret123", "secret123", "abc ",
+         "用户名和昵称不能相同，请换一个昵称！", RegisterField::NickName},
     };
     for (const Case& c : cases) {
         toStep2();
@@ -108,7 +112,8 @@ TEST_F(RegisterWizardTest, AShortPasswordIsConfirmedFirst) {
     wizard().form().passWord = wizard().form().rePasswd = QStringLiteral("1234567");
     m_sink.answerOk = false;
     wizard().next();
-    EXPECT_EQ(m_sink.questions, QStringList{QStringLiteral("您的密码太简单了，确定使用这样的密码吗？")});
+    EXPECT_EQ(m_sink.questions,
+              QStringList{QStringLiteral("您的密码太简单了，确定使用这样的密码吗？")});
     EXPECT_EQ(m_sink.focus, QList<int>{int(RegisterField::PassWord)});
     EXPECT_EQ(wizard().step(), 2);
     EXPECT_TRUE(m_service.requests.isEmpty());
@@ -178,7 +183,8 @@ TEST_F(RegisterWizardTest, RegistrationRequestCarriesEveryField) {
     const QString body = m_service.requests[0].second;
     EXPECT_TRUE(body.startsWith(QStringLiteral("username=")));
     EXPECT_TRUE(body.endsWith(QStringLiteral("&logintype=0")));
-    EXPECT_TRUE(body.contains(QStringLiteral("&password=") + Md5Hex(QStringLiteral("secret123")) + QStringLiteral("&")));
+    EXPECT_TRUE(body.contains(QStringLiteral("&password=") + Md5Hex(QStringLiteral("secret123")) +
+                              QStringLiteral("&")));
     EXPECT_TRUE(body.contains(QStringLiteral("&face=10&")));
     EXPECT_EQ(FieldOf(body, "truename"), QStringLiteral("张三"));
     EXPECT_EQ(FieldOf(body, "sex"), QStringLiteral("女"));
@@ -198,7 +204,11 @@ TEST_F(RegisterWizardTest, RegistrationReplies) {
     };
     const Case cases[] = {
         {"300x123456", 3, true, "注册成功，您的ID是“123456”,点击确定开始登录。", {}},
-        {"301", 2, false, "您注册的用户名已经存在了，请换一个用户名。", {int(RegisterField::UserName)}},
+        {"301",
+         2,
+         false,
+         "您注册的用户名已经存在了，请换一个用户名。",
+         {int(RegisterField::UserName)}},
         {"302", 2, false, "您注册的昵称已经存在了，请换一个昵称。", {int(RegisterField::NickName)}},
         {"", 3, false, "不能注册用户，请检查是下您是否联网。", {}},
         {"304", 3, false, "服务器出错，请稍后重试。", {}},
@@ -266,8 +276,9 @@ TEST(AccountText, FaceFollowsSex) {
         int face, expected;
     };
     const Case cases[] = {
-        {"女", 3, 10}, {"女", 12, 12}, {"女", 18, 18}, {"女", 19, 10}, {"男", 9, 1}, {"男", 8, 8},
-        {"男", 25, 1}, {"保密", 18, 19}, {"保密", 25, 25}, {"保密", 30, 30}, {"", 7, 7},
+        {"女", 3, 10},    {"女", 12, 12},   {"女", 18, 18}, {"女", 19, 10},
+        {"男", 9, 1},     {"男", 8, 8},     {"男", 25, 1},  {"保密", 18, 19},
+        {"保密", 25, 25}, {"保密", 30, 30}, {"", 7, 7},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FaceForSex(QString::fromUtf8(c.sex), c.face), c.expected) << c.sex << c.face;

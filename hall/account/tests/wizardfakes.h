@@ -1,24 +1,23 @@
 #pragma once
 // Fakes for the wizards: a scripted web service and a sink that records what the player saw.
-#include "hall/account/accountwizard.h"
-
 #include <QList>
 #include <QPair>
 #include <QStringList>
 #include <functional>
 
+#include "hall/account/accountwizard.h"
+
 namespace velmora::hall::test {
 
 struct FakeService {
-    QStringList replies;  // taken in order; empty when used up
+    QStringList replies;                      // taken in order; empty when used up
     QList<QPair<QString, QString>> requests;  // url, form data
     std::function<void()> during;  // runs inside the request, as the anti-freeze would allow
 
     AccountHttp http() {
         return [this](const QString& url, const QString& form) {
             requests.append({url, form});
-            if (during)
-                during();
+            if (during) during();
             return replies.isEmpty() ? QString() : replies.takeFirst();
         };
     }

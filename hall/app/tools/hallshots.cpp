@@ -15,9 +15,9 @@
 #include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/session.h"
 #include "hall/shell/ui/gametree.h"
-#include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmlogin.h"
 #include "hall/shell/ui/tfrmmain.h"
+#include "hall/widgets/web/hallweb.h"
 #include "platform/shell/shellpaths.h"
 
 using namespace velmora::hall;

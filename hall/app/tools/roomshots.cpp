@@ -33,10 +33,10 @@
 #include "hall/room/ui/tablespage.h"
 #include "hall/room/ui/tfrmgameclient.h"
 #include "hall/shell/ui/gametree.h"
-#include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmlogin.h"
 #include "hall/shell/ui/tfrmmain.h"
 #include "hall/widgets/hallmessages.h"
+#include "hall/widgets/web/hallweb.h"
 #include "platform/shell/shellpaths.h"
 
 using namespace velmora::hall;
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
         if (option == "--seated") seated = QByteArray(argv[i + 1]).toInt();
         if (option == "--stay") stayMs = QByteArray(argv[i + 1]).toInt();
         if (option == "--chat") chatLine = QString::fromLocal8Bit(argv[i + 1]);
-        if (option == "--sit" || option == "--seated" || option == "--stay" || option == "--chat") ++i;
+        if (option == "--sit" || option == "--seated" || option == "--stay" || option == "--chat")
+            ++i;
     }
     ShotPluginHost plugins;
     auto* room = new TfrmGameClient(nullptr, {}, &plugins);

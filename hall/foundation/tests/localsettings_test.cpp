@@ -1,3 +1,5 @@
+#include "hall/foundation/localsettings.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,7 +9,6 @@
 
 #include "hall/foundation/debuglog.h"
 #include "hall/foundation/hallcontext.h"
-#include "hall/foundation/localsettings.h"
 #include "platform/ini/inifile.h"
 
 using namespace velmora::hall;
@@ -22,14 +23,15 @@ TEST(GameSetting, FlagsAreTrueOnlyForExactlyTrue) {
     const QString path = dir.path() + QStringLiteral("/setting.ini");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[GAME]\r\nsameip=true\r\nshowvideo=True\r\nshowflash=1\r\nfleenumber=250\r\n"
-            "invite=2\r\npassword=ab12\r\nfleesetting= true \r\n");
+    f.write(
+        "[GAME]\r\nsameip=true\r\nshowvideo=True\r\nshowflash=1\r\nfleenumber=250\r\n"
+        "invite=2\r\npassword=ab12\r\nfleesetting= true \r\n");
     f.close();
     const STRU_GAMESETTING s = ReadGameSetting(path);
     EXPECT_TRUE(s.sameip);
     EXPECT_FALSE(s.showvideo);
     EXPECT_FALSE(s.showflash);
-    EXPECT_TRUE(s.fleesetting);  // blanks around values are not part of them
+    EXPECT_TRUE(s.fleesetting);   // blanks around values are not part of them
     EXPECT_EQ(s.fleenumber, 10);  // out of range: default
     EXPECT_EQ(s.invite, 2);
     EXPECT_EQ(s.password, QStringLiteral("ab12"));
@@ -57,8 +59,8 @@ TEST(LastRoom, RoundTripsAndUnreadableTimeIsLongAgo) {
     ASSERT_TRUE(WriteLastRoom(path, 12, when));
     EXPECT_EQ(ReadLastRoom(path).roomId, 12);
     EXPECT_EQ(ReadLastRoom(path).time, when);
-    velmora::platform::IniFile(path).writeString(QStringLiteral("GAME"), QStringLiteral("lastroomtime"),
-                                                 QStringLiteral("yesterday"));
+    velmora::platform::IniFile(path).writeString(
+        QStringLiteral("GAME"), QStringLiteral("lastroomtime"), QStringLiteral("yesterday"));
     EXPECT_FALSE(ReadLastRoom(path).time.isValid());
 }
 
@@ -66,8 +68,8 @@ TEST(GameIni, UpdateTimeFallsBackToTheProgramVersion) {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/game.ini");
     EXPECT_EQ(ReadUpdateTime(path, QStringLiteral("1.3.64")), QStringLiteral("1.3.64"));
-    velmora::platform::IniFile(path).writeString(QStringLiteral("GAME"), QStringLiteral("updateTime"),
-                                                 QStringLiteral("20261201"));
+    velmora::platform::IniFile(path).writeString(
+        QStringLiteral("GAME"), QStringLiteral("updateTime"), QStringLiteral("20261201"));
     EXPECT_EQ(ReadUpdateTime(path, QStringLiteral("1.3.64")), QStringLiteral("20261201"));
 }
 
@@ -89,8 +91,10 @@ TEST(DebugLogs, WrittenOnlyWhileSwitchedOn) {
     const QByteArray content = f.readAll();
     const QList<QByteArray> lines = content.split('\n');
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\S+\r$"))
-                    .match(QString::fromLatin1(lines[0])).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\S+\r$"))
+            .match(QString::fromLatin1(lines[0]))
+            .hasMatch());
     EXPECT_EQ(lines[1], QByteArray("\xC3\xFC\xC1\xEE 11\r"));
     EXPECT_EQ(lines[2], QByteArray("----------------------------------\r"));
     EXPECT_EQ(lines[3], QByteArray("\r"));

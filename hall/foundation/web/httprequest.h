@@ -17,9 +17,8 @@ inline constexpr int kDefaultTimeoutMs = 60000;
 // failure (connection, time-out, TLS, HTTP error status) is tried again while `attempt` <
 // `retries`, so up to retries + 1 attempts; after that `reply` is empty. The empty reply is the
 // only failure signal.
-void HttpRequest(const QString& url, const QString& method, const QString& formData,
-                 QString& reply, int retries = kDefaultRetries, int attempt = 0,
-                 int timeoutMs = kDefaultTimeoutMs);
+void HttpRequest(const QString& url, const QString& method, const QString& formData, QString& reply,
+                 int retries = kDefaultRetries, int attempt = 0, int timeoutMs = kDefaultTimeoutMs);
 // The same, returning the reply.
 QString HttpRequest(const QString& url, const QString& method, const QString& formData = QString(),
                     int retries = kDefaultRetries, int timeoutMs = kDefaultTimeoutMs);

@@ -17,7 +17,8 @@ void LoadNetSetting(const platform::RegistryStore& store) {
     net.pass = store.readString(kRegistryNetKey, QStringLiteral("pass"));
     net.domain = store.readString(kRegistryNetKey, QStringLiteral("domain"));
     bool ok = false;
-    const int type = store.readString(kRegistryNetKey, QStringLiteral("proxytype")).trimmed().toInt(&ok);
+    const int type =
+        store.readString(kRegistryNetKey, QStringLiteral("proxytype")).trimmed().toInt(&ok);
     net.ProxyType = ok ? type : 0;
 }
 

@@ -13,8 +13,7 @@ class ReentryGuard {
 public:
     explicit ReentryGuard(bool& busy) : m_busy(busy), m_entered(!busy) { m_busy = true; }
     ~ReentryGuard() {
-        if (m_entered)
-            m_busy = false;
+        if (m_entered) m_busy = false;
     }
     ReentryGuard(const ReentryGuard&) = delete;
     ReentryGuard& operator=(const ReentryGuard&) = delete;

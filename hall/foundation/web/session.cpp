@@ -8,10 +8,10 @@
 
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/localsettings.h"
-#include "protocol/publicfunc.h"
 #include "hall/foundation/web/curltransfer.h"
 #include "hall/foundation/web/httprequest.h"
 #include "platform/ini/inifile.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::hall {
 

@@ -1,6 +1,7 @@
+#include "hall/gametree/gamecatalog.h"
+
 #include <gtest/gtest.h>
 
-#include "hall/gametree/gamecatalog.h"
 #include "hall/gametree/xmllist.h"
 #include "listfixture.h"
 
@@ -12,7 +13,8 @@ namespace {
 // The tree as text, one node a line, indented by depth: what the player sees.
 void dump(const GameCatalog& c, NodeId id, int depth, QString& out) {
     const TreeNode& n = c.node(id);
-    out += QString(depth * 2, QLatin1Char(' ')) + n.text + (n.expanded ? QStringLiteral(" +") : QString()) + QLatin1Char('\n');
+    out += QString(depth * 2, QLatin1Char(' ')) + n.text +
+           (n.expanded ? QStringLiteral(" +") : QString()) + QLatin1Char('\n');
     for (NodeId child : n.children) dump(c, child, depth + 1, out);
 }
 QString dump(const GameCatalog& c) {
@@ -24,8 +26,9 @@ QString dump(const GameCatalog& c) {
 }  // namespace
 
 TEST(XmlList, DecodesValuesAndRejectsBrokenDocuments) {
-    const auto entries = ParseXmlList(list(element("game", {{"id", QStringLiteral("7")}, {"title", QStringLiteral("斗地主")}})) +
-                                      QString());
+    const auto entries = ParseXmlList(
+        list(element("game", {{"id", QStringLiteral("7")}, {"title", QStringLiteral("斗地主")}})) +
+        QString());
     ASSERT_TRUE(entries.has_value());
     ASSERT_EQ(entries->size(), 1u);
     EXPECT_EQ(entries->at(0).integer(QStringLiteral("id")), 7);
@@ -39,15 +42,20 @@ TEST(XmlList, DecodesValuesAndRejectsBrokenDocuments) {
 TEST(GameCatalog, BuildsCategoriesGamesRoomsAndTheRecentGroup) {
     GameCatalog c;
     ASSERT_TRUE(c.applyGameList(list(
-        element("onlinecount", {}) .replace(QStringLiteral("<onlinecount></onlinecount>"),
-                                           QStringLiteral("<onlinecount>") + Base64EncodeText(QStringLiteral("1234")) + QStringLiteral("</onlinecount>")) +
-        category(1, QStringLiteral("棋牌游戏"), 0, 1, 1, 42) + category(2, QStringLiteral("休闲"), 1, 0) +
+        element("onlinecount", {})
+            .replace(QStringLiteral("<onlinecount></onlinecount>"),
+                     QStringLiteral("<onlinecount>") + Base64EncodeText(QStringLiteral("1234")) +
+                         QStringLiteral("</onlinecount>")) +
+        category(1, QStringLiteral("棋牌游戏"), 0, 1, 1, 42) +
+        category(2, QStringLiteral("休闲"), 1, 0) +
         game(10, QStringLiteral("斗地主"), 1, QStringLiteral("game"), 30) +
         game(11, QStringLiteral("商城"), 2, QStringLiteral("ieclient")) +
         game(12, QStringLiteral("孤儿"), 99) +  // unknown category: no node, load goes on
         usergame(10) + usergame(10) + usergame(12))));
-    ASSERT_TRUE(c.applyRoomList(list(room(100, QStringLiteral("新手房"), 10, 5) + room(101, QStringLiteral("高手房"), 10, 7) +
-                                     room(102, QStringLiteral("无主"), 99)), 101));
+    ASSERT_TRUE(c.applyRoomList(
+        list(room(100, QStringLiteral("新手房"), 10, 5) +
+             room(101, QStringLiteral("高手房"), 10, 7) + room(102, QStringLiteral("无主"), 99)),
+        101));
     EXPECT_EQ(dump(c), QStringLiteral("最近玩过的游戏 +\n"
                                       "  斗地主(30)\n"
                                       "    新手房(5)\n"
@@ -71,9 +79,13 @@ TEST(GameCatalog, BuildsCategoriesGamesRoomsAndTheRecentGroup) {
 
 TEST(GameCatalog, RepeatedIdsUpdateEntriesInPlace) {
     GameCatalog c;
-    ASSERT_TRUE(c.applyGameList(list(category(1, QStringLiteral("A"), 0) + game(10, QStringLiteral("G"), 1, QStringLiteral("game"), 1) +
-                                     category(1, QStringLiteral("A2"), 0, 1, 1, 9) + game(10, QStringLiteral("G2"), 1, QStringLiteral("game"), 2))));
-    ASSERT_TRUE(c.applyRoomList(list(room(100, QStringLiteral("R"), 10, 1) + room(100, QStringLiteral("R2"), 10, 3))));
+    ASSERT_TRUE(
+        c.applyGameList(list(category(1, QStringLiteral("A"), 0) +
+                             game(10, QStringLiteral("G"), 1, QStringLiteral("game"), 1) +
+                             category(1, QStringLiteral("A2"), 0, 1, 1, 9) +
+                             game(10, QStringLiteral("G2"), 1, QStringLiteral("game"), 2))));
+    ASSERT_TRUE(c.applyRoomList(
+        list(room(100, QStringLiteral("R"), 10, 1) + room(100, QStringLiteral("R2"), 10, 3))));
     EXPECT_EQ(c.categories().size(), 1u);
     EXPECT_EQ(c.games().size(), 1u);
     EXPECT_EQ(c.rooms().size(), 1u);
@@ -82,8 +94,9 @@ TEST(GameCatalog, RepeatedIdsUpdateEntriesInPlace) {
 
 TEST(GameCatalog, SubcategoryBeforeItsParentGetsNoNode) {
     GameCatalog c;
-    ASSERT_TRUE(c.applyGameList(list(category(2, QStringLiteral("子"), 1) + category(1, QStringLiteral("父"), 0) +
-                                     category(3, QStringLiteral("自己"), 3) + game(10, QStringLiteral("G"), 2))));
+    ASSERT_TRUE(c.applyGameList(
+        list(category(2, QStringLiteral("子"), 1) + category(1, QStringLiteral("父"), 0) +
+             category(3, QStringLiteral("自己"), 3) + game(10, QStringLiteral("G"), 2))));
     EXPECT_EQ(dump(c), QStringLiteral("父 +\n"));
     EXPECT_EQ(c.categories().size(), 3u);
 }
@@ -101,7 +114,8 @@ TEST(GameCatalog, BadRepliesChangeNothing) {
 
 TEST(GameCatalog, HintsComeFromTheOwningRecord) {
     GameCatalog c;
-    ASSERT_TRUE(c.applyGameList(list(category(1, QStringLiteral("C"), 0) + game(10, QStringLiteral("G"), 1) + usergame(10))));
+    ASSERT_TRUE(c.applyGameList(list(category(1, QStringLiteral("C"), 0) +
+                                     game(10, QStringLiteral("G"), 1) + usergame(10))));
     ASSERT_TRUE(c.applyRoomList(list(room(100, QStringLiteral("R"), 10))));
     const STRU_GAMES& g = c.games().front();
     EXPECT_EQ(c.hintFor(c.categories().front().obj), QStringLiteral("C help"));
@@ -113,7 +127,8 @@ TEST(GameCatalog, HintsComeFromTheOwningRecord) {
 
 TEST(GameCatalog, OnlineRefreshUpdatesBothRoomNodes) {
     GameCatalog c;
-    ASSERT_TRUE(c.applyGameList(list(category(1, QStringLiteral("C"), 0) + game(10, QStringLiteral("G"), 1) + usergame(10))));
+    ASSERT_TRUE(c.applyGameList(list(category(1, QStringLiteral("C"), 0) +
+                                     game(10, QStringLiteral("G"), 1) + usergame(10))));
     ASSERT_TRUE(c.applyRoomList(list(room(100, QStringLiteral("R"), 10, 1))));
     c.setRoomOnline(100, 77);
     const STRU_GAMEROOM* r = c.findRoom(100);

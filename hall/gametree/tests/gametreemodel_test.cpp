@@ -1,8 +1,9 @@
+#include "hall/gametree/gametreemodel.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
-#include "hall/gametree/gametreemodel.h"
 #include "listfixture.h"
 
 using namespace velmora::hall;
@@ -11,7 +12,9 @@ using namespace velmora::hall::test;
 TEST(GameTreeModel, ShowsTheCatalogTree) {
     GameCatalog catalog;
     GameTreeModel model(catalog);
-    ASSERT_TRUE(catalog.applyGameList(list(category(1, QStringLiteral("棋牌游戏"), 0) + game(10, QStringLiteral("斗地主"), 1, QStringLiteral("game"), 3))));
+    ASSERT_TRUE(catalog.applyGameList(
+        list(category(1, QStringLiteral("棋牌游戏"), 0) +
+             game(10, QStringLiteral("斗地主"), 1, QStringLiteral("game"), 3))));
     ASSERT_TRUE(catalog.applyRoomList(list(room(100, QStringLiteral("新手房"), 10, 2))));
     ASSERT_EQ(model.rowCount(), 1);
     const QModelIndex cat = model.index(0, 0);
@@ -30,12 +33,14 @@ TEST(GameTreeModel, ShowsTheCatalogTree) {
 TEST(GameTreeModel, TextChangesDoNotResetTheView) {
     GameCatalog catalog;
     GameTreeModel model(catalog);
-    ASSERT_TRUE(catalog.applyGameList(list(category(1, QStringLiteral("C"), 0) + game(10, QStringLiteral("G"), 1))));
+    ASSERT_TRUE(catalog.applyGameList(
+        list(category(1, QStringLiteral("C"), 0) + game(10, QStringLiteral("G"), 1))));
     ASSERT_TRUE(catalog.applyRoomList(list(room(100, QStringLiteral("R"), 10, 2))));
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     catalog.setRoomOnline(100, 9);
     EXPECT_EQ(resets.count(), 0);
     EXPECT_GT(changes.count(), 0);
-    EXPECT_EQ(model.index(0, 0, model.index(0, 0, model.index(0, 0))).data().toString(), QStringLiteral("R(9)"));
+    EXPECT_EQ(model.index(0, 0, model.index(0, 0, model.index(0, 0))).data().toString(),
+              QStringLiteral("R(9)"));
 }

@@ -1,12 +1,12 @@
 #pragma once
 // A room client for the callback object's tests: members by id, frames and closes recorded.
 
-#include "hall/host/TITryPluginInterface.h"
-#include "platform/com/comptr.h"
-
 #include <functional>
 #include <map>
 #include <vector>
+
+#include "hall/host/TITryPluginInterface.h"
+#include "platform/com/comptr.h"
 
 namespace velmora::hall::test {
 
@@ -18,7 +18,9 @@ public:
     com::ComPtr<contract::IHallInterface> openPlugin;
     std::function<void()> whenClosed;
 
-    void onPrepOrder(std::int64_t, std::int64_t, const QByteArray& frame) override { frames.push_back(frame); }
+    void onPrepOrder(std::int64_t, std::int64_t, const QByteArray& frame) override {
+        frames.push_back(frame);
+    }
     void onClosedCOM(std::int64_t cookie) override {
         closed.push_back(cookie);
         if (whenClosed) whenClosed();

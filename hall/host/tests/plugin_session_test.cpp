@@ -1,17 +1,17 @@
 // The hall and the real plug-in library: registered with velmora-regsvr, created by class id,
 // driven through the contract.
 
-#include "fakeroom.h"
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include "contract/PluginFrames.h"
+#include "fakeroom.h"
 #include "hall/host/RegisterGameDll.h"
 #include "platform/com/classregistry.h"
 #include "platform/com/cocreate.h"
 #include "platform/com/versioninfo.h"
-
-#include <QProcess>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace velmora::hall::test {
 namespace {
@@ -60,8 +60,9 @@ protected:
 
 TEST_F(PluginSession, RegsvrThenCreateByClassIdAndTalk) {
     ComPtr<contract::IHallInterface> plugin;
-    EXPECT_EQ(com::CoCreateInstance(kQuellmark, nullptr, contract::IHallInterface::kIid, plugin.put()),
-              com::REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(
+        com::CoCreateInstance(kQuellmark, nullptr, contract::IHallInterface::kIid, plugin.put()),
+        com::REGDB_E_CLASSNOTREG);
     ASSERT_EQ(regsvr({"/s", m_library}), 0);
 
     // The registration agrees with the library's identity.
@@ -74,7 +75,9 @@ TEST_F(PluginSession, RegsvrThenCreateByClassIdAndTalk) {
     EXPECT_EQ(reg->description, "qmk");
     EXPECT_EQ(reg->threadingModel, "Apartment");
 
-    ASSERT_EQ(com::CoCreateInstance(kQuellmark, nullptr, contract::IHallInterface::kIid, plugin.put()), com::S_OK);
+    ASSERT_EQ(
+        com::CoCreateInstance(kQuellmark, nullptr, contract::IHallInterface::kIid, plugin.put()),
+        com::S_OK);
     std::int32_t version = 0;
     ASSERT_EQ(plugin->GetPluginVersion(&version), com::S_OK);
     EXPECT_EQ(version, 1);
@@ -85,7 +88,8 @@ TEST_F(PluginSession, RegsvrThenCreateByClassIdAndTalk) {
     EXPECT_EQ(hall->calls, QStringList{"onGetHallVer"});
 
     const std::int64_t ownId = 1001;
-    ASSERT_EQ(plugin->InitializePlugin(0, "Landlord", "http://h/", &ownId, "me", 3, 0, {0, 0, ""}, "/d/", 10),
+    ASSERT_EQ(plugin->InitializePlugin(0, "Landlord", "http://h/", &ownId, "me", 3, 0, {0, 0, ""},
+                                       "/d/", 10),
               com::S_OK);
     EXPECT_EQ(hall->calls, (QStringList{"onGetHallVer", "onGetAppPath"}));
     ASSERT_EQ(room.frames.size(), 2u);
@@ -102,16 +106,19 @@ TEST_F(PluginSession, RegsvrThenCreateByClassIdAndTalk) {
 
     ASSERT_EQ(regsvr({"/u", "/s", m_library}), 0);
     EXPECT_FALSE(com::ClassRegistry().clsidFromProgId("Quellmark.Landlord"));
-    EXPECT_EQ(com::CoCreateInstance(kQuellmark, nullptr, contract::IHallInterface::kIid, plugin.put()),
-              com::REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(
+        com::CoCreateInstance(kQuellmark, nullptr, contract::IHallInterface::kIid, plugin.put()),
+        com::REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(PluginSession, TwoSessionsAreIndependentObjects) {
     ASSERT_TRUE(RegisterGameDll(m_library));
     ComPtr<contract::IHallInterface> a;
     ComPtr<contract::IHallInterface> b;
-    ASSERT_EQ(com::CoCreateInstance(kQuellmark, nullptr, contract::IHallInterface::kIid, a.put()), com::S_OK);
-    ASSERT_EQ(com::CoCreateInstance(kQuellmark, nullptr, contract::IHallInterface::kIid, b.put()), com::S_OK);
+    ASSERT_EQ(com::CoCreateInstance(kQuellmark, nullptr, contract::IHallInterface::kIid, a.put()),
+              com::S_OK);
+    ASSERT_EQ(com::CoCreateInstance(kQuellmark, nullptr, contract::IHallInterface::kIid, b.put()),
+              com::S_OK);
     EXPECT_NE(a.get(), b.get());
     FakeRoom roomA;
     FakeRoom roomB;

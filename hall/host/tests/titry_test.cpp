@@ -1,11 +1,11 @@
-#include "fakeroom.h"
-
-#include "contract/PluginFrames.h"
-#include "plugin/framework/CustomPluginShare.h"
-#include "plugin/framework/PluginInterface50.h"
+#include <gtest/gtest.h>
 
 #include <cstring>
-#include <gtest/gtest.h>
+
+#include "contract/PluginFrames.h"
+#include "fakeroom.h"
+#include "plugin/framework/CustomPluginShare.h"
+#include "plugin/framework/PluginInterface50.h"
 
 namespace velmora::hall::test {
 namespace {
@@ -13,7 +13,8 @@ namespace {
 using com::ComPtr;
 
 ComPtr<TITryPluginInterface> makeHall(FakeRoom& room, const QString& appPath) {
-    return ComPtr<TITryPluginInterface>(new TITryPluginInterface(room, appPath, "http://127.0.0.1:18080/ad"));
+    return ComPtr<TITryPluginInterface>(
+        new TITryPluginInterface(room, appPath, "http://127.0.0.1:18080/ad"));
 }
 
 TEST(TITryPluginInterface, AppPathAlwaysEndsInASeparatorAndFitsTheBuffer) {
@@ -25,8 +26,9 @@ TEST(TITryPluginInterface, AppPathAlwaysEndsInASeparatorAndFitsTheBuffer) {
         {"/opt/velmora", "/opt/velmora/"},
         {"/opt/velmora/", "/opt/velmora/"},
         {QStringLiteral("/home/张/"), "/home/\xd5\xc5/"},
-        {"/" + QString(257, 'a'), "/" + QByteArray(257, 'a') + "/"},  // 259 bytes and the zero: fits
-        {"/" + QString(258, 'a'), {}},                                 // 260 and the zero: refused
+        {"/" + QString(257, 'a'),
+         "/" + QByteArray(257, 'a') + "/"},  // 259 bytes and the zero: fits
+        {"/" + QString(258, 'a'), {}},       // 260 and the zero: refused
         {"", {}},
     };
     for (const auto& c : cases) {

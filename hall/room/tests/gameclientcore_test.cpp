@@ -23,18 +23,21 @@ TEST_F(GameClientCoreTest, EntersARoomFromConnectToLoaded) {
     EXPECT_EQ(transport.opens, 1);
     EXPECT_EQ(transport.host, QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(core.thisGameSetting().showuserinout);
-    EXPECT_TRUE(host.log.contains(QStringLiteral("caption 斗地主 - 新手房 /   棋牌游戏->斗地主->新手房")));
+    EXPECT_TRUE(
+        host.log.contains(QStringLiteral("caption 斗地主 - 新手房 /   棋牌游戏->斗地主->新手房")));
     EXPECT_TRUE(host.log.contains(QStringLiteral("lastroom 12")));
 
     transport.opened = true;
     core.onConnected();
     ASSERT_EQ(transport.written.size(), 1);
-    EXPECT_EQ(transport.written[0], (BuildLoginLine(3, QStringLiteral("tok123"), 10001) + QLatin1Char('\n')).toLatin1());
+    EXPECT_EQ(transport.written[0],
+              (BuildLoginLine(3, QStringLiteral("tok123"), 10001) + QLatin1Char('\n')).toLatin1());
 
     reply(10, 1);
     EXPECT_EQ(core.iSocket(), 7);
     EXPECT_EQ(transport.requests(), QStringList{QStringLiteral("11|roomid=12")});
-    EXPECT_TRUE(transport.written.last().startsWith(ScrambleText(QStringLiteral("0|7_2|"), QStringLiteral("Qm7vTz2K")).toLatin1()));
+    EXPECT_TRUE(transport.written.last().startsWith(
+        ScrambleText(QStringLiteral("0|7_2|"), QStringLiteral("Qm7vTz2K")).toLatin1()));
 
     reply(11, 1);
     EXPECT_TRUE(timers.isRunning(RoomTimer::Loading));
@@ -69,7 +72,8 @@ TEST_F(GameClientCoreTest, SecondDropDuringCountdownOnlyCounts) {
     core.ReConnect(QStringLiteral("SendData_ClientSocket"));
     EXPECT_EQ(core.iConnectTimes(), 1);
     EXPECT_EQ(core.iWaitConnectTime(), 5);  // the first failure reconnects on the first tick
-    ASSERT_EQ(host.drops, QStringList{QStringLiteral("drop=0&userid=10001&modefunc=SendData_ClientSocket")});
+    ASSERT_EQ(host.drops,
+              QStringList{QStringLiteral("drop=0&userid=10001&modefunc=SendData_ClientSocket")});
     EXPECT_TRUE(host.log.contains(QStringLiteral("reloadTables")));
     core.ReConnect(QStringLiteral("ClientSocket1Error"));
     EXPECT_EQ(core.iConnectTimes(), 2);
@@ -97,9 +101,10 @@ TEST_F(GameClientCoreTest, CountdownReconnectsAndReportsTheEndOfTheDrop) {
         core.onCountdownTimer();
         shown << host.splashText;
     }
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("等待重新连接(4).."), QStringLiteral("等待重新连接(3).."),
-                                  QStringLiteral("等待重新连接(2).."), QStringLiteral("等待重新连接(1).."),
-                                  QStringLiteral("正在连接服务器....")}));
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("等待重新连接(4).."), QStringLiteral("等待重新连接(3).."),
+                           QStringLiteral("等待重新连接(2).."), QStringLiteral("等待重新连接(1).."),
+                           QStringLiteral("正在连接服务器....")}));
     EXPECT_EQ(transport.opens, 3);
     EXPECT_EQ(host.drops.size(), 1);  // one drop, reported once
 
@@ -192,7 +197,11 @@ TEST_F(GameClientCoreTest, ServerThatNeverEndsALineIsDropped) {
 TEST_F(GameClientCoreTest, GarbageLinesAreDroppedOneByOne) {
     enterRoom();
     const auto before = host.log.size();
-    core.onData("%%%\nnot-a-packet\n" + BuildPacketLine(STRU_DATA{0, 1, 1, 80, QStringLiteral("x=1")}, HallContext::instance().EncodeKey).toLatin1() + "\n");
+    core.onData("%%%\nnot-a-packet\n" +
+                BuildPacketLine(STRU_DATA{0, 1, 1, 80, QStringLiteral("x=1")},
+                                HallContext::instance().EncodeKey)
+                    .toLatin1() +
+                "\n");
     EXPECT_EQ(core.droppedLines(), 2);
     EXPECT_EQ(host.log.size(), before);  // datatype 0 is ignored
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "hall/room/lineassembler.h"
+
+#include <gtest/gtest.h>
 
 using velmora::hall::LineAssembler;
 

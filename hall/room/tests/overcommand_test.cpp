@@ -27,24 +27,129 @@ TEST_F(OverCommandTest, Reply10AfterADrop) {
         bool pluginOpen;
         qint32 desk, seat, status;  // the player's place before the reply
         QString body;
-        QStringList requests;      // what the client sends
-        bool loading;              // the loading timer starts
+        QStringList requests;  // what the client sends
+        bool loading;          // the loading timer starts
         bool pluginClosed;
         QList<QList<qint64>> pluginMessages;
         qint32 deskAfter, seatAfter, statusAfter;
     } cases[] = {
-        {"fresh entry", false, 0, 0, 1, QStringLiteral("dropon=0"), {QStringLiteral("11|roomid=12")}, false, false, {}, 0, 0, 1},
-        {"fresh entry closes an open game", true, 2, 1, 5, QStringLiteral("dropon=0"), {QStringLiteral("11|roomid=12")}, false, true, {}, 2, 1, 5},
-        {"kept place in another room", false, 0, 0, 1, QStringLiteral("dropon=1&roomid=99"), {QStringLiteral("11|roomid=12")}, false, false, {}, 0, 0, 1},
-        {"kept seat, no plug-in", false, 0, 0, 1, QStringLiteral("dropon=1&roomid=12&tableid=4&seatindex=2&state=5&adminid=10002"), {}, true, false, {}, 4, 3, 5},
-        {"kept watch, no plug-in: leave the table", false, 0, 0, 1, QStringLiteral("dropon=1&roomid=12&tableid=4&seatindex=0&state=2"),
-         {QStringLiteral("14|roomid=12&tableid=4")}, true, false, {}, 4, 1, 2},
-        {"same seat, still playing", true, 4, 3, 5, QStringLiteral("dropon=1&roomid=12&tableid=4&seatindex=2&state=5"), {}, true, false,
-         {{23, 0, 10001}}, 4, 3, 5},
-        {"same seat, game ended meanwhile", true, 4, 3, 5, QStringLiteral("dropon=1&roomid=12&tableid=4&seatindex=2&state=3"), {}, true, false,
-         {{3, 50, 10001}}, 4, 3, 3},
-        {"same table, other seat", true, 4, 3, 5, QStringLiteral("dropon=1&roomid=12&tableid=4&seatindex=0&state=5"), {}, true, true, {}, 4, 3, 5},
-        {"other table", true, 4, 3, 5, QStringLiteral("dropon=1&roomid=12&tableid=6&seatindex=2&state=5"), {}, true, true, {}, 4, 3, 5},
+        {"fresh entry",
+         false,
+         0,
+         0,
+         1,
+         QStringLiteral("dropon=0"),
+         {QStringLiteral("11|roomid=12")},
+         false,
+         false,
+         {},
+         0,
+         0,
+         1},
+        {"fresh entry closes an open game",
+         true,
+         2,
+         1,
+         5,
+         QStringLiteral("dropon=0"),
+         {QStringLiteral("11|roomid=12")},
+         false,
+         true,
+         {},
+         2,
+         1,
+         5},
+        {"kept place in another room",
+         false,
+         0,
+         0,
+         1,
+         QStringLiteral("dropon=1&roomid=99"),
+         {QStringLiteral("11|roomid=12")},
+         false,
+         false,
+         {},
+         0,
+         0,
+         1},
+        {"kept seat, no plug-in",
+         false,
+         0,
+         0,
+         1,
+         QStringLiteral("dropon=1&roomid=12&tableid=4&seatindex=2&state=5&adminid=10002"),
+         {},
+         true,
+         false,
+         {},
+         4,
+         3,
+         5},
+        {"kept watch, no plug-in: leave the table",
+         false,
+         0,
+         0,
+         1,
+         QStringLiteral("dropon=1&roomid=12&tableid=4&seatindex=0&state=2"),
+         {QStringLiteral("14|roomid=12&tableid=4")},
+         true,
+         false,
+         {},
+         4,
+         1,
+         2},
+        {"same seat, still playing",
+         true,
+         4,
+         3,
+         5,
+         QStringLiteral("dropon=1&roomid=12&tableid=4&seatindex=2&state=5"),
+         {},
+         true,
+         false,
+         {{23, 0, 10001}},
+         4,
+         3,
+         5},
+        {"same seat, game ended meanwhile",
+         true,
+         4,
+         3,
+         5,
+         QStringLiteral("dropon=1&roomid=12&tableid=4&seatindex=2&state=3"),
+         {},
+         true,
+         false,
+         {{3, 50, 10001}},
+         4,
+         3,
+         3},
+        {"same table, other seat",
+         true,
+         4,
+         3,
+         5,
+         QStringLiteral("dropon=1&roomid=12&tableid=4&seatindex=0&state=5"),
+         {},
+         true,
+         true,
+         {},
+         4,
+         3,
+         5},
+        {"other table",
+         true,
+         4,
+         3,
+         5,
+         QStringLiteral("dropon=1&roomid=12&tableid=6&seatindex=2&state=5"),
+         {},
+         true,
+         true,
+         {},
+         4,
+         3,
+         5},
     };
     for (const auto& c : cases) {
         OverCommandTest::TearDown();
@@ -114,7 +219,8 @@ TEST_F(OverCommandTest, Reply11Errors) {
         f.core.onConnected();
         f.reply(10, 1);
         f.reply(11, 0, QStringLiteral("errcode=") + QLatin1String(c.errcode));
-        EXPECT_EQ(f.host.messages, (QStringList{c.message, QString::fromLatin1(c.errcode)})) << c.errcode;
+        EXPECT_EQ(f.host.messages, (QStringList{c.message, QString::fromLatin1(c.errcode)}))
+            << c.errcode;
         EXPECT_TRUE(f.host.hidden) << c.errcode;
     }
 }
@@ -170,7 +276,8 @@ TEST_F(OverCommandTest, Broadcast80RecordsMembers) {
     core.members().at(carol).User.UserName = QStringLiteral("carol");
     core.profilesApplied({carol});
     ASSERT_EQ(host.chat.size(), 1);
-    EXPECT_EQ(host.chat[0], QStringLiteral("<font color=\"#000099\">carol(10003)来到新手房。</font><br />"));
+    EXPECT_EQ(host.chat[0],
+              QStringLiteral("<font color=\"#000099\">carol(10003)来到新手房。</font><br />"));
     core.profilesApplied({carol});  // a later profile of the same member writes nothing more
     EXPECT_EQ(host.chat.size(), 1);
 
@@ -205,7 +312,8 @@ TEST_F(OverCommandTest, ArrivalLineNeverShowsAnEarlierMembersName) {
     core.profilesApplied({dave, -1, 400});
     ASSERT_EQ(host.chat.size(), 2);  // eve's departure, then dave's arrival
     EXPECT_TRUE(host.chat[0].contains(QStringLiteral("(10005)离开了游戏")));
-    EXPECT_EQ(host.chat[1], QStringLiteral("<font color=\"#000099\">dave(10004)来到新手房。</font><br />"));
+    EXPECT_EQ(host.chat[1],
+              QStringLiteral("<font color=\"#000099\">dave(10004)来到新手房。</font><br />"));
 }
 
 TEST_F(OverCommandTest, Broadcast80WithEveryEntryTakenRecordsNothing) {
@@ -223,7 +331,8 @@ TEST_F(OverCommandTest, UnknownMembersOfOtherBroadcastsGetTheirProfileFetched) {
     host.log.clear();
     broadcast(84, QStringLiteral("playerid=10009"));  // unknown: fetch and refresh
     broadcast(84, QStringLiteral("playerid=10002"));  // known without a name: fetch only
-    EXPECT_EQ(host.log.mid(0, 2), (QStringList{QStringLiteral("profile 10009 1"), QStringLiteral("profile 10002 0")}));
+    EXPECT_EQ(host.log.mid(0, 2),
+              (QStringList{QStringLiteral("profile 10009 1"), QStringLiteral("profile 10002 0")}));
     EXPECT_EQ(host.pluginMessages, (QList<QList<qint64>>{{23, 1, 10002}}));
     broadcast(85, QStringLiteral("playerid=10002"));
     EXPECT_EQ(host.pluginMessages.last(), (QList<qint64>{23, 0, 10002}));

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "hall/foundation/hallcontext.h"
+#include "hall/room/gameclientcore.h"
 #include "protocol/publicfunc.h"
 #include "protocol/roompacket.h"
-#include "hall/room/gameclientcore.h"
 
 namespace velmora::hall::test {
 
@@ -42,7 +42,8 @@ struct FakeTransport : RoomTransport {
     QStringList requests() const {
         QStringList out;
         for (const QByteArray& line : written) {
-            const QString text = UnscrambleText(QString::fromLatin1(line.trimmed()), HallContext::instance().EncodeKey);
+            const QString text = UnscrambleText(QString::fromLatin1(line.trimmed()),
+                                                HallContext::instance().EncodeKey);
             if (!text.startsWith(QStringLiteral("0|"))) continue;  // the login line
             out << text.section(QLatin1Char('|'), 2);
         }
@@ -54,7 +55,9 @@ struct FakeClock : RoomClock {
     qint64 ms = 1000;
     int key = 3;
     qint64 monotonicMs() const override { return ms; }
-    QDateTime localNow() const override { return QDateTime(QDate(2026, 12, 11), QTime(20, 15, 30)); }
+    QDateTime localNow() const override {
+        return QDateTime(QDate(2026, 12, 11), QTime(20, 15, 30));
+    }
     int randomKeyIndex() override { return key; }
 };
 
@@ -78,10 +81,14 @@ struct FakeHost : RoomView, RoomServices, PluginHost {
     bool hidden = false;
     QList<QList<qint64>> pluginMessages;
 
-    void setCaptions(const QString& c, const QString& t) override { log << QStringLiteral("caption ") + c + QStringLiteral(" / ") + t; }
+    void setCaptions(const QString& c, const QString& t) override {
+        log << QStringLiteral("caption ") + c + QStringLiteral(" / ") + t;
+    }
     void setSplashText(const QString& text) override { splashText = text; }
     void setSplashVisible(bool v) override { splash = v; }
-    void setRoomEnabled(bool e) override { log << (e ? QStringLiteral("enabled") : QStringLiteral("disabled")); }
+    void setRoomEnabled(bool e) override {
+        log << (e ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+    }
     void prepareRoomView() override {}
     void showMessage(const QString& text) override { messages << text; }
     void hideRoomWindow() override { hidden = true; }
@@ -97,7 +104,9 @@ struct FakeHost : RoomView, RoomServices, PluginHost {
     void fetchAllProfiles() override { log << QStringLiteral("allProfiles"); }
     void fetchShouts() override { log << QStringLiteral("shouts"); }
     void reportDrop(const QString& q) override { drops << q; }
-    void roomOnlineChanged(qint32 id, qint32 n) override { log << QStringLiteral("online %1 %2").arg(id).arg(n); }
+    void roomOnlineChanged(qint32 id, qint32 n) override {
+        log << QStringLiteral("online %1 %2").arg(id).arg(n);
+    }
     void writeLastRoom(qint32 id) override { log << QStringLiteral("lastroom %1").arg(id); }
     void writeLastRoomTime() override { log << QStringLiteral("lastroomtime"); }
     void deletePlayerPictures() override {}
@@ -111,7 +120,9 @@ struct FakeHost : RoomView, RoomServices, PluginHost {
         log << QStringLiteral("closePlugin");
         plugin = false;
     }
-    void tellPlugin(int type, int code, qint64 id) override { pluginMessages.append({type, code, id}); }
+    void tellPlugin(int type, int code, qint64 id) override {
+        pluginMessages.append({type, code, id});
+    }
     void sendTableListToPlugin() override { log << QStringLiteral("tableList"); }
     QList<QByteArray> frames;
     void sendFrame(const QByteArray& frame) override { frames << frame; }
@@ -126,7 +137,8 @@ public:
     FakeHost host;
     GameClientCore core{transport, clock, timers, host, host, host};
 
-    static STRU_GAMEROOM room(qint32 id = 12, const QString& ip = QStringLiteral("127.0.0.1"), qint32 port = 18101) {
+    static STRU_GAMEROOM room(qint32 id = 12, const QString& ip = QStringLiteral("127.0.0.1"),
+                              qint32 port = 18101) {
         STRU_GAMEROOM r;
         r.id = id;
         r.title = QStringLiteral("新手房");
@@ -150,10 +162,15 @@ public:
 
     // Server packets as the room server writes them.
     void receive(qint32 datatype, qint32 command, const QString& body, qint32 fsocket = 7) {
-        core.onData(BuildPacketLine(STRU_DATA{datatype, fsocket, 1, command, body}, HallContext::instance().EncodeKey).toLatin1() + '\n');
+        core.onData(BuildPacketLine(STRU_DATA{datatype, fsocket, 1, command, body},
+                                    HallContext::instance().EncodeKey)
+                        .toLatin1() +
+                    '\n');
     }
     void reply(qint32 cmdname, qint32 result, const QString& rest = QString()) {
-        receive(1, result, QStringLiteral("cmdname=") + QString::number(cmdname) + (rest.isEmpty() ? QString() : QLatin1Char('&') + rest));
+        receive(1, result,
+                QStringLiteral("cmdname=") + QString::number(cmdname) +
+                    (rest.isEmpty() ? QString() : QLatin1Char('&') + rest));
     }
     void broadcast(qint32 command, const QString& body) { receive(2, command, body); }
 

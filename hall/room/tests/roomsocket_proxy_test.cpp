@@ -30,7 +30,9 @@ struct Case {
     const char* name;
     test::TestProxy proxy;
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RoomSocketProxyTest : public ::testing::TestWithParam<Case> {};
 
@@ -49,7 +51,8 @@ TEST_P(RoomSocketProxyTest, LinesTravelThroughTheProxyAndAServerCloseIsSeen) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     QTcpSocket* accepted = nullptr;
-    QObject::connect(&server, &QTcpServer::newConnection, [&] { accepted = server.nextPendingConnection(); });
+    QObject::connect(&server, &QTcpServer::newConnection,
+                     [&] { accepted = server.nextPendingConnection(); });
 
     NetSetting net;
     net.ProxyOn = true;

@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "protocol/publicfunc.h"
 #include "hall/shell/core/userprofile.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::hall {
 

@@ -21,9 +21,9 @@
 #include "hall/room/ui/roommembermodel.h"
 #include "hall/room/ui/roommembertree.h"
 #include "hall/room/ui/tablespage.h"
-#include "hall/widgets/web/tfrmiedialog.h"
 #include "hall/widgets/hallmessages.h"
 #include "hall/widgets/tfrmgamesetting.h"
+#include "hall/widgets/web/tfrmiedialog.h"
 #include "protocol/publicfunc.h"
 
 namespace velmora::hall {
@@ -56,7 +56,8 @@ int DeletePlayerPictureFiles(const QString& folder) {
     return deleted;
 }
 
-TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginHost* plugins) : QWidget(parent) {
+TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginHost* plugins)
+    : QWidget(parent) {
     if (plugins) m_pluginHost = plugins;
     // The queue's hooks reach the core only when a request runs, after the session exists.
     RoomWebQueue::Hooks hooks;
@@ -82,7 +83,8 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginH
                              std::move(hooks), this);
     m_services = std::make_unique<RoomHallServices>(*m_web);
     m_plugins.gameName = [this] { return core().thisroom().parent.GUID; };
-    m_session = std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, *m_pluginHost);
+    m_session =
+        std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, *m_pluginHost);
     m_model = new RoomMemberModel(core().members(), this);
     m_tree = new RoomMemberTree(*m_model, core().members(), this);
     m_tree->setFacePictures([](int face) {
@@ -304,7 +306,8 @@ void TfrmGameClient::buildLayout() {
     pnlSplash->hide();
 
     connect(btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
-    connect(btnJoin, &QPushButton::clicked, this, [this] { m_tablesPage->client().seating.joinClick(); });
+    connect(btnJoin, &QPushButton::clicked, this,
+            [this] { m_tablesPage->client().seating.joinClick(); });
     connect(btnSetting, &QPushButton::clicked, this, [this] { btnSettingClick(); });
     applyColumnWidths();
 }

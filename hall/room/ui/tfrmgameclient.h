@@ -39,7 +39,8 @@ class TfrmGameClient : public QWidget, public RoomView, public IRoomClient {
 public:
     // `http` replaces the web client (tests); empty: HttpRequest. `plugins` replaces the plug-in
     // host (not owned; tools); null: NoPluginHost.
-    explicit TfrmGameClient(QWidget* parent = nullptr, RoomWebQueue::Http http = {}, PluginHost* plugins = nullptr);
+    explicit TfrmGameClient(QWidget* parent = nullptr, RoomWebQueue::Http http = {},
+                            PluginHost* plugins = nullptr);
     ~TfrmGameClient() override;
 
     QLabel* lblTitle;         // "  category->game->room"

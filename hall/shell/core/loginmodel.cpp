@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "hall/foundation/localsettings.h"
-#include "protocol/publicfunc.h"
 #include "platform/codepage/codepage.h"
+#include "protocol/publicfunc.h"
 
 namespace velmora::hall {
 

@@ -20,14 +20,10 @@ int sideOr(const QString& text, int fallback) {
 }  // namespace
 
 PageLink ClassifyPageLink(const QString& link) {
-    if (startsWithCi(link, kDialogScheme))
-        return PageLink::Dialog;
-    if (startsWithCi(link, kPropScheme))
-        return PageLink::Prop;
-    if (startsWithCi(link, kAddFriendScheme))
-        return PageLink::AddFriend;
-    if (startsWithCi(link, kGamePrefix))
-        return PageLink::Game;
+    if (startsWithCi(link, kDialogScheme)) return PageLink::Dialog;
+    if (startsWithCi(link, kPropScheme)) return PageLink::Prop;
+    if (startsWithCi(link, kAddFriendScheme)) return PageLink::AddFriend;
+    if (startsWithCi(link, kGamePrefix)) return PageLink::Game;
     return PageLink::Page;
 }
 
@@ -64,13 +60,16 @@ qint64 AddFriendId(const QString& link) {
 }
 
 QString AddFriendCommandLine(qint64 userId) {
-    return QStringLiteral("19|recvid=") + QString::number(userId) + QStringLiteral("&msg=addfriend");
+    return QStringLiteral("19|recvid=") + QString::number(userId) +
+           QStringLiteral("&msg=addfriend");
 }
 
 QString TabCaption(const QString& title) {
     return title.size() > 18 ? title.left(16) + QStringLiteral("...") : title;
 }
 
-bool DialogTakesTitle(const QString& title) { return !startsWithCi(title, QStringLiteral("http")); }
+bool DialogTakesTitle(const QString& title) {
+    return !startsWithCi(title, QStringLiteral("http"));
+}
 
 }  // namespace velmora::hall

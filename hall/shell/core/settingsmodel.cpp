@@ -4,8 +4,7 @@ namespace velmora::hall {
 
 NetSettingForm ReadNetSettingForm(platform::RegistryStore& store) {
     NetSettingForm form;
-    if (!store.keyExists(kRegistryNetKey))
-        store.createKey(kRegistryNetKey);
+    if (!store.keyExists(kRegistryNetKey)) store.createKey(kRegistryNetKey);
     auto read = [&store](const char* name) {
         return store.readString(kRegistryNetKey, QLatin1String(name));
     };
@@ -22,8 +21,7 @@ NetSettingForm ReadNetSettingForm(platform::RegistryStore& store) {
 }
 
 std::optional<NetSettingProblem> CheckNetSetting(const NetSettingForm& form) {
-    if (!form.proxy)
-        return std::nullopt;
+    if (!form.proxy) return std::nullopt;
     if (form.server.isEmpty())
         return NetSettingProblem{NetField::Server, QStringLiteral("代理服务器的地址不能为空!")};
     if (form.port.isEmpty())
@@ -53,7 +51,9 @@ void ApplyNetSetting(const NetSettingForm& form, NetSetting& net) {
     net.domain = form.domain;
 }
 
-bool FleeNumberCharAllowed(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool FleeNumberCharAllowed(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 bool DeskPasswordCharAllowed(QChar c) {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||

@@ -2,12 +2,12 @@
 // The rules of the network and game settings dialogs: registry key "Net", the checks before
 // saving, the input filters and the settings post.
 
+#include <QString>
+#include <optional>
+
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/localsettings.h"
 #include "platform/registry/registrystore.h"
-
-#include <QString>
-#include <optional>
 
 namespace velmora::hall {
 

@@ -14,8 +14,7 @@ QString ReloginText(const QString& exitMessage) {
 QString ExitRequestUrl() {
     const HallContext& context = HallContext::instance();
     const QString exitUrl = context.url(QStringLiteral("exiturl"));
-    if (exitUrl.isEmpty())
-        return {};
+    if (exitUrl.isEmpty()) return {};
     return exitUrl + QStringLiteral("?token=") + context.Token;
 }
 
@@ -40,13 +39,12 @@ StartupEnd RunStartup(StartupHost& host) {
         if (!context.LoginOK) {
             end = StartupEnd::LoginCancelled;
         } else {
-            if (context.DebugLogOn)
-                OpenDebugLogs(context.AppPath);
+            if (context.DebugLogOn) OpenDebugLogs(context.AppPath);
             host.runMainWindow();
-            if (context.DebugLogOn)
-                CloseDebugLogs();
+            if (context.DebugLogOn) CloseDebugLogs();
             end = StartupEnd::Closed;
-            if (!context.ExitMessage.isEmpty() && host.askRelogin(ReloginText(context.ExitMessage))) {
+            if (!context.ExitMessage.isEmpty() &&
+                host.askRelogin(ReloginText(context.ExitMessage))) {
                 host.releaseSingleInstance();
                 host.restartProgram();
                 end = StartupEnd::Restarted;
@@ -54,8 +52,7 @@ StartupEnd RunStartup(StartupHost& host) {
         }
     }
     const QString exitUrl = ExitRequestUrl();
-    if (!exitUrl.isEmpty())
-        host.sendExitRequest(exitUrl);
+    if (!exitUrl.isEmpty()) host.sendExitRequest(exitUrl);
     return end;
 }
 

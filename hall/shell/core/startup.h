@@ -3,9 +3,9 @@
 // main window, the re-login offer after an expired session, and the exit notice. The
 // program supplies the windows and the platform through StartupHost; tests supply a fake.
 
-#include "platform/registry/registrystore.h"
-
 #include <QString>
+
+#include "platform/registry/registrystore.h"
 
 namespace velmora::hall {
 
@@ -41,8 +41,8 @@ enum class StartupEnd {
     SecondInstance,  // another instance runs: it was raised, nothing else happened
     NoSession,       // the bootstrap failed or ended the program
     LoginCancelled,
-    Closed,          // the main window closed
-    Restarted,       // the session had expired and the player chose to log in again
+    Closed,     // the main window closed
+    Restarted,  // the session had expired and the player chose to log in again
 };
 
 // Runs the whole sequence. Every end except SecondInstance sends the exit notice.

@@ -17,7 +17,8 @@ QString EscapeUserName(const QString& name) {
 QString UserNameHtml(const QString& editUrl, const QString& token, qint64 userId,
                      const QString& userName) {
     // The address sits in an attribute: a quote in it would end the attribute early.
-    QString href = QStringLiteral("dialog://400_180@") + editUrl + QStringLiteral("?token=") + token;
+    QString href =
+        QStringLiteral("dialog://400_180@") + editUrl + QStringLiteral("?token=") + token;
     href.replace(QLatin1Char('"'), QLatin1String("%22"));
     return QStringLiteral("<a id=\"ausername\" href=\"") + href + QStringLiteral("\">") +
            QString::number(userId) + QLatin1Char('(') + EscapeUserName(userName) +
@@ -44,7 +45,9 @@ QString LevelIconsHtml(qint64 level) {
     return html;
 }
 
-QString LevelTitle(qint64 level) { return QString::number(level) + QStringLiteral("级"); }
+QString LevelTitle(qint64 level) {
+    return QString::number(level) + QStringLiteral("级");
+}
 
 QString FacePictureUrl(const QString& appPath, quint16 faceNum) {
     return QUrl::fromLocalFile(appPath + QStringLiteral("face/") + QString::number(faceNum) +

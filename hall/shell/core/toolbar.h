@@ -2,9 +2,9 @@
 // What the toolbar page ("desktop/toolbar.htm") shows of the player: face picture, the
 // "id(name)" link that opens the profile dialog, and the level icons.
 
-#include "hall/foundation/hallcontext.h"
-
 #include <QString>
+
+#include "hall/foundation/hallcontext.h"
 
 namespace velmora::hall {
 

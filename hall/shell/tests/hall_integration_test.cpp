@@ -24,19 +24,19 @@
 #include "hall/account/frmregister.h"
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/localsettings.h"
-#include "protocol/publicfunc.h"
 #include "hall/foundation/web/session.h"
 #include "hall/gametree/tests/listfixture.h"
 #include "hall/shell/core/loginmodel.h"
 #include "hall/shell/ui/gametree.h"
-#include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmieclient.h"
-#include "hall/widgets/web/tfrmiedialog.h"
 #include "hall/shell/ui/tfrmlogin.h"
 #include "hall/shell/ui/tfrmmain.h"
 #include "hall/widgets/hallmessages.h"
 #include "hall/widgets/hallseams.h"
+#include "hall/widgets/web/hallweb.h"
+#include "hall/widgets/web/tfrmiedialog.h"
 #include "platform/registry/registrystore.h"
+#include "protocol/publicfunc.h"
 #include "testsupport/standinthread.h"
 #include "testsupport/waitfor.h"
 
@@ -417,16 +417,19 @@ TEST_F(HallTest, TheTreeShowsTheDemoListsAndARoomDoubleClickReachesTheRoomClient
     // A double-click that expands the game opens nothing: no page is asked for before the room
     // double-click that follows has been handled.
     QStringList homePages;
-    const auto recordPages = QObject::connect(w.main.HomePage->Web1, &QWebEngineView::urlChanged,
-                                              [&](const QUrl& url) { homePages << url.toString(); });
+    const auto recordPages =
+        QObject::connect(w.main.HomePage->Web1, &QWebEngineView::urlChanged,
+                         [&](const QUrl& url) { homePages << url.toString(); });
     doubleClick(view, game);
     EXPECT_TRUE(view->isExpanded(game));
 
     // The room: the plug-in built beside the hall passes the file and version checks.
     doubleClick(view, model->index(0, 0, game));
-    ASSERT_TRUE(waitFor([&] { return !room.desktops.isEmpty(); })) << messages.texts.join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return !room.desktops.isEmpty(); }))
+        << messages.texts.join('\n').toStdString();
     QObject::disconnect(recordPages);
-    EXPECT_TRUE(homePages.filter(QStringLiteral("help.php")).isEmpty()) << homePages.join(' ').toStdString();
+    EXPECT_TRUE(homePages.filter(QStringLiteral("help.php")).isEmpty())
+        << homePages.join(' ').toStdString();
     const STRU_GAMEROOM& entered = room.desktops.front();
     EXPECT_EQ(entered.id, 101);
     EXPECT_EQ(entered.serverip, QStringLiteral("127.0.0.1"));

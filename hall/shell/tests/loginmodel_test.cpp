@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "hall/foundation/localsettings.h"
-#include "protocol/publicfunc.h"
 #include "hall/shell/tests/writefailure.h"
+#include "protocol/publicfunc.h"
 
 using namespace velmora::hall;
 using namespace velmora::protocol;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "hall/shell/core/pagelinks.h"
+
+#include <gtest/gtest.h>
 
 using namespace velmora::hall;
 
@@ -23,22 +23,21 @@ TEST_P(DialogLinkTest, SizeAndTarget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, DialogLinkTest,
-    ::testing::Values(
-        DialogCase{"dialog://400_180@http://h:1/user/edit.php?token=ab", 400, 180,
-                   "http://h:1/user/edit.php?token=ab"},
-        DialogCase{"DIALOG://640_480@http://h/x", 640, 480, "http://h/x"},
-        // Width and height fall back separately.
-        DialogCase{"dialog://wide_250@http://h/x", 400, 250, "http://h/x"},
-        DialogCase{"dialog://500_tall@http://h/x", 500, 300, "http://h/x"},
-        DialogCase{"dialog://500@http://h/x", 500, 300, "http://h/x"},
-        // Without "@" everything after the scheme is the target.
-        DialogCase{"dialog://http://h/x?a=1", 400, 300, "http://h/x?a=1"},
-        // A target holding "@" itself arrives whole.
-        DialogCase{"dialog://300_200@http://h/mail.php?to=a@b.c", 300, 200,
-                   "http://h/mail.php?to=a@b.c"},
-        // Sizes no screen can hold are not taken from a page.
-        DialogCase{"dialog://99999999_-5@http://h/x", 400, 300, "http://h/x"},
-        DialogCase{"dialog://", 400, 300, ""}));
+    ::testing::Values(DialogCase{"dialog://400_180@http://h:1/user/edit.php?token=ab", 400, 180,
+                                 "http://h:1/user/edit.php?token=ab"},
+                      DialogCase{"DIALOG://640_480@http://h/x", 640, 480, "http://h/x"},
+                      // Width and height fall back separately.
+                      DialogCase{"dialog://wide_250@http://h/x", 400, 250, "http://h/x"},
+                      DialogCase{"dialog://500_tall@http://h/x", 500, 300, "http://h/x"},
+                      DialogCase{"dialog://500@http://h/x", 500, 300, "http://h/x"},
+                      // Without "@" everything after the scheme is the target.
+                      DialogCase{"dialog://http://h/x?a=1", 400, 300, "http://h/x?a=1"},
+                      // A target holding "@" itself arrives whole.
+                      DialogCase{"dialog://300_200@http://h/mail.php?to=a@b.c", 300, 200,
+                                 "http://h/mail.php?to=a@b.c"},
+                      // Sizes no screen can hold are not taken from a page.
+                      DialogCase{"dialog://99999999_-5@http://h/x", 400, 300, "http://h/x"},
+                      DialogCase{"dialog://", 400, 300, ""}));
 
 TEST(PageLinks, ClassifiesBySchemeWithoutRegardToCase) {
     EXPECT_EQ(ClassifyPageLink(QStringLiteral("Dialog://1_2@x")), PageLink::Dialog);

@@ -1,9 +1,10 @@
+#include "hall/shell/core/settingsmodel.h"
+
 #include <gtest/gtest.h>
 
-#include "hall/shell/core/settingsmodel.h"
-#include "hall/shell/tests/writefailure.h"
-
 #include <QTemporaryDir>
+
+#include "hall/shell/tests/writefailure.h"
 
 using namespace velmora::hall;
 using velmora::platform::RegistryStore;
@@ -68,10 +69,8 @@ TEST(GameSettingInput, FiltersAndFleeNumber) {
     const QString typed = QStringLiteral("aZ09 -_\b中");
     QString flee, pass;
     for (QChar c : typed) {
-        if (FleeNumberCharAllowed(c))
-            flee += c;
-        if (DeskPasswordCharAllowed(c))
-            pass += c;
+        if (FleeNumberCharAllowed(c)) flee += c;
+        if (DeskPasswordCharAllowed(c)) pass += c;
     }
     EXPECT_EQ(flee, QStringLiteral("09"));
     EXPECT_EQ(pass, QStringLiteral("aZ09"));

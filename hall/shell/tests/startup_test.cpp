@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
-
-#include "hall/foundation/hallcontext.h"
 #include "hall/shell/core/startup.h"
 
+#include <gtest/gtest.h>
+
 #include <QTemporaryDir>
+
+#include "hall/foundation/hallcontext.h"
 
 using namespace velmora::hall;
 
@@ -105,8 +106,8 @@ TEST_F(StartupTest, AnExpiredSessionOffersANewLogin) {
     host.exitMessage = QStringLiteral("过期");
     host.retry = true;
     EXPECT_EQ(RunStartup(host), StartupEnd::Restarted);
-    EXPECT_EQ(host.steps,
-              (QStringList{"lock", "session", "login", "main", "ask", "unlock", "restart", "exit"}));
+    EXPECT_EQ(host.steps, (QStringList{"lock", "session", "login", "main", "ask", "unlock",
+                                       "restart", "exit"}));
     EXPECT_EQ(host.reloginText, QStringLiteral("过期\r重试重新登录，取消退出游戏"));
 
     host.steps.clear();

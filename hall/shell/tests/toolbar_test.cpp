@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "hall/shell/core/toolbar.h"
+
+#include <gtest/gtest.h>
 
 #include <QRegularExpression>
 
@@ -12,8 +12,7 @@ namespace {
 QString iconSequence(const QString& html) {
     QString seq;
     static const QRegularExpression kIcon(QStringLiteral("images/level(\\d)\\.png"));
-    for (auto it = kIcon.globalMatch(html); it.hasNext();)
-        seq += it.next().captured(1);
+    for (auto it = kIcon.globalMatch(html); it.hasNext();) seq += it.next().captured(1);
     return seq;
 }
 
@@ -23,8 +22,18 @@ TEST(LevelIcons, FollowTheTwentyFiveFiveOneSteps) {
     const struct {
         qint64 level;
         const char* icons;
-    } cases[] = {{0, ""}, {-3, ""}, {1, "1"}, {4, "1111"}, {5, "2"}, {9, "21111"},
-                 {24, "2222" "1111"}, {25, "3"}, {37, "32211"}, {50, "33"}};
+    } cases[] = {{0, ""},
+                 {-3, ""},
+                 {1, "1"},
+                 {4, "1111"},
+                 {5, "2"},
+                 {9, "21111"},
+                 {24,
+                  "2222"
+                  "1111"},
+                 {25, "3"},
+                 {37, "32211"},
+                 {50, "33"}};
     for (const auto& c : cases)
         EXPECT_EQ(iconSequence(LevelIconsHtml(c.level)), QLatin1String(c.icons)) << c.level;
 }
@@ -53,8 +62,8 @@ TEST(ToolbarName, TheNameIsShownLiterally) {
 }
 
 TEST(ToolbarName, AQuoteInTheAddressCannotLeaveTheAttribute) {
-    const QString html = UserNameHtml(QStringLiteral("http://h/e\" onclick=\"x"), QStringLiteral("t"),
-                                      1, QStringLiteral("n"));
+    const QString html = UserNameHtml(QStringLiteral("http://h/e\" onclick=\"x"),
+                                      QStringLiteral("t"), 1, QStringLiteral("n"));
     EXPECT_FALSE(html.contains(QStringLiteral("\" onclick")));
 }
 
@@ -66,8 +75,8 @@ TEST(ToolbarScript, ValuesAreJavaScriptStrings) {
     user.UserName = QStringLiteral("alice'); alert(1); ('");
     user.FaceNum = 3;
     user.Level = 6;
-    const QString script =
-        ToolbarScript(QStringLiteral("/opt/v/"), user, QStringLiteral("http://h/e"), QStringLiteral("t"));
+    const QString script = ToolbarScript(QStringLiteral("/opt/v/"), user,
+                                         QStringLiteral("http://h/e"), QStringLiteral("t"));
     EXPECT_TRUE(script.contains(QStringLiteral("\"file:///opt/v/face/3.png\"")));
     EXPECT_TRUE(script.contains(QStringLiteral("\"6级\"")));
     // The name stays inside its string literal.

@@ -2,8 +2,9 @@
 // Makes every file write of this process fail while it lives (RLIMIT_FSIZE holds for root
 // too, unlike file modes): reads still work, so a store can be read but not replaced.
 
-#include <csignal>
 #include <sys/resource.h>
+
+#include <csignal>
 
 class FileWritesFail {
 public:

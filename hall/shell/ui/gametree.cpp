@@ -13,9 +13,9 @@
 #include "hall/gametree/gametreemodel.h"
 #include "hall/shell/ui/gametreeitems.h"
 #include "hall/shell/ui/tfrmieclient.h"
-#include "hall/widgets/web/tfrmiedialog.h"
 #include "hall/shell/ui/tfrmmain.h"
 #include "hall/widgets/hallmessages.h"
+#include "hall/widgets/web/tfrmiedialog.h"
 
 namespace velmora::hall {
 namespace {

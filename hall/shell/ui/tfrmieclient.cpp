@@ -11,8 +11,8 @@
 
 #include "hall/foundation/hallcontext.h"
 #include "hall/shell/core/pagelinks.h"
-#include "hall/widgets/web/hallweb.h"
 #include "hall/widgets/skin.h"
+#include "hall/widgets/web/hallweb.h"
 
 namespace velmora::hall {
 

@@ -19,10 +19,10 @@
 #include "hall/foundation/web/httprequest.h"
 #include "hall/foundation/web/netsetting.h"
 #include "hall/foundation/web/reentryguard.h"
-#include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmnetsetting.h"
 #include "hall/widgets/hallmessages.h"
 #include "hall/widgets/skin.h"
+#include "hall/widgets/web/hallweb.h"
 
 namespace velmora::hall {
 namespace {

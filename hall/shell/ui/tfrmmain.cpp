@@ -23,12 +23,12 @@
 #include "hall/shell/core/pagelinks.h"
 #include "hall/shell/core/toolbar.h"
 #include "hall/shell/core/userprofile.h"
-#include "hall/widgets/web/hallweb.h"
 #include "hall/shell/ui/tfrmieclient.h"
-#include "hall/widgets/web/tfrmiedialog.h"
 #include "hall/widgets/hallmessages.h"
 #include "hall/widgets/hallseams.h"
 #include "hall/widgets/skin.h"
+#include "hall/widgets/web/hallweb.h"
+#include "hall/widgets/web/tfrmiedialog.h"
 #include "platform/ini/inifile.h"
 
 namespace velmora::hall {

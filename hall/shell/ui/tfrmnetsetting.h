@@ -2,9 +2,9 @@
 // "网络设置": direct connection or a proxy, kept in registry key "Net". Result 1 after a saved
 // OK (the process-wide proxy settings then follow), 2 after Cancel.
 
-#include "platform/registry/registrystore.h"
-
 #include <QDialog>
+
+#include "platform/registry/registrystore.h"
 
 class QComboBox;
 class QFrame;

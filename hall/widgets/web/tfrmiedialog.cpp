@@ -5,9 +5,9 @@
 #include <QWebEngineView>
 
 #include "hall/shell/core/pagelinks.h"
-#include "hall/widgets/web/hallweb.h"
 #include "hall/widgets/hallseams.h"
 #include "hall/widgets/skin.h"
+#include "hall/widgets/web/hallweb.h"
 
 namespace velmora::hall {
 

@@ -1,13 +1,14 @@
-#include "comtestenv.h"
-#include "testrecorder.h"
-
-#include "platform/com/classregistry.h"
 #include "platform/com/cocreate.h"
-#include "platform/com/comptr.h"
-#include "platform/com/registerlibrary.h"
+
+#include <dlfcn.h>
 
 #include <QFile>
-#include <dlfcn.h>
+
+#include "comtestenv.h"
+#include "platform/com/classregistry.h"
+#include "platform/com/comptr.h"
+#include "platform/com/registerlibrary.h"
+#include "testrecorder.h"
 
 namespace velmora::com::test {
 namespace {
@@ -36,7 +37,8 @@ protected:
 TEST_F(CoCreate, UnregisteredClassThenRegisterCreateReleaseUnregister) {
     const QString lib = plugin("comtest_recorder");
     ComPtr<ITestRecorder> obj;
-    EXPECT_EQ(CoCreateInstance(kRecorder, nullptr, ITestRecorder::kIid, obj.put()), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(kRecorder, nullptr, ITestRecorder::kIid, obj.put()),
+              REGDB_E_CLASSNOTREG);
     EXPECT_FALSE(obj);
 
     const RegisterOutcome reg = registerLibrary(lib);
@@ -48,7 +50,8 @@ TEST_F(CoCreate, UnregisteredClassThenRegisterCreateReleaseUnregister) {
     EXPECT_EQ(entry->description, "rec");
     EXPECT_EQ(entry->progId, "Comtest_recorder.Recorder");
     EXPECT_EQ(ClassRegistry().clsidFromProgId("Comtest_recorder.Recorder"), kRecorder);
-    EXPECT_EQ(store().readString(ClassRegistry::classKey(kRecorder) + "\\InprocServer32", "ThreadingModel"),
+    EXPECT_EQ(store().readString(ClassRegistry::classKey(kRecorder) + "\\InprocServer32",
+                                 "ThreadingModel"),
               "Apartment");
 
     ASSERT_EQ(CoCreateInstance(kRecorder, nullptr, ITestRecorder::kIid, obj.put()), S_OK);
@@ -67,7 +70,8 @@ TEST_F(CoCreate, UnregisteredClassThenRegisterCreateReleaseUnregister) {
     ASSERT_TRUE(registerLibrary(lib, /*unregister=*/true).ok());
     EXPECT_FALSE(ClassRegistry().lookup(kRecorder));
     EXPECT_FALSE(ClassRegistry().clsidFromProgId("Comtest_recorder.Recorder"));
-    EXPECT_EQ(CoCreateInstance(kRecorder, nullptr, ITestRecorder::kIid, obj.put()), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(kRecorder, nullptr, ITestRecorder::kIid, obj.put()),
+              REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(CoCreate, TwoObjectsOneLibraryUnloadOnlyAfterTheLast) {
@@ -104,7 +108,8 @@ TEST_F(CoCreate, HeldClassFactoryKeepsTheLibrary) {
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(CoGetClassObject(kRecorder, IClassFactory::kIid, factory.put()), S_OK);
     ComPtr<ITestRecorder> obj;
-    EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory.get()), ITestRecorder::kIid, obj.put()),
+    EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory.get()),
+                                      ITestRecorder::kIid, obj.put()),
               CLASS_E_NOAGGREGATION);
     EXPECT_EQ(factory->CreateInstance(nullptr, IClassFactory::kIid, obj.put()), E_NOINTERFACE);
     CoFreeUnusedLibraries();
@@ -130,8 +135,9 @@ TEST_F(CoCreate, CallerErrors) {
     EXPECT_EQ(CoCreateInstance(kRecorder, nullptr, ITestRecorder::kIid, nullptr), E_POINTER);
     ASSERT_TRUE(registerLibrary(plugin("comtest_recorder")).ok());
     int dummy = 0;
-    EXPECT_EQ(CoCreateInstance(kRecorder, reinterpret_cast<IUnknown*>(&dummy), ITestRecorder::kIid, &out),
-              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(
+        CoCreateInstance(kRecorder, reinterpret_cast<IUnknown*>(&dummy), ITestRecorder::kIid, &out),
+        CLASS_E_NOAGGREGATION);
     EXPECT_EQ(CoCreateInstance(kRecorder, nullptr, IClassFactory::kIid, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
     // Another class id from a registered library: the library does not serve it.
@@ -139,7 +145,8 @@ TEST_F(CoCreate, CallerErrors) {
     stray.clsid = kFailing;
     stray.libraryPath = plugin("comtest_recorder");
     ASSERT_TRUE(ClassRegistry().registerClass(stray));
-    EXPECT_EQ(CoCreateInstance(kFailing, nullptr, ITestRecorder::kIid, &out), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(CoCreateInstance(kFailing, nullptr, ITestRecorder::kIid, &out),
+              CLASS_E_CLASSNOTAVAILABLE);
 }
 
 TEST_F(CoCreate, RegisteredLibraryMissingOrNotALibrary) {

@@ -1,11 +1,12 @@
 #pragma once
 // Shared fixture of the COM tests: a private registry store and the test servers' paths.
 
-#include "platform/registry/registrystore.h"
+#include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <string>
+
+#include "platform/registry/registrystore.h"
 
 namespace velmora::com::test {
 
@@ -17,8 +18,12 @@ protected:
         m_plugins = qEnvironmentVariable("VELMORA_TEST_PLUGIN_DIR");
         ASSERT_FALSE(m_plugins.isEmpty()) << "VELMORA_TEST_PLUGIN_DIR is not set";
     }
-    QString plugin(const char* name) const { return m_plugins + QStringLiteral("/lib%1.so").arg(QLatin1String(name)); }
-    platform::RegistryStore store() const { return platform::RegistryStore(platform::RegistryStore::defaultPath()); }
+    QString plugin(const char* name) const {
+        return m_plugins + QStringLiteral("/lib%1.so").arg(QLatin1String(name));
+    }
+    platform::RegistryStore store() const {
+        return platform::RegistryStore(platform::RegistryStore::defaultPath());
+    }
 
     QTemporaryDir m_dir;
     QString m_plugins;

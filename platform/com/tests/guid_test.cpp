@@ -1,8 +1,9 @@
-#include "platform/com/comobject.h"
-#include "platform/com/comptr.h"
 #include "platform/com/guid.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/com/comobject.h"
+#include "platform/com/comptr.h"
 
 namespace velmora::com {
 namespace {
@@ -29,10 +30,11 @@ TEST(Guid, TextRoundTrip) {
 }
 
 TEST(Guid, RejectsMalformedText) {
-    for (const char* bad : {"", "6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E41", "{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E4}",
-                            "{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E411}", "{6A1C3E52+9B47-4D2E-8F10-3C5B7A2D9E41}",
-                            "{6A1C3E5G-9B47-4D2E-8F10-3C5B7A2D9E41}", "(6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E41)",
-                            "{6A1C3E52-9B47-4D2E-8F103-C5B7A2D9E41}", "{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E 1}"}) {
+    for (const char* bad :
+         {"", "6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E41", "{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E4}",
+          "{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E411}", "{6A1C3E52+9B47-4D2E-8F10-3C5B7A2D9E41}",
+          "{6A1C3E5G-9B47-4D2E-8F10-3C5B7A2D9E41}", "(6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E41)",
+          "{6A1C3E52-9B47-4D2E-8F103-C5B7A2D9E41}", "{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E 1}"}) {
         EXPECT_FALSE(guidFromString(bad)) << bad;
     }
 }

@@ -2,13 +2,13 @@
 // Built three times: comtest_recorder, comtest_failing (creation throws), comtest_noid (its
 // identity has no class id).
 
-#include "platform/com/comobject.h"
-#include "platform/com/dllserver.h"
-#include "testrecorder.h"
-
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "platform/com/comobject.h"
+#include "platform/com/dllserver.h"
+#include "testrecorder.h"
 
 namespace velmora::com {
 namespace {

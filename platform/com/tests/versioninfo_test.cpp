@@ -1,8 +1,8 @@
-#include "comtestenv.h"
-
 #include "platform/com/versioninfo.h"
 
 #include <QFile>
+
+#include "comtestenv.h"
 
 namespace velmora::com::test {
 namespace {

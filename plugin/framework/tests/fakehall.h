@@ -1,14 +1,14 @@
 #pragma once
 // A hall callback object for plug-in tests: records the calls it receives.
 
-#include "contract/HallInterface_TLB.h"
-#include "platform/com/comobject.h"
-
 #include <QByteArray>
 #include <QStringList>
 #include <cstring>
 #include <functional>
 #include <vector>
+
+#include "contract/HallInterface_TLB.h"
+#include "platform/com/comobject.h"
 
 namespace velmora::plugin::test {
 
@@ -28,15 +28,24 @@ public:
     }
     HRESULT onAskJoinCOM(std::int32_t, std::int32_t, std::int32_t) override { return com::S_OK; }
     HRESULT onAnswerJoinCOM(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                            std::int32_t, std::int32_t, std::int32_t) override { return com::S_OK; }
-    HRESULT onQuitCOM(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+                            std::int32_t, std::int32_t, std::int32_t) override {
+        return com::S_OK;
+    }
+    HRESULT onQuitCOM(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                      std::int32_t) override {
         return com::S_OK;
     }
     HRESULT onCreatedCOM(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                         std::int32_t, std::int32_t) override { return com::S_OK; }
-    HRESULT onFilterWord(std::int64_t, const char*, std::int32_t, bool*) override { return com::S_OK; }
-    HRESULT onChangedCOMProperty(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                 std::int32_t) override { return com::S_OK; }
+                         std::int32_t, std::int32_t) override {
+        return com::S_OK;
+    }
+    HRESULT onFilterWord(std::int64_t, const char*, std::int32_t, bool*) override {
+        return com::S_OK;
+    }
+    HRESULT onChangedCOMProperty(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                 std::int32_t, std::int32_t) override {
+        return com::S_OK;
+    }
     HRESULT onChangedCOMStatus(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
         return com::S_OK;
     }
@@ -53,13 +62,17 @@ public:
         std::memcpy(path, appPath.constData(), size_t(appPath.size()) + 1);
         return com::S_OK;
     }
-    HRESULT onGetPhotoFile(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return com::S_OK; }
+    HRESULT onGetPhotoFile(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        return com::S_OK;
+    }
     HRESULT onAddFriend(std::int64_t, std::int64_t) override { return com::S_OK; }
-    HRESULT onRunFun(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+    HRESULT onRunFun(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                     std::int32_t) override {
         return com::S_OK;
     }
     HRESULT onRequestAd(std::int64_t, std::int32_t, const char**) override { return com::S_OK; }
-    HRESULT onPrepOrder(std::int64_t cookie, std::int64_t, std::int32_t len, const std::uint8_t* data) override {
+    HRESULT onPrepOrder(std::int64_t cookie, std::int64_t, std::int32_t len,
+                        const std::uint8_t* data) override {
         calls << QStringLiteral("onPrepOrder:%1").arg(cookie);
         frames.emplace_back(reinterpret_cast<const char*>(data), len);
         return com::S_OK;

@@ -1,11 +1,10 @@
-#include "fakehall.h"
+#include <gtest/gtest.h>
 
 #include "contract/PluginFrames.h"
+#include "fakehall.h"
+#include "platform/com/comptr.h"
 #include "plugin/framework/CustomPluginShare.h"
 #include "plugin/framework/PluginInterface50.h"
-#include "platform/com/comptr.h"
-
-#include <gtest/gtest.h>
 
 namespace velmora::plugin::test {
 namespace {
@@ -30,8 +29,9 @@ protected:
     void initialize() {
         const std::int64_t ownId = 42;
         ASSERT_EQ(m_plugin->SetHallInterface(m_hall.get()), com::S_OK);
-        ASSERT_EQ(m_plugin->InitializePlugin(5, "Landlord - Room 1 3\xd7\xc0", "http://h/face?token=t", &ownId,
-                                             "me", 12, 0, {18200, 10003, "127.0.0.1"}, "/data/42/", 10),
+        ASSERT_EQ(m_plugin->InitializePlugin(5, "Landlord - Room 1 3\xd7\xc0",
+                                             "http://h/face?token=t", &ownId, "me", 12, 0,
+                                             {18200, 10003, "127.0.0.1"}, "/data/42/", 10),
                   com::S_OK);
     }
 
@@ -65,12 +65,16 @@ TEST_F(PluginObject, InitializeShowsTheWindowAndStartsTheSession) {
               (QStringList{"onGetHallVer", "onGetAppPath:5", "onPrepOrder:5", "onPrepOrder:5"}));
     ASSERT_EQ(m_hall->frames.size(), 2u);
     EXPECT_EQ(m_hall->frames[0], contract::buildRefreshUsers(42));
-    EXPECT_EQ(m_hall->frames[1], *contract::buildTableFrame(42, contract::SubCode::kUserJoined, {}, false));
+    EXPECT_EQ(m_hall->frames[1],
+              *contract::buildTableFrame(42, contract::SubCode::kUserJoined, {}, false));
 
     const std::int64_t id = 1;
-    EXPECT_EQ(m_plugin->InitializePlugin(0, "c", "u", nullptr, "n", 1, 0, {}, "d", 0), com::E_POINTER);
-    EXPECT_EQ(m_plugin->InitializePlugin(0, "c", "u", &id, "n", 65536, 0, {}, "d", 0), com::E_INVALIDARG);
-    EXPECT_EQ(m_plugin->InitializePlugin(0, "c", "u", &id, "n", -1, 0, {}, "d", 0), com::E_INVALIDARG);
+    EXPECT_EQ(m_plugin->InitializePlugin(0, "c", "u", nullptr, "n", 1, 0, {}, "d", 0),
+              com::E_POINTER);
+    EXPECT_EQ(m_plugin->InitializePlugin(0, "c", "u", &id, "n", 65536, 0, {}, "d", 0),
+              com::E_INVALIDARG);
+    EXPECT_EQ(m_plugin->InitializePlugin(0, "c", "u", &id, "n", -1, 0, {}, "d", 0),
+              com::E_INVALIDARG);
 }
 
 TEST_F(PluginObject, ShowPluginOnlyForStateTwo) {
@@ -106,7 +110,7 @@ TEST_F(PluginObject, ShowChatTextReadsLenBytesAtMost) {
     QList<QByteArray> lines;
     share()->onChatText = [&](const QByteArray& t) { lines << t; };
     EXPECT_EQ(m_plugin->ShowChatText(3, "hello"), com::S_OK);
-    EXPECT_EQ(m_plugin->ShowChatText(50, "short"), com::S_OK);  // stops at the terminator
+    EXPECT_EQ(m_plugin->ShowChatText(50, "short"), com::S_OK);      // stops at the terminator
     EXPECT_EQ(m_plugin->ShowChatText(3, "ab\xd5\xc5"), com::S_OK);  // no half character
     EXPECT_EQ(m_plugin->ShowChatText(0, nullptr), com::S_OK);
     EXPECT_EQ(m_plugin->ShowChatText(4, nullptr), com::E_POINTER);
@@ -116,7 +120,9 @@ TEST_F(PluginObject, ShowChatTextReadsLenBytesAtMost) {
 
 TEST_F(PluginObject, PrepCommandCopiesBoundedFrames) {
     const QByteArray frame = contract::buildReady(3);
-    EXPECT_EQ(m_plugin->PrepCommand(frame.size(), reinterpret_cast<const std::uint8_t*>(frame.constData())), com::S_OK);
+    EXPECT_EQ(m_plugin->PrepCommand(frame.size(),
+                                    reinterpret_cast<const std::uint8_t*>(frame.constData())),
+              com::S_OK);
     EXPECT_EQ(m_plugin->PrepCommand(0, nullptr), com::S_OK);
     EXPECT_EQ(m_plugin->PrepCommand(-5, nullptr), com::S_OK);
     EXPECT_EQ(m_plugin->PrepCommand(4, nullptr), com::E_POINTER);

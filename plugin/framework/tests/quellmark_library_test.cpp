@@ -1,10 +1,11 @@
 // The built plug-in library, read as a file: its exported symbols and its identity.
 
-#include "platform/com/versioninfo.h"
+#include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QSet>
-#include <gtest/gtest.h>
+
+#include "platform/com/versioninfo.h"
 
 namespace velmora::plugin::test {
 namespace {
@@ -16,7 +17,8 @@ QString quellmarkPath() {
 TEST(QuellmarkLibrary, ExportsExactlyTheFourEntryPoints) {
     ASSERT_FALSE(qEnvironmentVariable("VELMORA_BIN_DIR").isEmpty());
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), quellmarkPath()});
+    nm.start(QStringLiteral("nm"),
+             {QStringLiteral("-D"), QStringLiteral("--defined-only"), quellmarkPath()});
     ASSERT_TRUE(nm.waitForFinished(30000));
     ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
     QSet<QString> symbols;

@@ -25,9 +25,10 @@ struct RecordingSink final : PacketSink {
     void sendPacket(ConnectionId to, const STRU_DATA& p, const QString& key) override {
         // Every packet must survive the wire: scrambled, unscrambled and parsed by the hall's
         // parser (which refuses, for instance, an empty body).
-        const auto back =
-            protocol::TryParseRoomPacket(protocol::UnscrambleText(protocol::BuildPacketLine(p, key), key));
-        EXPECT_TRUE(back.has_value()) << "unreadable packet: " << protocol::FormatPacket(p).toStdString();
+        const auto back = protocol::TryParseRoomPacket(
+            protocol::UnscrambleText(protocol::BuildPacketLine(p, key), key));
+        EXPECT_TRUE(back.has_value())
+            << "unreadable packet: " << protocol::FormatPacket(p).toStdString();
         if (back) {
             EXPECT_EQ(*back, p);
         }
@@ -45,7 +46,9 @@ struct Client {
     qint32 seq = 1;
 };
 
-inline QString cmdname(const STRU_DATA& p) { return protocol::BodyValue(p.data, QStringLiteral("cmdname")); }
+inline QString cmdname(const STRU_DATA& p) {
+    return protocol::BodyValue(p.data, QStringLiteral("cmdname"));
+}
 inline qint64 value(const STRU_DATA& p, const char* name) {
     return protocol::BodyInt(p.data, QString::fromLatin1(name), -999);
 }
@@ -109,7 +112,9 @@ protected:
         return c;
     }
     void sit(Client& c, int table, int seat, qint32 room = 1, const QString& extra = QString()) {
-        request(c, 13, QStringLiteral("roomid=%1&tableid=%2&seatindex=%3").arg(room).arg(table).arg(seat) + extra);
+        request(c, 13,
+                QStringLiteral("roomid=%1&tableid=%2&seatindex=%3").arg(room).arg(table).arg(seat) +
+                    extra);
     }
 
     // Packets sent to one connection since the last take, in order.
@@ -117,8 +122,10 @@ protected:
         std::vector<STRU_DATA> mine;
         std::vector<std::pair<ConnectionId, STRU_DATA>> rest;
         for (auto& [to, p] : sink.sent) {
-            if (to == c.id) mine.push_back(p);
-            else rest.emplace_back(to, p);
+            if (to == c.id)
+                mine.push_back(p);
+            else
+                rest.emplace_back(to, p);
         }
         sink.sent = std::move(rest);
         return mine;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "server/room/lineframer.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora::server {
 namespace {
@@ -24,9 +24,9 @@ TEST(LineFramer, OverflowsOnALongLineWithOrWithoutLineEnd) {
         QByteArray first, second;
         size_t linesBefore;
     } cases[] = {
-        {QByteArray(10, 'a'), QByteArray(10, 'b'), 0},         // grows past 16 without LF
-        {"ok\n" + QByteArray(17, 'x') + "\n", "more\n", 1},    // one complete line too long
-        {QByteArray(16, 'y') + "\r\n", "z\n", 2},              // exactly the limit plus CR LF: fine
+        {QByteArray(10, 'a'), QByteArray(10, 'b'), 0},       // grows past 16 without LF
+        {"ok\n" + QByteArray(17, 'x') + "\n", "more\n", 1},  // one complete line too long
+        {QByteArray(16, 'y') + "\r\n", "z\n", 2},            // exactly the limit plus CR LF: fine
     };
     for (const auto& c : cases) {
         LineFramer f(16);

@@ -60,11 +60,15 @@ TEST_F(TableTest, SeatingRules) {
         {"table beyond the room", false, QStringLiteral("tableid=5&seatindex=0"), err::kNoSuchSeat},
         {"seat beyond the table", false, QStringLiteral("tableid=2&seatindex=3"), err::kNoSuchSeat},
         {"negative seat", false, QStringLiteral("tableid=2&seatindex=-1"), err::kNoSuchSeat},
-        {"seat taken", false, QStringLiteral("tableid=1&seatindex=0&passcode=s3cret"), err::kSeatTaken},
+        {"seat taken", false, QStringLiteral("tableid=1&seatindex=0&passcode=s3cret"),
+         err::kSeatTaken},
         {"no password", false, QStringLiteral("tableid=1&seatindex=1"), err::kWrongPassword},
-        {"wrong password", false, QStringLiteral("tableid=1&seatindex=1&passcode=guess"), err::kWrongPassword},
-        {"watch without password", true, QStringLiteral("tableid=1&seatindex=0"), err::kWrongPassword},
-        {"watch an empty seat", true, QStringLiteral("tableid=1&seatindex=2&passcode=s3cret"), err::kNoSuchSeat},
+        {"wrong password", false, QStringLiteral("tableid=1&seatindex=1&passcode=guess"),
+         err::kWrongPassword},
+        {"watch without password", true, QStringLiteral("tableid=1&seatindex=0"),
+         err::kWrongPassword},
+        {"watch an empty seat", true, QStringLiteral("tableid=1&seatindex=2&passcode=s3cret"),
+         err::kNoSuchSeat},
         {"watch with password", true, QStringLiteral("tableid=1&seatindex=0&passcode=s3cret"), 0},
         {"sit with password", false, QStringLiteral("tableid=1&seatindex=1&passcode=s3cret"), 0},
     };
@@ -150,7 +154,8 @@ TEST_F(TableTest, LastReadyStartsTheGameForTheWholeRoom) {
         EXPECT_EQ(got[1].command, kResultGameStart);
     }
     EXPECT_TRUE(core->tablePlaying(1, 1));
-    EXPECT_EQ(core->takeGamesPlayed(), (std::vector<std::pair<qint64, qint32>>{{1001, 7}, {1002, 7}, {1003, 7}}));
+    EXPECT_EQ(core->takeGamesPlayed(),
+              (std::vector<std::pair<qint64, qint32>>{{1001, 7}, {1002, 7}, {1003, 7}}));
     EXPECT_TRUE(core->takeGamesPlayed().empty());
     EXPECT_EQ(core->member(1002)->status, kPlaying);
     EXPECT_EQ(core->member(1004)->status, kWatching);
@@ -180,10 +185,12 @@ TEST_F(TableTest, GameDataGoesToTheWholeTableSenderIncluded) {
     }
     EXPECT_TRUE(take(idle).empty());
     EXPECT_TRUE(take(elsewhere).empty());
-    for (const QString& bad : {QStringLiteral("msg=03A"), QStringLiteral("msg=ZZ"), QStringLiteral("x=1"),
-                               QStringLiteral("msg=") + QString(1202, QLatin1Char('0'))}) {
+    for (const QString& bad :
+         {QStringLiteral("msg=03A"), QStringLiteral("msg=ZZ"), QStringLiteral("x=1"),
+          QStringLiteral("msg=") + QString(1202, QLatin1Char('0'))}) {
         request(p[1], 20, bad);
-        EXPECT_EQ(value(take(p[1])[0], "errcode"), err::kMalformedBody) << bad.left(20).toStdString();
+        EXPECT_EQ(value(take(p[1])[0], "errcode"), err::kMalformedBody)
+            << bad.left(20).toStdString();
     }
     EXPECT_TRUE(sink.sent.empty());
 }
@@ -215,14 +222,19 @@ TEST_F(TableTest, LeavingDuringAGameEndsItForTheOthers) {
 TEST_F(TableTest, ScoresFromTheHostAreStoredRepliedAndSentToTheTable) {
     seatThree();
     startGame();
-    const QString list = QStringLiteral("masterid=1001&playerid1=1001&point1=2&gold1=200&prop1=0&"
-                                        "playerid2=1002&point2=-1&gold2=-100&playerid3=1003&point3=-1&gold3=-100");
+    const QString list = QStringLiteral(
+        "masterid=1001&playerid1=1001&point1=2&gold1=200&prop1=0&"
+        "playerid2=1002&point2=-1&gold2=-100&playerid3=1003&point3=-1&gold3=-100");
     const QString msg = protocol::UrlEncodeText(list);
     request(p[1], 42, QStringLiteral("msg=") + msg);
     EXPECT_EQ(value(take(p[1])[0], "errcode"), err::kNotTableAdmin);
-    request(p[0], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral("masterid=1001&playerid1=1005&point1=5")));
+    request(p[0], 42,
+            QStringLiteral("msg=") +
+                protocol::UrlEncodeText(QStringLiteral("masterid=1001&playerid1=1005&point1=5")));
     EXPECT_EQ(value(take(p[0])[0], "errcode"), err::kMalformedBody);
-    request(p[0], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral("masterid=1001&playerid1=1002&point1=x")));
+    request(p[0], 42,
+            QStringLiteral("msg=") +
+                protocol::UrlEncodeText(QStringLiteral("masterid=1001&playerid1=1002&point1=x")));
     EXPECT_EQ(value(take(p[0])[0], "errcode"), err::kMalformedBody);
     EXPECT_TRUE(core->lastScores(1, 1).isEmpty());
 
@@ -230,7 +242,8 @@ TEST_F(TableTest, ScoresFromTheHostAreStoredRepliedAndSentToTheTable) {
     const auto own = take(p[0]);
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(cmdname(own[0]), "42");
-    EXPECT_EQ(protocol::UrlDecodeText(protocol::BodyValue(own[0].data, QStringLiteral("msg"))), list);
+    EXPECT_EQ(protocol::UrlDecodeText(protocol::BodyValue(own[0].data, QStringLiteral("msg"))),
+              list);
     for (Client* c : {&p[1], &p[2], &watcher}) {
         const auto got = take(*c);
         ASSERT_EQ(got.size(), 1u);
@@ -251,18 +264,21 @@ TEST_F(TableTest, GameResultsAreRecordedOncePerGameAndALeaverFlees) {
     startGame();
     ASSERT_TRUE(core->tablePlaying(1, 1));
     const QString tooMuch = QString::number(kMaxScoreChange + 1);
-    for (const QString& item : {QStringLiteral("point1=") + tooMuch, QStringLiteral("gold1=-") + tooMuch})
+    for (const QString& item :
+         {QStringLiteral("point1=") + tooMuch, QStringLiteral("gold1=-") + tooMuch})
         EXPECT_EQ(value(report(QStringLiteral("masterid=1001&playerid1=1001&") + item), "errcode"),
                   err::kMalformedBody)
             << item.toStdString();
-    EXPECT_EQ(report(QStringLiteral("masterid=1001&playerid1=1001&point1=2&gold1=200&playerid2=1002&"
-                                    "point2=-3&gold2=-100&playerid3=1003&point3=1&gold3=-1"))
-                  .command,
-              kResultOk);
+    EXPECT_EQ(
+        report(QStringLiteral("masterid=1001&playerid1=1001&point1=2&gold1=200&playerid2=1002&"
+                              "point2=-3&gold2=-100&playerid3=1003&point3=1&gold3=-1"))
+            .command,
+        kResultOk);
     sink.sent.clear();
     // One report per game: a second one is refused and nobody hears of it.
-    EXPECT_EQ(value(report(QStringLiteral("masterid=1001&playerid1=1001&point1=2&gold1=200")), "errcode"),
-              err::kScoresReported);
+    EXPECT_EQ(
+        value(report(QStringLiteral("masterid=1001&playerid1=1001&point1=2&gold1=200")), "errcode"),
+        err::kScoresReported);
     EXPECT_TRUE(sink.sent.empty());
     struct Expected {
         qint64 userId, point, gold;
@@ -287,7 +303,8 @@ TEST_F(TableTest, GameResultsAreRecordedOncePerGameAndALeaverFlees) {
     // Once the game is over the host may report nothing more for it.
     for (auto& c : p) request(c, 41);
     take(p[0]);
-    EXPECT_EQ(value(report(QStringLiteral("masterid=1001&playerid1=1001&point1=2")), "errcode"), err::kNoGame);
+    EXPECT_EQ(value(report(QStringLiteral("masterid=1001&playerid1=1001&point1=2")), "errcode"),
+              err::kNoGame);
     check({});
 
     // The next game: the one who leaves it flees; the others and the watcher do not.
@@ -365,7 +382,8 @@ TEST_F(TableTest, ChatAndInvitations) {
     EXPECT_EQ(protocol::BodyValue(heard[0].data, QStringLiteral("msg")), "hello%20all");
     sink.sent.clear();
 
-    request(idle, 17, QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(".KICK|1001")));
+    request(idle, 17,
+            QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(".KICK|1001")));
     EXPECT_EQ(value(take(idle)[0], "errcode"), err::kNotPermitted);
     request(p[0], 18, QStringLiteral("msg=gg"));
     EXPECT_EQ(commands(take(p[0])), (std::vector<qint32>{-18}));
@@ -397,7 +415,8 @@ TEST_F(TableTest, KickByAVipRemovesTheMemberWithoutHoldingItsSeat) {
     request(idle, 12, QStringLiteral("roomid=1"));  // room 1 holds five
     Client admin = enter(1012);                     // VIP level 2
     sink.sent.clear();
-    request(admin, 17, QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(".kick|1002")));
+    request(admin, 17,
+            QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(".kick|1002")));
     EXPECT_EQ(commands(take(admin)), (std::vector<qint32>{-17, 83, 81}));
     // The kick line reaches it first, then the notice that it was kicked, then the close.
     const auto kicked = take(p[1]);
@@ -419,7 +438,8 @@ TEST_F(TableTest, KickByAVipRemovesTheMemberWithoutHoldingItsSeat) {
 TEST_F(TableTest, AKickedMemberMayNotEnterThatRoomAgainForTheBanTime) {
     Client admin = enter(1012);
     Client target = enter(1005);
-    request(admin, 17, QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(".kick|1005")));
+    request(admin, 17,
+            QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(".kick|1005")));
     ASSERT_TRUE(sink.closed.count(target.id));
     struct Case {
         qint64 after;  // ms since the kick
@@ -442,7 +462,8 @@ TEST_F(TableTest, AKickedMemberMayNotEnterThatRoomAgainForTheBanTime) {
         ASSERT_GE(got.size(), 2u) << c.after;
         const STRU_DATA& entry = got[1];
         EXPECT_EQ(cmdname(entry).toInt(), 11);
-        EXPECT_EQ(entry.command, c.errcode == 0 ? kResultOk : kResultFailed) << c.after << " " << c.room;
+        EXPECT_EQ(entry.command, c.errcode == 0 ? kResultOk : kResultFailed)
+            << c.after << " " << c.room;
         if (c.errcode != 0) {
             EXPECT_EQ(value(entry, "errcode"), c.errcode) << c.after;
             EXPECT_EQ(value(entry, "wait"), c.wait) << c.after;

@@ -1,5 +1,6 @@
 // Login, rooms, drops and the checks on every line.
 #include <QStringList>
+
 #include "corefixture.h"
 
 namespace velmora::server::test {
@@ -30,10 +31,14 @@ TEST_F(LoginTest, RefusesBadLoginLines) {
     } cases[] = {
         {"wrong key index", QStringLiteral("5") + good.mid(1), false},
         {"unknown token", protocol::BuildLoginLine(2, QStringLiteral("nosuch"), 1001), false},
-        {"user not the session's", protocol::BuildLoginLine(2, QStringLiteral("tok1001"), 1002), true},
+        {"user not the session's", protocol::BuildLoginLine(2, QStringLiteral("tok1001"), 1002),
+         true},
         {"no key digit", good.mid(1), false},
         {"garbage", QStringLiteral("%FF%00%%zz"), false},
-        {"a request line", protocol::BuildRequestLine(0, 2, 11, QStringLiteral("roomid=1"), QStringLiteral("kEy1001zQ")), false},
+        {"a request line",
+         protocol::BuildRequestLine(0, 2, 11, QStringLiteral("roomid=1"),
+                                    QStringLiteral("kEy1001zQ")),
+         false},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.what);
@@ -242,11 +247,16 @@ TEST_F(LineCheckTest, MalformedAndOutOfOrderLinesAreDroppedWithoutReply) {
     Client a = enter(1001);
     const QString lines[] = {
         QStringLiteral("garbage"),
-        protocol::ScrambleText(QStringLiteral("0|%1_%2|11").arg(a.id).arg(a.seq + 1), a.key),  // 3 pieces, no "|" end
-        protocol::BuildRequestLine(a.id, a.seq + 1, 17, QStringLiteral("msg=x"), QStringLiteral("otherKey")),
-        protocol::BuildRequestLine(a.id + 1, a.seq + 1, 17, QStringLiteral("msg=x"), a.key),  // wrong fsocket
-        protocol::BuildRequestLine(a.id, a.seq, 17, QStringLiteral("msg=x"), a.key),          // seq not raised
-        protocol::ScrambleText(QStringLiteral("1|%1_%2|17|msg=x").arg(a.id).arg(a.seq + 1), a.key),  // not a request
+        protocol::ScrambleText(QStringLiteral("0|%1_%2|11").arg(a.id).arg(a.seq + 1),
+                               a.key),  // 3 pieces, no "|" end
+        protocol::BuildRequestLine(a.id, a.seq + 1, 17, QStringLiteral("msg=x"),
+                                   QStringLiteral("otherKey")),
+        protocol::BuildRequestLine(a.id + 1, a.seq + 1, 17, QStringLiteral("msg=x"),
+                                   a.key),  // wrong fsocket
+        protocol::BuildRequestLine(a.id, a.seq, 17, QStringLiteral("msg=x"),
+                                   a.key),  // seq not raised
+        protocol::ScrambleText(QStringLiteral("1|%1_%2|17|msg=x").arg(a.id).arg(a.seq + 1),
+                               a.key),  // not a request
     };
     for (const QString& line : lines) core->receiveLine(a.id, line);
     EXPECT_TRUE(take(a).empty());
@@ -261,12 +271,12 @@ TEST_F(LineCheckTest, MalformedAndOutOfOrderLinesAreDroppedWithoutReply) {
 TEST_F(LineCheckTest, RepeatedWarningsAreLoggedOncePerIntervalWithACount) {
     static QStringList logged;
     logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        logged.append(text);
-    });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged.append(text); });
     auto countOf = [](const char* what) {
-        return std::count_if(logged.begin(), logged.end(),
-                             [what](const QString& line) { return line.contains(QLatin1String(what)); });
+        return std::count_if(logged.begin(), logged.end(), [what](const QString& line) {
+            return line.contains(QLatin1String(what));
+        });
     };
     constexpr int kJunkConnections = 30;
     for (int i = 0; i < kJunkConnections; ++i) {
@@ -283,10 +293,12 @@ TEST_F(LineCheckTest, RepeatedWarningsAreLoggedOncePerIntervalWithACount) {
     core->receiveLine(late, protocol::BuildLoginLine(2, QStringLiteral("no such token"), 1001));
     qInstallMessageHandler(previous);
     ASSERT_EQ(countOf("line refused"), 2);
-    EXPECT_TRUE(logged.filter(QStringLiteral("line refused")).last().contains(QLatin1String("and 9 more")));
+    EXPECT_TRUE(
+        logged.filter(QStringLiteral("line refused")).last().contains(QLatin1String("and 9 more")));
     ASSERT_EQ(countOf("ends: unknown token"), 2);
-    EXPECT_TRUE(logged.filter(QStringLiteral("unknown token")).last().contains(
-        QStringLiteral("and %1 more").arg(kJunkConnections - 1)));
+    EXPECT_TRUE(logged.filter(QStringLiteral("unknown token"))
+                    .last()
+                    .contains(QStringLiteral("and %1 more").arg(kJunkConnections - 1)));
 }
 
 // A sender pays for what its line costs to deliver (size x recipients), and a room for all of
@@ -298,10 +310,12 @@ TEST_F(LineCheckTest, RelaysAreChargedByBytesDeliveredToTheSenderAndTheRoom) {
     limits.roomByteBurst = 50000;
     makeCore();
     std::vector<Client> members;
-    for (qint64 u = 1001; u <= 1011; ++u) members.push_back(enter(u, 2));  // 11 members: 10 recipients
+    for (qint64 u = 1001; u <= 1011; ++u)
+        members.push_back(enter(u, 2));  // 11 members: 10 recipients
     Client other = enter(1012, 1);
     sink.sent.clear();
-    const QString line = QStringLiteral("msg=") + QString(1000, QLatin1Char('x'));  // ~10 KB delivered
+    const QString line =
+        QStringLiteral("msg=") + QString(1000, QLatin1Char('x'));  // ~10 KB delivered
     auto chat = [&](Client& c) {
         take(c);  // what others said before
         request(c, 17, line);

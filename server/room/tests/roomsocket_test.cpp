@@ -18,7 +18,9 @@ protected:
     void SetUp() override {
         for (qint64 u = 1; u <= 6; ++u)  // 6 is an administrator (VIP level 2)
             sessions.addSession(QStringLiteral("token%1").arg(u),
-                                {u, QStringLiteral("Key%1abc").arg(u), {u, QStringLiteral("p%1").arg(u), u == 6 ? 2 : 0, 0, 0}});
+                                {u,
+                                 QStringLiteral("Key%1abc").arg(u),
+                                 {u, QStringLiteral("p%1").arg(u), u == 6 ? 2 : 0, 0, 0}});
         limits.maxLine = 4096;
         limits.lineBurst = 50;
         limits.linesPerSecond = 20;
@@ -86,9 +88,14 @@ TEST_F(RoomSocketTest, BadClientsAreClosedAndOthersUnaffected) {
         {"binary garbage", QByteArray("\x00\xff\x01garbage\xfe\n", 13), false},
         {"huge line without line end", QByteArray(10000, 'A'), false},
         {"huge line after login", QByteArray(5000, 'B') + "\n", true},
-        {"wrong key", "3" + protocol::BuildLoginLine(2, QStringLiteral("token2"), 2).mid(1).toLatin1() + "\n", false},
+        {"wrong key",
+         "3" + protocol::BuildLoginLine(2, QStringLiteral("token2"), 2).mid(1).toLatin1() + "\n",
+         false},
         {"command before login",
-         protocol::BuildRequestLine(0, 2, 11, QStringLiteral("roomid=7"), QStringLiteral("Key2abc")).toLatin1() + "\n", false},
+         protocol::BuildRequestLine(0, 2, 11, QStringLiteral("roomid=7"), QStringLiteral("Key2abc"))
+                 .toLatin1() +
+             "\n",
+         false},
         {"flood of keep-alives", QByteArray(), true},
     };
     for (const auto& tc : cases) {
@@ -179,9 +186,11 @@ TEST_F(RoomSocketTest, ClientThatDoesNotReadIsDroppedOthersGoOn) {
     sleeper->request(13, QStringLiteral("roomid=7&tableid=1&seatindex=0"));
     talker->request(13, QStringLiteral("roomid=7&tableid=1&seatindex=1"));
     ASSERT_TRUE(talker->waitFor(13, true).has_value());
-    // Table chat: big broadcasts to the sleeper, small replies to the talker.
+    // Table chat: big broadcasts to the sleeper, small replies to the talker. The kernel's socket
+    // buffers take in an unknown share first (megabytes on loopback), so the talker goes on
+    // until the server gives up on the sleeper, up to ten times its queue limit.
     const QString text = QStringLiteral("msg=") + QString(1000, QLatin1Char('z'));
-    for (int i = 0; i < 8000 && sleeper->connected(); ++i) {
+    for (int i = 0; i < 40000 && sleeper->connected(); ++i) {
         talker->request(18, text);
         if (i % 200 == 0) ASSERT_TRUE(talker->waitFor(18, true).has_value()) << i;
     }

@@ -1,6 +1,7 @@
 // Sockets and the server thread's event loop need an application object.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,11 +1,13 @@
 // The directories over the web service's database: a session the web service created lets its
 // player into a room that the game tree places on this server.
-#include <QSqlQuery>
-#include <QTemporaryDir>
+#include "server/room/webdirectories.h"
+
 #include <gtest/gtest.h>
 
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
 #include "corefixture.h"
-#include "server/room/webdirectories.h"
 #include "server/web/gamestore.h"
 #include "server/web/playerstatsstore.h"
 #include "server/web/sessionstore.h"
@@ -17,7 +19,10 @@ namespace {
 class WebDirectoriesTest : public ::testing::Test {
 protected:
     WebDirectoriesTest()
-        : database(dir.filePath(QStringLiteral("web.sqlite"))), sessionStore(database), users(database), games(database) {
+        : database(dir.filePath(QStringLiteral("web.sqlite"))),
+          sessionStore(database),
+          users(database),
+          games(database) {
         users.seedDemo(1);
         games.seedDemo({UserStore::kFirstUserId});
     }
@@ -75,7 +80,8 @@ TEST_F(WebDirectoriesTest, CoreLetsAWebSessionIntoADemoRoom) {
     RoomServerCore core(rooms, sessions, clock, sink, room.serverHost, room.serverPort);
     const ConnectionId id = core.openConnection();
     core.receiveLine(id, protocol::BuildLoginLine(6, session->token, UserStore::kFirstUserId));
-    core.receiveLine(id, protocol::BuildRequestLine(id, 2, 11, QStringLiteral("roomid=%1").arg(room.id),
+    core.receiveLine(id,
+                     protocol::BuildRequestLine(id, 2, 11, QStringLiteral("roomid=%1").arg(room.id),
                                                 session->encodeKey));
     ASSERT_GE(sink.sent.size(), 2u);
     EXPECT_EQ(cmdname(sink.sent[1].second), "11");
@@ -89,8 +95,9 @@ TEST_F(WebDirectoriesTest, CoreLetsAWebSessionIntoADemoRoom) {
 TEST_F(WebDirectoriesTest, GameResultsAddUpInTheAccountsAndReachTheRoomProfile) {
     const qint64 alice = UserStore::kFirstUserId;
     const qint64 moneyBefore = users.findById(alice)->money;
-    ASSERT_TRUE(stats.apply({{alice, QStringLiteral("10.0.0.1")}, {4242, QStringLiteral("10.0.0.2")}},
-                            {{alice, 5, 50, 1, 0, 0, 0}, {4242, 9, 9, 1, 0, 0, 0}}));
+    ASSERT_TRUE(
+        stats.apply({{alice, QStringLiteral("10.0.0.1")}, {4242, QStringLiteral("10.0.0.2")}},
+                    {{alice, 5, 50, 1, 0, 0, 0}, {4242, 9, 9, 1, 0, 0, 0}}));
     ASSERT_TRUE(stats.apply({{alice, QStringLiteral("10.0.0.3")}},
                             {{alice, -2, -20, 0, 1, 0, 0}, {alice, 0, 0, 0, 0, 1, 1}}));
     const PlayerStats s = stats.stats(alice);

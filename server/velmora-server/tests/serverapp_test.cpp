@@ -3,12 +3,12 @@
 #include "server/velmora-server/serverapp.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
-#include <QTcpServer>
 #include <QSemaphore>
+#include <QTcpServer>
 #include <QTemporaryDir>
-#include <sys/resource.h>
 
 #include "protocol/publicfunc.h"
 #include "server/room/roomserverhost.h"
@@ -225,7 +225,8 @@ TEST_F(ServerAppTest, ReportedScoresAndTheSeenAddressReachTheProfiles) {
         // One report per game: the second is refused.
         EXPECT_EQ(answered->command, report == 0 ? 1 : 0) << report;
         if (report == 1)
-            EXPECT_EQ(protocol::BodyInt(answered->data, QStringLiteral("errcode"), 0), protocol::err::kScoresReported);
+            EXPECT_EQ(protocol::BodyInt(answered->data, QStringLiteral("errcode"), 0),
+                      protocol::err::kScoresReported);
     }
 
     // id|name|face|sex|gold|address|vip|picture|sameip|flee|fleenum|points|wins|losses|draws|flights|friend

@@ -1,17 +1,19 @@
 // The name check, registration and password recovery of the service: every reply code, what is
 // stored (hashes only), the new password beside the old one, and the throttle.
+#include <QSqlQuery>
+#include <QSqlRecord>
+
 #include "hall/account/forgetwizard.h"
 #include "hall/account/registerwizard.h"
 #include "hall/foundation/web/httprequest.h"
 #include "server/web/tests/webfixture.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
-
 namespace velmora::server {
 namespace {
 
-QByteArray enc(const QString& text) { return protocol::UrlEncodeText(protocol::Base64EncodeText(text)).toLatin1(); }
+QByteArray enc(const QString& text) {
+    return protocol::UrlEncodeText(protocol::Base64EncodeText(text)).toLatin1();
+}
 
 struct Registration {
     QString username = QStringLiteral("erin");
@@ -25,16 +27,19 @@ struct Registration {
 
     QByteArray body() const {
         return "username=" + enc(username) + "&password=" + protocol::Md5Hex(password).toLatin1() +
-               "&nickname=" + enc(nickname) + "&truename=" + enc(QStringLiteral("张三")) + "&sex=" + enc(sex) +
-               "&face=" + face + "&cardid=" + enc(cardid) + "&question=" + enc(question) +
-               "&answer=" + enc(answer) + "&phone=" + enc(QStringLiteral("13800000000")) + "&logintype=0";
+               "&nickname=" + enc(nickname) + "&truename=" + enc(QStringLiteral("张三")) +
+               "&sex=" + enc(sex) + "&face=" + face + "&cardid=" + enc(cardid) +
+               "&question=" + enc(question) + "&answer=" + enc(answer) +
+               "&phone=" + enc(QStringLiteral("13800000000")) + "&logintype=0";
     }
 };
 
 class AccountTest : public WebServiceTest {
 protected:
     QByteArray checkUser(const QString& name, const QString& nick) {
-        return call("POST", QStringLiteral("/user/checkuser.php"), "username=" + enc(name) + "&nickname=" + enc(nick)).body;
+        return call("POST", QStringLiteral("/user/checkuser.php"),
+                    "username=" + enc(name) + "&nickname=" + enc(nick))
+            .body;
     }
     QByteArray registerUser(const Registration& r) {
         return call("POST", QStringLiteral("/user/register.php"), r.body()).body;
@@ -42,13 +47,15 @@ protected:
     QByteArray forget(const QString& account, const QString& cardid, const QString& question,
                       const QString& answer, int type = 0) {
         return call("POST", QStringLiteral("/user/forget.php"),
-                    "username=" + enc(account) + "&cardid=" + enc(cardid) + "&question=" + enc(question) +
-                        "&answer=" + enc(answer) + "&logintype=" + QByteArray::number(type))
+                    "username=" + enc(account) + "&cardid=" + enc(cardid) +
+                        "&question=" + enc(question) + "&answer=" + enc(answer) +
+                        "&logintype=" + QByteArray::number(type))
             .body;
     }
     QString login(const QString& name, const QString& password) {
         return xmlFields(call("POST", QStringLiteral("/user/login.php"),
-                              loginForm(name, password, newToken(), "username")).body)["errid"];
+                              loginForm(name, password, newToken(), "username"))
+                             .body)["errid"];
     }
 };
 
@@ -60,9 +67,9 @@ TEST_F(AccountTest, NameCheckReplies) {
     const Case cases[] = {
         {QStringLiteral("erin"), QStringLiteral("Erin"), "300"},
         {QStringLiteral("  erin "), QStringLiteral(" Erin"), "300"},
-        {QStringLiteral("一二三四五六七"), QStringLiteral("七"), "300"},  // 14 GBK bytes
+        {QStringLiteral("一二三四五六七"), QStringLiteral("七"), "300"},    // 14 GBK bytes
         {QStringLiteral("一二三四五六七八"), QStringLiteral("八"), "301"},  // 16 bytes
-        {QStringLiteral("abcdefghijklmno"), QStringLiteral("x"), "301"},  // 15 bytes
+        {QStringLiteral("abcdefghijklmno"), QStringLiteral("x"), "301"},    // 15 bytes
         {QStringLiteral("alice"), QStringLiteral("Someone"), "301"},
         {QStringLiteral("ALICE"), QStringLiteral("Someone"), "301"},
         {QStringLiteral("   "), QStringLiteral("Someone"), "301"},
@@ -72,8 +79,11 @@ TEST_F(AccountTest, NameCheckReplies) {
         {QStringLiteral("alice"), QStringLiteral("bob"), "301"},  // the user name is told first
     };
     for (const Case& c : cases)
-        EXPECT_EQ(checkUser(c.name, c.nick), c.reply) << c.name.toStdString() << " / " << c.nick.toStdString();
-    EXPECT_EQ(call("POST", QStringLiteral("/user/checkuser.php"), "username=%%%%&nickname=eA%3D%3D").status, 400);
+        EXPECT_EQ(checkUser(c.name, c.nick), c.reply)
+            << c.name.toStdString() << " / " << c.nick.toStdString();
+    EXPECT_EQ(call("POST", QStringLiteral("/user/checkuser.php"), "username=%%%%&nickname=eA%3D%3D")
+                  .status,
+              400);
     EXPECT_EQ(call("POST", QStringLiteral("/user/checkuser.php"), "username=eA%3D%3D").status, 400);
 }
 
@@ -97,7 +107,8 @@ TEST_F(AccountTest, RegistrationStoresTheAccountWithHashesOnly) {
     while (q.next()) {
         for (int i = 0; i < q.record().count(); ++i) {
             const QByteArray value = q.value(i).toByteArray();
-            for (const QByteArray& secret : {erin.answer.toUtf8(), erin.cardid.toUtf8(), erin.cardid.toUpper().toUtf8(), md5})
+            for (const QByteArray& secret :
+                 {erin.answer.toUtf8(), erin.cardid.toUtf8(), erin.cardid.toUpper().toUtf8(), md5})
                 EXPECT_FALSE(value.contains(secret) || value.toHex().contains(secret.toHex())) << i;
         }
     }
@@ -125,14 +136,15 @@ TEST_F(AccountTest, RegistrationStoresTheAccountWithHashesOnly) {
         {"unknown sex", badSex, "304"},
         {"answer too long", longAnswer, "304"},
     };
-    for (const Case& c : refused)
-        EXPECT_EQ(registerUser(c.r), c.reply) << c.name;
+    for (const Case& c : refused) EXPECT_EQ(registerUser(c.r), c.reply) << c.name;
     Registration badFace = longAnswer;
     badFace.answer = QStringLiteral("a");
     badFace.face = "31";
     EXPECT_EQ(call("POST", QStringLiteral("/user/register.php"), badFace.body()).status, 400);
     EXPECT_EQ(call("POST", QStringLiteral("/user/register.php"),
-                   QByteArray(badFace.body()).replace(protocol::Md5Hex(badFace.password).toLatin1(), "plain")).status,
+                   QByteArray(badFace.body())
+                       .replace(protocol::Md5Hex(badFace.password).toLatin1(), "plain"))
+                  .status,
               400);
     EXPECT_EQ(m_service->users().count(), 5);
 
@@ -142,7 +154,9 @@ TEST_F(AccountTest, RegistrationStoresTheAccountWithHashesOnly) {
     noQuestion.question = QStringLiteral("--请选择您的问题--");
     EXPECT_EQ(registerUser(noQuestion), "300|10006");
     EXPECT_FALSE(m_service->recovery().hasRecovery(10006));
-    EXPECT_EQ(forget(QStringLiteral("frank"), noQuestion.cardid, noQuestion.question, noQuestion.answer), "501");
+    EXPECT_EQ(
+        forget(QStringLiteral("frank"), noQuestion.cardid, noQuestion.question, noQuestion.answer),
+        "501");
 }
 
 TEST_F(AccountTest, RecoveryIssuesAPasswordThatReplacesTheOldOneOnFirstUse) {
@@ -156,8 +170,10 @@ TEST_F(AccountTest, RecoveryIssuesAPasswordThatReplacesTheOldOneOnFirstUse) {
     };
     const Case wrong[] = {
         {"wrong answer", "erin", erin.cardid, erin.question, QStringLiteral("小黑"), 0, "501"},
-        {"wrong question", "erin", erin.cardid, QStringLiteral("我最喜爱的颜色？"), erin.answer, 0, "501"},
-        {"wrong card", "erin", QStringLiteral("110101199001011234"), erin.question, erin.answer, 0, "501"},
+        {"wrong question", "erin", erin.cardid, QStringLiteral("我最喜爱的颜色？"), erin.answer, 0,
+         "501"},
+        {"wrong card", "erin", QStringLiteral("110101199001011234"), erin.question, erin.answer, 0,
+         "501"},
         {"unknown account", "nobody", erin.cardid, erin.question, erin.answer, 0, "501"},
         {"name given as id", "erin", erin.cardid, erin.question, erin.answer, 1, "501"},
         {"demo account without data", "alice", erin.cardid, erin.question, erin.answer, 0, "501"},
@@ -172,34 +188,45 @@ TEST_F(AccountTest, RecoveryIssuesAPasswordThatReplacesTheOldOneOnFirstUse) {
     const QString fresh = QString::fromLatin1(reply.mid(4));
     EXPECT_EQ(fresh.size(), RecoveryStore::kNewPasswordLength);
 
-    EXPECT_EQ(login(QStringLiteral("erin"), erin.password), QStringLiteral("200")) << "old still works";
+    EXPECT_EQ(login(QStringLiteral("erin"), erin.password), QStringLiteral("200"))
+        << "old still works";
     EXPECT_EQ(login(QStringLiteral("erin"), fresh), QStringLiteral("200"));
-    EXPECT_EQ(login(QStringLiteral("erin"), erin.password), QStringLiteral("401")) << "old ends with the new one";
+    EXPECT_EQ(login(QStringLiteral("erin"), erin.password), QStringLiteral("401"))
+        << "old ends with the new one";
     EXPECT_EQ(login(QStringLiteral("erin"), fresh), QStringLiteral("200"));
 
-    const QByteArray second = forget(QStringLiteral("erin"), erin.cardid, erin.question, erin.answer);
+    const QByteArray second =
+        forget(QStringLiteral("erin"), erin.cardid, erin.question, erin.answer);
     ASSERT_TRUE(second.startsWith("500|"));
     EXPECT_NE(second.mid(4), reply.mid(4));
-    EXPECT_EQ(call("POST", QStringLiteral("/user/forget.php"), "username=ZXJpbg%3D%3D&cardid=&question=&answer=&logintype=2").status, 400);
+    EXPECT_EQ(call("POST", QStringLiteral("/user/forget.php"),
+                   "username=ZXJpbg%3D%3D&cardid=&question=&answer=&logintype=2")
+                  .status,
+              400);
 }
 
 TEST_F(AccountTest, RepeatedFailuresAreThrottledPerAccountAndPerAddress) {
     const Registration erin;
     ASSERT_EQ(registerUser(erin), "300|10005");
     for (int i = 0; i < RecoveryStore::kMaxAccountFailures; ++i)
-        ASSERT_EQ(forget(QStringLiteral("erin"), erin.cardid, erin.question, QStringLiteral("x")), "501") << i;
-    EXPECT_EQ(forget(QStringLiteral("erin"), erin.cardid, erin.question, erin.answer), "502") << "right answer not checked";
+        ASSERT_EQ(forget(QStringLiteral("erin"), erin.cardid, erin.question, QStringLiteral("x")),
+                  "501")
+            << i;
+    EXPECT_EQ(forget(QStringLiteral("erin"), erin.cardid, erin.question, erin.answer), "502")
+        << "right answer not checked";
     m_now += RecoveryStore::kFailureWindow - 1;
     EXPECT_EQ(forget(QStringLiteral("erin"), erin.cardid, erin.question, erin.answer), "502");
     m_now += 2;
-    EXPECT_TRUE(forget(QStringLiteral("erin"), erin.cardid, erin.question, erin.answer).startsWith("500|"));
+    EXPECT_TRUE(
+        forget(QStringLiteral("erin"), erin.cardid, erin.question, erin.answer).startsWith("500|"));
 
     // Guessing across accounts is held by the sender's address.
     for (int i = 0; i < RecoveryStore::kMaxAddressFailures; ++i)
         forget(QStringLiteral("user%1").arg(i), erin.cardid, erin.question, erin.answer);
     EXPECT_EQ(forget(QStringLiteral("erin"), erin.cardid, erin.question, erin.answer), "502");
     m_now += RecoveryStore::kFailureWindow + 1;
-    EXPECT_TRUE(forget(QStringLiteral("erin"), erin.cardid, erin.question, erin.answer).startsWith("500|"));
+    EXPECT_TRUE(
+        forget(QStringLiteral("erin"), erin.cardid, erin.question, erin.answer).startsWith("500|"));
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The game and room lists, read by the hall's own list code; online counts; what the store
 // refuses so that the lists stay whole.
+#include <QDateTime>
+
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/web/httprequest.h"
 #include "hall/foundation/web/session.h"
 #include "hall/gametree/gamecatalog.h"
 #include "hall/gametree/roomentry.h"
 #include "server/web/tests/webfixture.h"
-
-#include <QDateTime>
 
 namespace velmora::server {
 namespace {
@@ -18,24 +18,26 @@ class GameListTest : public WebServiceTest {
 protected:
     QString loggedIn(const char* name) {
         const QString token = newToken();
-        const auto errid = xmlFields(call("POST", QStringLiteral("/user/login.php"),
-                                          loginForm(QString::fromLatin1(name), QStringLiteral("velmora"),
-                                                    token, "username")).body)["errid"];
+        const auto errid = xmlFields(
+            call("POST", QStringLiteral("/user/login.php"),
+                 loginForm(QString::fromLatin1(name), QStringLiteral("velmora"), token, "username"))
+                .body)["errid"];
         EXPECT_EQ(errid, QStringLiteral("200"));
         return token;
     }
     GameCatalog catalog(const QString& token) {
         GameCatalog c;
-        EXPECT_TRUE(c.applyGameList(QString::fromUtf8(
-            call("POST", QStringLiteral("/game/gamelist.php"), "token=" + token.toLatin1() + "&demo=1").body)));
+        EXPECT_TRUE(
+            c.applyGameList(QString::fromUtf8(call("POST", QStringLiteral("/game/gamelist.php"),
+                                                   "token=" + token.toLatin1() + "&demo=1")
+                                                  .body)));
         EXPECT_TRUE(c.applyRoomList(QString::fromUtf8(
             call("POST", QStringLiteral("/game/roomlist.php"), "rooms=&demo=1").body)));
         return c;
     }
     std::vector<QString> childTexts(const GameCatalog& c, hall::NodeId id) {
         std::vector<QString> texts;
-        for (hall::NodeId child : c.node(id).children)
-            texts.push_back(c.node(child).text);
+        for (hall::NodeId child : c.node(id).children) texts.push_back(c.node(child).text);
         return texts;
     }
 };
@@ -46,15 +48,18 @@ TEST_F(GameListTest, TheHallBuildsTheDemoTreeFromTheServedLists) {
     ASSERT_TRUE(bootstrapHall());
     const hall::HallContext& context = hall::HallContext::instance();
     ASSERT_TRUE(hall::HttpRequest(context.url(QStringLiteral("loginurl")), QStringLiteral("POST"),
-                                  QString::fromLatin1(loginForm(QStringLiteral("alice"), QStringLiteral("velmora"),
+                                  QString::fromLatin1(loginForm(QStringLiteral("alice"),
+                                                                QStringLiteral("velmora"),
                                                                 context.Token, "username")))
                     .contains(QStringLiteral("<errid>200</errid>")));
     m_service->games().setRoomOnline(101, 7);
 
     GameCatalog c;
-    ASSERT_TRUE(c.applyGameList(hall::HttpRequest(context.url(QStringLiteral("gamexmlurl")), QStringLiteral("POST"),
-                                                  QStringLiteral("token=") + context.Token + QStringLiteral("&demo=1"))));
-    ASSERT_TRUE(c.applyRoomList(hall::HttpRequest(context.url(QStringLiteral("roomxmlurl")), QStringLiteral("POST"),
+    ASSERT_TRUE(c.applyGameList(
+        hall::HttpRequest(context.url(QStringLiteral("gamexmlurl")), QStringLiteral("POST"),
+                          QStringLiteral("token=") + context.Token + QStringLiteral("&demo=1"))));
+    ASSERT_TRUE(c.applyRoomList(hall::HttpRequest(context.url(QStringLiteral("roomxmlurl")),
+                                                  QStringLiteral("POST"),
                                                   QStringLiteral("rooms=&demo=1"))));
 
     EXPECT_EQ(c.onlineCaption(), QStringLiteral("当前在线人数：1"));
@@ -70,7 +75,8 @@ TEST_F(GameListTest, TheHallBuildsTheDemoTreeFromTheServedLists) {
     EXPECT_EQ(game.onlinecount, 7);
     EXPECT_FALSE(hall::GameLibraryPath(QStringLiteral("/opt/v/"), game.dllfile).isEmpty());
     // The help page the game node opens is served.
-    const QString page = hall::HttpRequest(hall::GamePageUrl(game.helpurl, context.Token), QStringLiteral("GET"));
+    const QString page =
+        hall::HttpRequest(hall::GamePageUrl(game.helpurl, context.Token), QStringLiteral("GET"));
     EXPECT_TRUE(page.contains(QStringLiteral("<h1>斗地主</h1>"))) << game.helpurl.toStdString();
 
     // Tree: recently played group first, then the category with its game and three rooms.
@@ -126,16 +132,17 @@ TEST_F(GameListTest, OnlineCountsAddUpFromRoomsToCategories) {
     EXPECT_FALSE(games.setRoomOnline(103, -1));
     ASSERT_TRUE(games.setRoomOnline(999, 40));  // no such room: never counted
 
-    const QByteArray body = call("GET", QStringLiteral("/info/online.php"), {}, "token=" + newToken().toLatin1()).body;
+    const QByteArray body =
+        call("GET", QStringLiteral("/info/online.php"), {}, "token=" + newToken().toLatin1()).body;
     QHash<QString, QString> entries;
     for (const QByteArray& line : body.split('\n')) {
         const QList<QByteArray> parts = line.trimmed().split('=');
         if (parts.size() == 2)
             entries.insert(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]));
     }
-    const QHash<QString, QString> expected = {
-        {"all", "0"},     {"frm1", "14"},   {"frm2", "2"},    {"game1", "12"},
-        {"game2", "2"},   {"room101", "7"}, {"room103", "0"}, {"room105", "5"}, {"room201", "2"}};
+    const QHash<QString, QString> expected = {{"all", "0"},     {"frm1", "14"},   {"frm2", "2"},
+                                              {"game1", "12"},  {"game2", "2"},   {"room101", "7"},
+                                              {"room103", "0"}, {"room105", "5"}, {"room201", "2"}};
     EXPECT_EQ(entries, expected) << body.toStdString();
 
     const GameCatalog c = catalog(newToken());
@@ -164,7 +171,9 @@ TEST_F(GameListTest, ParentsAreListedBeforeTheirChildren) {
     const GameCatalog c = catalog(QString());
     ASSERT_EQ(c.categories().size(), 3u);
     const auto& cats = c.categories();
-    const auto find = [&](qint32 id) { return *std::find_if(cats.begin(), cats.end(), [&](auto& x) { return x.id == id; }); };
+    const auto find = [&](qint32 id) {
+        return *std::find_if(cats.begin(), cats.end(), [&](auto& x) { return x.id == id; });
+    };
     ASSERT_NE(find(3).obj, hall::kNoNode);
     EXPECT_EQ(c.node(find(3).obj).parent, find(7).obj);
 }
@@ -193,8 +202,7 @@ TEST_F(GameListTest, TheStoreRefusesEntriesThatWouldBreakTheTree) {
         {"no library for a game", game(5, 1, QString())},
         {"unknown category", game(5, 42, QStringLiteral("libx.so"))},
     };
-    for (const Case& c : refusedGames)
-        EXPECT_FALSE(games.putGame(c.record)) << c.name;
+    for (const Case& c : refusedGames) EXPECT_FALSE(games.putGame(c.record)) << c.name;
     EXPECT_TRUE(games.putGame(game(5, 1, QStringLiteral("libx.so"))));
 
     RoomRecord room;
@@ -238,8 +246,9 @@ TEST_F(GameListTest, TheStoreRefusesEntriesThatWouldBreakTheTree) {
 TEST_F(GameListTest, RecentlyPlayedGamesBelongToTheLoggedInPlayer) {
     auto userGames = [this](const QString& token) {
         GameCatalog c;
-        c.applyGameList(QString::fromUtf8(
-            call("POST", QStringLiteral("/game/gamelist.php"), "token=" + token.toLatin1() + "&demo=1").body));
+        c.applyGameList(QString::fromUtf8(call("POST", QStringLiteral("/game/gamelist.php"),
+                                               "token=" + token.toLatin1() + "&demo=1")
+                                              .body));
         return c.userGames();
     };
     EXPECT_TRUE(userGames(QString()).empty());

@@ -1,17 +1,17 @@
 #pragma once
 // The web service under test: a fresh database in a temporary folder with the demo data, a
 // controlled clock, and handle() called directly.
-#include "hall/foundation/hallcontext.h"
-#include "protocol/publicfunc.h"
-#include "hall/foundation/web/session.h"
-#include "server/web/webservice.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+
+#include "hall/foundation/hallcontext.h"
+#include "hall/foundation/web/session.h"
+#include "protocol/publicfunc.h"
+#include "server/web/webservice.h"
 
 namespace velmora::server {
 
@@ -24,7 +24,9 @@ inline QHash<QString, QString> xmlFields(const QByteArray& xml) {
     return fields;
 }
 
-inline QString decoded(const QString& base64) { return protocol::Base64DecodeText(base64); }
+inline QString decoded(const QString& base64) {
+    return protocol::Base64DecodeText(base64);
+}
 
 class WebServiceTest : public ::testing::Test {
 protected:
@@ -32,8 +34,7 @@ protected:
         static int argc = 1;
         static char name[] = "webservice_tests";
         static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
     }
     void SetUp() override {
         WebServiceConfig config;
@@ -70,7 +71,8 @@ protected:
     bool bootstrapHall() {
         hall::HallContext::reset();
         m_service->sessions().setClock([] { return QDateTime::currentSecsSinceEpoch(); });
-        qputenv(hall::kBootstrapEnv, (m_service->baseUrl() + QStringLiteral("/info/getsession.php")).toUtf8());
+        qputenv(hall::kBootstrapEnv,
+                (m_service->baseUrl() + QStringLiteral("/info/getsession.php")).toUtf8());
         struct Host : hall::SessionHost {
             void showMessage(const QString& text) override { ADD_FAILURE() << text.toStdString(); }
             bool runNetSetting() override { return false; }
@@ -82,7 +84,8 @@ protected:
     }
     static QByteArray loginForm(const QString& account, const QString& password,
                                 const QString& token, const char* type) {
-        return "username=" + protocol::UrlEncodeText(protocol::Base64EncodeText(account)).toLatin1() +
+        return "username=" +
+               protocol::UrlEncodeText(protocol::Base64EncodeText(account)).toLatin1() +
                "&password=" + protocol::Md5Hex(password).toLatin1() + "&token=" + token.toLatin1() +
                "&logintype=" + type;
     }

@@ -1,12 +1,13 @@
 #include "tools/velmora-regsvr/regsvr.h"
 
-#include "platform/com/classregistry.h"
+#include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <dlfcn.h>
-#include <gtest/gtest.h>
+
+#include "platform/com/classregistry.h"
 
 namespace velmora::tools {
 namespace {
@@ -28,8 +29,8 @@ protected:
         QProcess p;
         p.start(m_bin + "/velmora-regsvr", args);
         EXPECT_TRUE(p.waitForFinished(30000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                p.readAllStandardError()};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                p.readAllStandardOutput(), p.readAllStandardError()};
     }
     QTemporaryDir m_dir;
     QString m_bin;

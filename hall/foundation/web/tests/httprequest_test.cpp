@@ -1,7 +1,5 @@
 // HttpRequest and DownloadFile against servers and proxies on loopback ports.
-#include "hall/foundation/hallcontext.h"
 #include "hall/foundation/web/httprequest.h"
-#include "webtestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +8,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include "hall/foundation/hallcontext.h"
+#include "webtestsupport.h"
 
 namespace velmora::hall {
 namespace {
@@ -23,8 +24,7 @@ protected:
         static int argc = 1;
         static char name[] = "web_client_tests";
         static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
     }
     void SetUp() override { HallContext::reset(); }
 };
@@ -57,7 +57,8 @@ TEST_F(HttpRequestTest, PostDropsEmptyPiecesAndSendsTheHallHeaders) {
     EXPECT_EQ(seen.method, "POST");
     EXPECT_EQ(seen.body, "a=1&b=2");
     EXPECT_EQ(seen.headers.value("content-type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(seen.headers.value("user-agent"), "User-Agent: Mozilla/4.0 (compatib MORVANE; 1.3.64.51)");
+    EXPECT_EQ(seen.headers.value("user-agent"),
+              "User-Agent: Mozilla/4.0 (compatib MORVANE; 1.3.64.51)");
     EXPECT_EQ(seen.headers.value("accept"), "*/*");
     EXPECT_EQ(seen.headers.value("pragma"), "no-cache");
     EXPECT_EQ(seen.headers.value("cache-control"), "no-cache");
@@ -107,7 +108,8 @@ TEST_F(HttpRequestTest, HttpsVerifiesTheServerCertificate) {
     ScriptedServer server;
     ASSERT_TRUE(server.listen(cert, key));
     // Not trusted: the handshake fails before any request reaches the server.
-    EXPECT_TRUE(HttpRequest(server.httpsUrl(), QStringLiteral("GET"), QString(), 0, 5000).isEmpty());
+    EXPECT_TRUE(
+        HttpRequest(server.httpsUrl(), QStringLiteral("GET"), QString(), 0, 5000).isEmpty());
     EXPECT_TRUE(server.seen().isEmpty());
     HallContext::instance().TrustedCaFile = cert;
     EXPECT_EQ(HttpRequest(server.httpsUrl(), QStringLiteral("GET"), QString(), 0, 5000),
@@ -143,7 +145,9 @@ struct ProxyCase {
     bool authenticates;  // a wrong password must fail
 };
 
-void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProxyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProxyTest : public HttpRequestTest, public ::testing::WithParamInterface<ProxyCase> {};
 
@@ -177,7 +181,8 @@ TEST_P(ProxyTest, RequestTravelsThroughTheProxy) {
 
     if (c.authenticates) {
         net.pass = QStringLiteral("wrong");
-        EXPECT_TRUE(HttpRequest(server.url(), QStringLiteral("GET"), QString(), 0, 10000).isEmpty());
+        EXPECT_TRUE(
+            HttpRequest(server.url(), QStringLiteral("GET"), QString(), 0, 10000).isEmpty());
         EXPECT_EQ(server.seen().size(), 1);
     }
     // Proxy switched off: direct again.
@@ -189,7 +194,8 @@ TEST_P(ProxyTest, RequestTravelsThroughTheProxy) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ProxyTest,
                          ::testing::Values(ProxyCase{"Http", {0, "tinyproxy", "127.0.0.2"}, true},
-                                           ProxyCase{"Socks5", {1, "microsocks", "127.0.0.3"}, true},
+                                           ProxyCase{
+                                               "Socks5", {1, "microsocks", "127.0.0.3"}, true},
                                            ProxyCase{"Socks4", {2, "danted", "127.0.0.4"}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -12,9 +12,9 @@
 
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/localsettings.h"
-#include "protocol/publicfunc.h"
 #include "hall/foundation/web/httprequest.h"
 #include "hall/foundation/web/netsetting.h"
+#include "protocol/publicfunc.h"
 #include "webtestsupport.h"
 
 namespace velmora::hall {

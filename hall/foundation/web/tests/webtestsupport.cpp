@@ -1,7 +1,5 @@
 #include "webtestsupport.h"
 
-#include "testsupport/waitfor.h"
-
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHttpServerRequest>
@@ -11,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include "testsupport/waitfor.h"
 
 namespace velmora::hall::test {
 
@@ -28,16 +28,14 @@ ScriptedServer::ScriptedServer(Script script) : m_script(std::move(script)) {
         m_seen.append(seen);
         const int status = m_script(index);
         const QByteArray body = m_body ? m_body(index) : "reply " + QByteArray::number(index);
-        responder.write(body, "text/plain",
-                        static_cast<QHttpServerResponder::StatusCode>(status));
+        responder.write(body, "text/plain", static_cast<QHttpServerResponder::StatusCode>(status));
     });
 }
 
 bool ScriptedServer::listen(const QString& certFile, const QString& keyFile) {
     if (!certFile.isEmpty()) {
         QFile cert(certFile), key(keyFile);
-        if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-            return false;
+        if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) return false;
         m_server.sslSetup(QSslCertificate(&cert, QSsl::Pem), QSslKey(&key, QSsl::Rsa, QSsl::Pem));
     }
     m_port = m_server.listen(QHostAddress::LocalHost, 0);
@@ -71,7 +69,8 @@ bool WaitForPort(quint16 port, int timeoutMs) {
 QString FindProgram(const QString& name) {
     QString path = QStandardPaths::findExecutable(name);
     if (path.isEmpty())
-        path = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        path = QStandardPaths::findExecutable(
+            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     return path;
 }
 
@@ -91,26 +90,27 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, q
     return m_process.waitForStarted(3000) && WaitForPort(port);
 }
 
-QString ChildProcess::output() { return QString::fromLocal8Bit(m_process.readAll()); }
+QString ChildProcess::output() {
+    return QString::fromLocal8Bit(m_process.readAll());
+}
 
 bool MakeTestCertificate(const QString& folder, QString* certFile, QString* keyFile) {
     const QString openssl = FindProgram(QStringLiteral("openssl"));
-    if (openssl.isEmpty())
-        return false;
+    if (openssl.isEmpty()) return false;
     *certFile = folder + QStringLiteral("/cert.pem");
     *keyFile = folder + QStringLiteral("/key.pem");
     QProcess process;
-    process.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"),
-                            QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                            QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
-                            QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                            QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                            QStringLiteral("-keyout"), *keyFile, QStringLiteral("-out"), *certFile});
+    process.start(openssl,
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                   QStringLiteral("-keyout"), *keyFile, QStringLiteral("-out"), *certFile});
     return process.waitForFinished(30000) && process.exitCode() == 0;
 }
 
-bool StartTestProxy(const TestProxy& kind, quint16 port, const QTemporaryDir& dir, ChildProcess& proxy,
-                    QString* error) {
+bool StartTestProxy(const TestProxy& kind, quint16 port, const QTemporaryDir& dir,
+                    ChildProcess& proxy, QString* error) {
     error->clear();
     const QString program = FindProgram(QString::fromLatin1(kind.program));
     if (program.isEmpty()) return false;
@@ -122,22 +122,29 @@ bool StartTestProxy(const TestProxy& kind, quint16 port, const QTemporaryDir& di
         // Without ConnectPort lines CONNECT reaches every port (the room servers').
         conf.write(QStringLiteral("Port %1\nListen 127.0.0.1\nBind %2\nBasicAuth user secret\n"
                                   "Allow 127.0.0.1\nMaxClients 10\n")
-                       .arg(port).arg(source).toLatin1());
+                       .arg(port)
+                       .arg(source)
+                       .toLatin1());
         conf.close();
         arguments = {QStringLiteral("-d"), QStringLiteral("-c"), conf.fileName()};
     } else if (kind.proxyType == 1) {
-        arguments = {QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                     QString::number(port), QStringLiteral("-u"), QStringLiteral("user"),
-                     QStringLiteral("-P"), QStringLiteral("secret"), QStringLiteral("-b"), source};
+        arguments = {QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                     QStringLiteral("-p"), QString::number(port),
+                     QStringLiteral("-u"), QStringLiteral("user"),
+                     QStringLiteral("-P"), QStringLiteral("secret"),
+                     QStringLiteral("-b"), source};
     } else {
         QFile conf(dir.filePath(QStringLiteral("danted.conf")));
         if (!conf.open(QIODevice::WriteOnly)) return false;
-        conf.write(QStringLiteral("logoutput: stderr\ninternal: 127.0.0.1 port = %1\n"
-                                  "external: %2\nclientmethod: none\nsocksmethod: none\n"
-                                  "user.privileged: root\nuser.unprivileged: nobody\n"
-                                  "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                                  "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect }\n")
-                       .arg(port).arg(source).toLatin1());
+        conf.write(
+            QStringLiteral("logoutput: stderr\ninternal: 127.0.0.1 port = %1\n"
+                           "external: %2\nclientmethod: none\nsocksmethod: none\n"
+                           "user.privileged: root\nuser.unprivileged: nobody\n"
+                           "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                           "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect }\n")
+                .arg(port)
+                .arg(source)
+                .toLatin1());
         conf.close();
         arguments = {QStringLiteral("-f"), conf.fileName()};
     }

@@ -73,8 +73,8 @@ struct TestProxy {
 };
 // Starts it in `proxy` with its configuration in `dir`; false (with the reason in `error`) when
 // it could not start. Empty `error` and false: the program is not installed.
-bool StartTestProxy(const TestProxy& kind, quint16 port, const QTemporaryDir& dir, ChildProcess& proxy,
-                    QString* error);
+bool StartTestProxy(const TestProxy& kind, quint16 port, const QTemporaryDir& dir,
+                    ChildProcess& proxy, QString* error);
 
 // A self-signed certificate for 127.0.0.1 made with the openssl program. False when it is absent.
 bool MakeTestCertificate(const QString& folder, QString* certFile, QString* keyFile);

@@ -11,8 +11,8 @@
 
 #include "hall/room/ui/tablespage.h"
 #include "hall/room/ui/tfrmgameclient.h"
-#include "hall/widgets/web/hallweb.h"
 #include "hall/widgets/hallmessages.h"
+#include "hall/widgets/web/hallweb.h"
 #include "protocol/publicfunc.h"
 #include "protocol/roommessages.h"
 #include "server/room/roomdirectory.h"

@@ -2,7 +2,6 @@
 // list fills, the exit button leaves the room, failures reach the player through the message
 // seam, a seat kept over a drop ends in "创建游戏失败。" while plug-ins are not hosted.
 #include "hall/room/ui/tfrmgameclient.h"
-#include "hall/widgets/web/hallweb.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +45,8 @@ using velmora::testsupport::waitFor;
 namespace {
 
 QApplication& app() {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
     static int argc = 1;
     static char name[] = "tfrmgameclient";
     static char* argv[] = {name, nullptr};

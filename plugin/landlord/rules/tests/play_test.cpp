@@ -100,7 +100,9 @@ struct HintCase {
 };
 
 // Test names show the case, not its bytes.
-void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HintCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HintTable : public ::testing::TestWithParam<HintCase> {};
 
