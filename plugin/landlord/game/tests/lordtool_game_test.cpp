@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,8 +28,10 @@ ToolRun lordtoolGame(const std::vector<std::string>& args, const std::string& in
     ToolRun r;
     const char* dir = std::getenv("VELMORA_BIN_DIR");
     if (dir == nullptr) return r;
-    const std::string inFile = ::testing::TempDir() + "lordtool_game_in.txt";
-    const std::string errFile = ::testing::TempDir() + "lordtool_game_err.txt";
+    // CTest runs these tests as parallel processes: each process has files of its own.
+    const std::string stem = ::testing::TempDir() + "lordtool_game_" + std::to_string(getpid());
+    const std::string inFile = stem + "_in.txt";
+    const std::string errFile = stem + "_err.txt";
     std::ofstream(inFile) << input;
     std::string command = std::string(dir) + "/lordtool game";
     for (const auto& a : args) command += " " + quoted(a);
@@ -42,6 +45,8 @@ ToolRun lordtoolGame(const std::vector<std::string>& args, const std::string& in
     std::stringstream ss;
     ss << std::ifstream(errFile).rdbuf();
     r.err = ss.str();
+    std::remove(inFile.c_str());
+    std::remove(errFile.c_str());
     return r;
 }
 

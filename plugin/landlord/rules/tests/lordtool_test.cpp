@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +22,9 @@ ToolRun lordtool(const std::string& args) {
     const char* dir = std::getenv("VELMORA_BIN_DIR");
     ToolRun r;
     if (dir == nullptr) return r;
-    const std::string errFile = ::testing::TempDir() + "lordtool_err.txt";
+    // CTest runs these tests as parallel processes: each process has its own file.
+    const std::string errFile =
+        ::testing::TempDir() + "lordtool_err_" + std::to_string(getpid()) + ".txt";
     const std::string command = std::string(dir) + "/lordtool " + args + " 2>" + errFile;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return r;
