@@ -172,7 +172,7 @@ int RunServer(int argc, char** argv) {
         std::fprintf(stderr,
                      "velmora-server: %s\nusage: velmora-server --data DIR [--web HOST:PORT] "
                      "[--rooms HOST:PORT] [--demo] [--no-rooms]"
-                     " [--video HOST:PORT] [--no-video] [--video-trace] [--video-impair SPEC]\n",
+                     " [--video HOST:PORT] [--no-video] [--video-trace] [--video-impair RATES]\n",
                      qPrintable(error));
         return 2;
     }

@@ -3,7 +3,7 @@
 // process. The web service is here; the room and video servers join through startServices().
 //
 //     velmora-server --data DIR [--web HOST:PORT] [--rooms HOST:PORT] [--demo] [--no-rooms]
-//                    [--video HOST:PORT] [--no-video] [--video-trace] [--video-impair SPEC]
+//                    [--video HOST:PORT] [--no-video] [--video-trace] [--video-impair RATES]
 
 #include <QString>
 #include <QStringList>
