@@ -20,6 +20,7 @@
 #include "server/room/sessiondirectory.h"
 #include "testsupport/roomlineclient.h"
 #include "testsupport/waitfor.h"
+#include "windowtestapp.h"
 
 using namespace velmora;
 using namespace velmora::hall;
@@ -28,17 +29,8 @@ using velmora::testsupport::waitFor;
 
 namespace {
 
-// One application per process, whichever test file makes it first.
 QApplication& app() {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "tablespage";
-    static char* argv[] = {name, nullptr};
-    // The tables page is a hall page: its link schemes exist before the application does.
-    RegisterHallSchemes();
-    static auto* instance = new QApplication(argc, argv);
-    return *instance;
+    return test::windowTestApp();
 }
 
 const QString kKey = QStringLiteral("TabK3y77");

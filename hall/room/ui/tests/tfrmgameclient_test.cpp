@@ -35,6 +35,7 @@
 #include "server/room/sessiondirectory.h"
 #include "testsupport/roomlineclient.h"
 #include "testsupport/waitfor.h"
+#include "windowtestapp.h"
 
 using namespace velmora;
 using namespace velmora::hall;
@@ -45,23 +46,7 @@ using velmora::testsupport::waitFor;
 namespace {
 
 QApplication& app() {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "tfrmgameclient";
-    static char* argv[] = {name, nullptr};
-    // The member card is a web pane: the hall's link schemes exist before the application.
-    static const bool schemes = [] {
-        RegisterHallSchemes();
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        return true;
-    }();
-    Q_UNUSED(schemes);
-    // Never destroyed: tearing the application down during static destruction crashes Qt.
-    // The tables page is a hall page: its link schemes exist before the application does.
-    RegisterHallSchemes();
-    static auto* instance = new QApplication(argc, argv);
-    return *instance;
+    return test::windowTestApp();
 }
 
 const QString kAliceKey = QStringLiteral("AliceK3y");
