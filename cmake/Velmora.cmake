@@ -1,15 +1,23 @@
 # Helpers shared by every module.
 
-# velmora_add_test(NAME name SOURCES ... LIBS ... [PRE_TEST] [ENV k=v ...])
-# One GoogleTest program; PRE_TEST for programs that need a display or a server at run time.
+# velmora_add_test(NAME name SOURCES ... LIBS ... [PRE_TEST] [WEBENGINE] [ENV k=v ...])
+# One GoogleTest program; PRE_TEST for programs that need a display or a server at run time,
+# WEBENGINE for programs that show web pages (headless Chromium settings, an exit that does
+# not race Chromium's threads).
 function(velmora_add_test)
-  cmake_parse_arguments(T "PRE_TEST" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "PRE_TEST;WEBENGINE" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT VELMORA_TESTS OR VELMORA_FUZZ)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_WEBENGINE)
+    set(main velmora_webengine_test_main)
+    list(APPEND T_ENV QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu)
+  else()
+    set(main GTest::gtest_main)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${main})
   if(T_PRE_TEST)
     set(mode PRE_TEST)
   else()
