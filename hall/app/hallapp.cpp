@@ -81,6 +81,13 @@ GameTree* HallApp::WireMainWindow(TfrmMain& main) {
     };
     // Leaving the room hides the game tab with the window.
     QObject::connect(room, &TfrmGameClient::roomWindowHidden, &main, &TfrmMain::hideGamePage);
+    // An address the plug-in opens: the home page shows it and comes to the front.
+    QObject::connect(room, &TfrmGameClient::homePageRequested, &main, [&main](const QString& url) {
+        main.HomePage->navigate(url);
+        main.Tab1->setCurrentWidget(main.TabSheet1);
+        main.raise();
+        main.activateWindow();
+    });
     main.setRoomClient(room, room);
     return tree;
 }
