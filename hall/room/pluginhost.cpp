@@ -97,7 +97,9 @@ void GamePluginHost::attach(GameClientCore& core, RoomView& view, PluginWindow& 
 }
 
 qint64 GamePluginHost::ownId() const {
-    return m_core->members().self().User.UserID;
+    // The player's entry loses its id while a dropped connection is restored.
+    const qint64 id = m_core->members().self().User.UserID;
+    return id != 0 ? id : ctx().CurrentUser.UserID;
 }
 
 void GamePluginHost::log(const QString& text, int log) const {
