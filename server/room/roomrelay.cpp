@@ -192,7 +192,8 @@ void RoomServerCore::reportScores(const Request& r) {
             return refuse(err::kMalformedBody, "a player is named twice or not by number");
         if (std::find(table.seats.begin(), table.seats.end(), id) == table.seats.end())
             return refuse(err::kMalformedBody, "a player named is not seated at the table");
-        if ((!point.isEmpty() && !isScoreChange(point)) || (!gold.isEmpty() && !isScoreChange(gold)))
+        if ((!point.isEmpty() && !isScoreChange(point)) ||
+            (!gold.isEmpty() && !isScoreChange(gold)))
             return refuse(err::kMalformedBody, "a change is not a number in range");
         seen.insert(id);
         entries.push_back({id, point.toLongLong(), gold.toLongLong()});

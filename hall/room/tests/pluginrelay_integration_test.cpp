@@ -187,8 +187,7 @@ TEST_F(PluginRelayIntegrationTest, ThreeHallsShareTheTableAndADroppedHallComesBa
     }
     // What carol's plug-in sent up as it started reaches the three plug-ins, hers included.
     const QByteArray joined = tableFrame(10003, contract::SubCode::kUserJoined, {});
-    for (Hall* h : halls)
-        EXPECT_TRUE(waitFor([&] { return h->got(joined); })) << h->userId;
+    for (Hall* h : halls) EXPECT_TRUE(waitFor([&] { return h->got(joined); })) << h->userId;
     // Everybody's list names the three of them.
     for (Hall* h : halls)
         EXPECT_TRUE(waitFor([&] {
@@ -211,7 +210,8 @@ TEST_F(PluginRelayIntegrationTest, ThreeHallsShareTheTableAndADroppedHallComesBa
     }
 
     // Everybody ready: the game starts and each plug-in hears of it with the game host.
-    for (Hall* h : halls) h->host->onPrepOrder(tableFrame(h->userId, contract::SubCode::kReady, {}));
+    for (Hall* h : halls)
+        h->host->onPrepOrder(tableFrame(h->userId, contract::SubCode::kReady, {}));
     const QByteArray start = contract::buildGameStart(10001);
     for (Hall* h : halls) {
         ASSERT_TRUE(waitFor([&] { return h->got(start); })) << h->userId;
@@ -228,8 +228,7 @@ TEST_F(PluginRelayIntegrationTest, ThreeHallsShareTheTableAndADroppedHallComesBa
     for (Hall* h : {&alice, &carol})
         EXPECT_TRUE(waitFor([&] { return h->got(contract::buildOffline(10002, true)); }))
             << h->userId;
-    ASSERT_TRUE(waitFor([&] { return !bob.core().bDrop() && !bob.core().splashVisible(); },
-                        20000))
+    ASSERT_TRUE(waitFor([&] { return !bob.core().bDrop() && !bob.core().splashVisible(); }, 20000))
         << bob.view.splashText.toStdString();
     for (Hall* h : halls)
         EXPECT_TRUE(waitFor([&] { return h->got(contract::buildOffline(10002, false)); }))
@@ -241,8 +240,7 @@ TEST_F(PluginRelayIntegrationTest, ThreeHallsShareTheTableAndADroppedHallComesBa
     // Game data flows again, bob's own included.
     const QByteArray move3 = tableFrame(10002, 1, "play:55");
     bob.host->onPrepOrder(move3);
-    for (Hall* h : halls)
-        EXPECT_TRUE(waitFor([&] { return h->got(move3); })) << h->userId;
+    for (Hall* h : halls) EXPECT_TRUE(waitFor([&] { return h->got(move3); })) << h->userId;
     for (Hall* h : halls) EXPECT_EQ(h->failures, 0) << h->userId;
 
     // Alice's plug-in ends its session: the hall leaves the table, tells the plug-in, and
