@@ -217,8 +217,9 @@ bool GamePluginHost::createPass() {
     m_state = State::Opening;
     m_closedWhileOpening = false;
     m_plugin = plugin;
-    m_callbacks = ComPtr<TITryPluginInterface>(
-        new Callbacks(m_alive, m_session, ctx().AppPath, m_options.adUrl));
+    const QString adUrl = ctx().url(QStringLiteral("adurl"));
+    m_callbacks = ComPtr<TITryPluginInterface>(new Callbacks(
+        m_alive, m_session, ctx().AppPath, adUrl.isEmpty() ? m_options.adUrl : adUrl));
     try {
         std::int32_t version = 0;  // not used
         com::check(plugin->GetPluginVersion(&version), "GetPluginVersion");

@@ -58,7 +58,7 @@ struct PluginHostOptions {
     std::function<void(std::function<void()>)> post;
     // Downloads a member picture for the table list (MemberPictures).
     MemberPictures::Download download;
-    // The advertisement address onRequestAd answers.
+    // The advertisement address onRequestAd answers when the service values name no "adurl".
     QString adUrl = QStringLiteral("http://127.0.0.1:18080/ad/");
     // Writes one debug log entry; empty: WriteDebugLog while the debug switch is on.
     std::function<void(const QString& text, int log)> debugLog;
