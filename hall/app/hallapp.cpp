@@ -4,11 +4,13 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QProcess>
+#include <QTabWidget>
 
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/web/httprequest.h"
 #include "hall/room/ui/tfrmgameclient.h"
 #include "hall/shell/ui/gametree.h"
+#include "hall/shell/ui/tfrmieclient.h"
 #include "hall/shell/ui/tfrmlogin.h"
 #include "hall/shell/ui/tfrmmain.h"
 #include "hall/shell/ui/tfrmnetsetting.h"

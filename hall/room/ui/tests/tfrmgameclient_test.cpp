@@ -324,6 +324,7 @@ TEST_F(TfrmGameClientTest, SittingDownOpensTheGamePluginAndClosingTheWindowRelea
     STRU_GAMEROOM r = room(12);
     r.parent.GUID = QStringLiteral("{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E41}");
     r.parent.dllfile = QStringLiteral("libquellmark.so");
+    r.seatnum = 3;
     window->LoadDesktop(r);
     ASSERT_TRUE(waitFor([&] { return !window->core().splashVisible(); }));
     window->tablesPage().client().seating.seatClick(3, 2);
