@@ -7,9 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
+#include <random>
 
 #include "contract/PluginFrames.h"
 #include "platform/codepage/codepage.h"
@@ -411,6 +413,36 @@ TEST_F(PluginHostTest, FramesAnsweredByTheHall) {
     const char* ad = nullptr;
     EXPECT_EQ(last->hall->onRequestAd(0, 0, &ad), com::S_OK);
     EXPECT_STREQ(ad, "http://127.0.0.1:18080/ad/");
+}
+
+TEST_F(PluginHostTest, RandomFramesEitherWayNeverBreakTheSession) {
+    sitAndOpen();
+    std::mt19937 random(20261211);
+    auto bytes = [&](int n) {
+        QByteArray b(n, '\0');
+        for (char& c : b) c = char(random() & 0xFF);
+        return b;
+    };
+    // Kinds the hall looks at, with their usual and their lying lengths.
+    const int kinds[] = {3, 7, 16, 18, 21, 22, 31, 0, 255};
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray frame = bytes(1 + int(random() % 700));
+        frame[0] = char(kinds[random() % std::size(kinds)]);
+        EXPECT_EQ(last->send(frame), com::S_OK);
+        const QByteArray down = bytes(int(random() % 600));
+        receive(2, 20, "playerid=10002&tableid=1&msg=" + HexEncodeBytes(down));
+        receive(2, 40, "playerid=10002&msg=" + UrlEncodeText(platform::fromGbk(bytes(3))));
+    }
+    drain();  // the dialogs and home pages the random addresses asked for
+    EXPECT_TRUE(host->pluginOpen());
+    EXPECT_EQ(*destroyed, 0);
+    // Every request line sent is one the relay makes.
+    EXPECT_GT(sent().size(), 100);
+    for (const QString& line : sent())
+        EXPECT_TRUE(QRegularExpression("^(16|41|44)\\|$|^(18|20|42|43)\\|msg=[0-9A-Za-z%._-]*$")
+                        .match(line)
+                        .hasMatch())
+            << line.left(60).toStdString();
 }
 
 TEST_F(PluginHostTest, PrepCommandWritesItsDebugLines) {
