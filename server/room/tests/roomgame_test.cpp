@@ -195,6 +195,28 @@ TEST_F(TableTest, GameDataGoesToTheWholeTableSenderIncluded) {
     EXPECT_TRUE(sink.sent.empty());
 }
 
+TEST_F(TableTest, EveryMemberOfATableGetsItsFramesInOneOrder) {
+    seatThree();
+    // Frames from all three players, interleaved, with a refused one among them.
+    const int from[] = {0, 1, 2, 1, 0, 2, 2, 0, 1};
+    QStringList order;
+    for (int i = 0; i < int(std::size(from)); ++i) {
+        const QString msg = QStringLiteral("03%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+        request(p[from[i]], 20, QStringLiteral("msg=") + msg);
+        order << msg;
+        if (i == 4) request(p[1], 20, QStringLiteral("msg=0"));  // odd length: refused
+    }
+    for (Client* c : {&p[0], &p[1], &p[2], &watcher}) {
+        QStringList got;
+        for (const STRU_DATA& d : take(*c)) {
+            const bool frame = (d.datatype == 2 && d.command == 20) ||
+                               (d.datatype == 1 && cmdname(d) == "20" && d.command == kResultOk);
+            if (frame) got << protocol::BodyValue(d.data, QStringLiteral("msg"));
+        }
+        EXPECT_EQ(got, order);
+    }
+}
+
 TEST_F(TableTest, GameOverIsBroadcastOnceAndConfirmedToEveryReporter) {
     seatThree();
     startGame();
