@@ -155,6 +155,7 @@ void GamePluginHost::registerAndRetry() {
         m_state = State::Closed;
         return;
     }
+    const std::weak_ptr<GamePluginHost*> alive = m_alive;
     bool registered = false;
     if (m_options.registerLibrary) {
         registered = m_options.registerLibrary(m_retryLibrary);
@@ -162,11 +163,14 @@ void GamePluginHost::registerAndRetry() {
         RegisterGameDllOptions options;
         options.appPath = ctx().AppPath;
         RoomView* view = m_view;
-        options.showError = [view](const QString& message) { view->showMessage(message); };
+        options.showError = [alive, view](const QString& message) {
+            if (!alive.expired()) view->showMessage(message);
+        };
         registered = RegisterGameDll(m_retryLibrary, options);
     }
-    // The registration may have turned the event loop: the player may have moved meanwhile.
-    if (m_state != State::Retrying) return;
+    // The registration may have turned the event loop: the window may be gone, or the player
+    // may have moved meanwhile.
+    if (alive.expired() || m_state != State::Retrying) return;
     if (!registered) {
         finishLateOpening(false);
         return;
