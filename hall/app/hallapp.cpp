@@ -4,11 +4,13 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QProcess>
+#include <QTabWidget>
 
 #include "hall/foundation/hallcontext.h"
 #include "hall/foundation/web/httprequest.h"
 #include "hall/room/ui/tfrmgameclient.h"
 #include "hall/shell/ui/gametree.h"
+#include "hall/shell/ui/tfrmieclient.h"
 #include "hall/shell/ui/tfrmlogin.h"
 #include "hall/shell/ui/tfrmmain.h"
 #include "hall/shell/ui/tfrmnetsetting.h"
@@ -81,6 +83,13 @@ GameTree* HallApp::WireMainWindow(TfrmMain& main) {
     };
     // Leaving the room hides the game tab with the window.
     QObject::connect(room, &TfrmGameClient::roomWindowHidden, &main, &TfrmMain::hideGamePage);
+    // An address the plug-in opens: the home page shows it and comes to the front.
+    QObject::connect(room, &TfrmGameClient::homePageRequested, &main, [&main](const QString& url) {
+        main.HomePage->navigate(url);
+        main.Tab1->setCurrentWidget(main.TabSheet1);
+        main.raise();
+        main.activateWindow();
+    });
     main.setRoomClient(room, room);
     return tree;
 }

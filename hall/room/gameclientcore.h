@@ -32,7 +32,8 @@ public:
     // How long a connection attempt may take before it counts as failed.
     static constexpr int kConnectTimeoutMs = 30000;
     static constexpr RoomTimer kAllTimers[] = {RoomTimer::Housekeeping, RoomTimer::Countdown,
-                                               RoomTimer::Loading, RoomTimer::Connect};
+                                               RoomTimer::Loading, RoomTimer::Connect,
+                                               RoomTimer::PluginRetry};
 
     // `context` is the player's session (token, key, the logged-in player, folders); several
     // room clients of one process (bots) each have their own. Null: the process-wide one.
@@ -65,6 +66,13 @@ public:
     void onCountdownTimer();
     void onLoadingTimer();
     void onConnectTimer();
+    // The plug-in host's single-shot retry timer.
+    void startPluginRetry(int ms) { startTimer(RoomTimer::PluginRetry, ms); }
+    void stopPluginRetry() { stopTimer(RoomTimer::PluginRetry); }
+    void onPluginRetryTimer() {
+        stopTimer(RoomTimer::PluginRetry);
+        m_plugins.onRetryTimer();
+    }
 
     // Member profiles were applied to these entries (the view calls this after a profile
     // reply): arrival lines that waited for a name are written now.

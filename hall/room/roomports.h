@@ -33,7 +33,8 @@ public:
     virtual int randomKeyIndex() = 0;
 };
 
-enum class RoomTimer { Housekeeping, Countdown, Loading, Connect };
+// PluginRetry: the second attempt to create a game plug-in after its library was registered.
+enum class RoomTimer { Housekeeping, Countdown, Loading, Connect, PluginRetry };
 
 // Plug-in messages the room client sends on its own (see the plug-in host).
 inline constexpr int kPluginMsgGameOver = 3;      // with code 50
@@ -89,6 +90,8 @@ class PluginHost {
 public:
     virtual ~PluginHost() = default;
     virtual bool pluginOpen() const = 0;
+    // True when the plug-in opened, or when its opening goes on after the current call (the
+    // host then finishes it itself, failure message and leave request included).
     virtual bool openPlugin() = 0;
     virtual void closePlugin() = 0;
     virtual void tellPlugin(int type, int code, qint64 userId) = 0;
@@ -96,6 +99,8 @@ public:
     // Hands the open plug-in a frame the room client built (scores, game start); the frame
     // stays the caller's.
     virtual void sendFrame(const QByteArray& frame) = 0;
+    // The PluginRetry timer fired (single shot).
+    virtual void onRetryTimer() {}
 };
 
 }  // namespace velmora::hall

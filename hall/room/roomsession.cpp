@@ -15,6 +15,8 @@ RoomSession::RoomSession(RoomView& view, RoomServices& services, PluginHost& plu
                                               view, services, plugins, context)) {
     m_loading.setSingleShot(true);
     m_connect.setSingleShot(true);
+    m_pluginRetry.setSingleShot(true);
+    connect(&m_pluginRetry, &QTimer::timeout, this, [this] { m_core->onPluginRetryTimer(); });
     connect(&m_connect, &QTimer::timeout, this, [this] { m_core->onConnectTimer(); });
     connect(&m_housekeeping, &QTimer::timeout, this, [this] { m_core->onHousekeepingTimer(); });
     connect(&m_countdown, &QTimer::timeout, this, [this] { m_core->onCountdownTimer(); });
@@ -53,6 +55,8 @@ QTimer& RoomSession::timer(RoomTimer t) {
             return m_countdown;
         case RoomTimer::Connect:
             return m_connect;
+        case RoomTimer::PluginRetry:
+            return m_pluginRetry;
         case RoomTimer::Loading:
             break;
     }

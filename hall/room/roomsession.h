@@ -47,6 +47,7 @@ private:
     QTimer m_countdown;
     QTimer m_loading;
     QTimer m_connect;
+    QTimer m_pluginRetry;
     std::unique_ptr<GameClientCore> m_core;
 };
 

@@ -1,9 +1,13 @@
 // Room and table chat, invitations, game data relay, scores and kept game data.
+#include <QLoggingCategory>
 #include <QSet>
+#include <algorithm>
 
 #include "protocol/publicfunc.h"
 #include "protocol/roommessages.h"
 #include "server/room/roomservercore.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcRoomServer)
 
 namespace velmora::server {
 
@@ -143,20 +147,30 @@ void RoomServerCore::relayGameData(const Request& r) {
 }
 
 // 42: only the game host reports. "msg" is the percent-encoded list "masterid=...&playerid1=
-// ...&point1=...&gold1=...&prop1=..."; every player named must sit at the table.
+// ...&point1=...&gold1=...&prop1=..."; every player named must sit at the table, once, and the
+// point changes must sum to zero (points move between the players; gold may not, as the house
+// takes its share). Anything else is refused with a log line and changes nothing.
 void RoomServerCore::reportScores(const Request& r) {
+    auto refuse = [&](int errcode, const char* why) {
+        qint64 held = 0;
+        if (m_logLimiter.allow(QStringLiteral("score report"), m_clock.nowMs(), &held))
+            qCInfo(lcRoomServer).nospace().noquote()
+                << "score report of user " << r.conn->userId << " refused: " << why
+                << (held > 0 ? QStringLiteral(" (and %1 more)").arg(held) : QString());
+        fail(r, errcode);
+    };
     Member* m = memberAtTable(r, kSeated);
     if (!m) return;
     Room& room = *roomFor(m->roomId);
     Table& table = *tableOf(room, m->table);
-    if (table.adminId != r.conn->userId) return fail(r, err::kNotTableAdmin);
+    if (table.adminId != r.conn->userId) return refuse(err::kNotTableAdmin, "not the game host");
     // One report per game, while it runs (the host reports before it sends game over).
-    if (!table.playing) return fail(r, err::kNoGame);
-    if (table.scoresRecorded) return fail(r, err::kScoresReported);
+    if (!table.playing) return refuse(err::kNoGame, "no game at the table");
+    if (table.scoresRecorded) return refuse(err::kScoresReported, "the game was reported");
     const QString msg = BodyValue(r.body, QStringLiteral("msg"));
     const QString list = protocol::UrlDecodeText(msg);
     if (msg.isEmpty() || BodyInt(list, QStringLiteral("masterid"), 0) != r.conn->userId)
-        return fail(r, err::kMalformedBody);
+        return refuse(err::kMalformedBody, "masterid is not the sender");
     struct Entry {
         qint64 userId;
         qint64 point;
@@ -164,6 +178,7 @@ void RoomServerCore::reportScores(const Request& r) {
     };
     std::vector<Entry> entries;
     QSet<qint64> seen;
+    qint64 pointSum = 0;  // each change is bounded by kMaxScoreChange: no overflow
     for (const QString& item : list.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         const qsizetype eq = item.indexOf(QLatin1Char('='));
         const QString name = item.left(eq).toLower();
@@ -173,14 +188,18 @@ void RoomServerCore::reportScores(const Request& r) {
         const qint64 id = item.mid(eq + 1).toLongLong(&ok);
         const QString point = BodyValue(list, QStringLiteral("point") + suffix);
         const QString gold = BodyValue(list, QStringLiteral("gold") + suffix);
-        if (eq < 0 || !ok || seen.contains(id) ||
-            std::find(table.seats.begin(), table.seats.end(), id) == table.seats.end() ||
-            (!point.isEmpty() && !isScoreChange(point)) ||
+        if (eq < 0 || !ok || seen.contains(id))
+            return refuse(err::kMalformedBody, "a player is named twice or not by number");
+        if (std::find(table.seats.begin(), table.seats.end(), id) == table.seats.end())
+            return refuse(err::kMalformedBody, "a player named is not seated at the table");
+        if ((!point.isEmpty() && !isScoreChange(point)) ||
             (!gold.isEmpty() && !isScoreChange(gold)))
-            return fail(r, err::kMalformedBody);
+            return refuse(err::kMalformedBody, "a change is not a number in range");
         seen.insert(id);
         entries.push_back({id, point.toLongLong(), gold.toLongLong()});
+        pointSum += entries.back().point;
     }
+    if (pointSum != 0) return refuse(err::kMalformedBody, "the point changes do not sum to zero");
     table.lastScores = list;
     // Win, loss or draw follows the sign of point + gold.
     table.scoresRecorded = true;

@@ -58,7 +58,21 @@ int DeletePlayerPictureFiles(const QString& folder) {
 
 TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginHost* plugins)
     : QWidget(parent) {
-    if (plugins) m_pluginHost = plugins;
+    if (plugins) {
+        m_pluginHost = plugins;
+    } else {
+        PluginHostOptions options;
+        // Deferred work of the host (releases, dialogs, registration) runs from the event loop;
+        // a call posted to a window that is gone is dropped with it.
+        options.post = [this](std::function<void()> task) {
+            QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+        };
+        options.download = [](const QString& url, const QString& file) {
+            return DownloadFile(url, file);
+        };
+        m_host = std::make_unique<GamePluginHost>(std::move(options));
+        m_pluginHost = m_host.get();
+    }
     // The queue's hooks reach the core only when a request runs, after the session exists.
     RoomWebQueue::Hooks hooks;
     hooks.allMembers = [this] { return MembersInRoom(core().members()); };
@@ -82,9 +96,9 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginH
     m_web = new RoomWebQueue(http ? std::move(http) : RoomWebQueue::Http(defaultHttp),
                              std::move(hooks), this);
     m_services = std::make_unique<RoomHallServices>(*m_web);
-    m_plugins.gameName = [this] { return core().thisroom().parent.GUID; };
     m_session =
         std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, *m_pluginHost);
+    if (m_host) m_host->attach(core(), *this, *this);
     m_model = new RoomMemberModel(core().members(), this);
     m_tree = new RoomMemberTree(*m_model, core().members(), this);
     m_tree->setFacePictures([](int face) {
@@ -95,7 +109,7 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginH
     };
     buildLayout();
     m_chat = std::make_unique<RoomChat>(core(), static_cast<RoomView&>(*this), *chatPanel,
-                                        m_plugins, m_chatClock);
+                                        *m_pluginHost, m_chatClock);
     m_chat->install();
     connect(chatPanel, &RoomChatPanel::colourPicked, this, &TfrmGameClient::colourPicked);
     chatPanel->attach(
@@ -128,7 +142,7 @@ void TfrmGameClient::colourPicked() {
     if (currentRoomId() == 0 || core().members().self().User.Gold >= core().thisroom().roomgold)
         return;
     showMessage(QStringLiteral("您的游戏币不足，不能进行游戏，请您转账或是充值后游戏！"));
-    if (m_plugins.pluginOpen()) m_plugins.closePlugin();
+    if (m_pluginHost->pluginOpen()) m_pluginHost->closePlugin();
     core().closeRoom();
 }
 
@@ -147,27 +161,7 @@ void TfrmGameClient::showMemberCard(int entry, const QPoint& topLeft) {
 }
 
 void TfrmGameClient::LoadUserList() {
-    // Without a plug-in there is nobody to tell; the count is sent when one opens.
-    if (!m_plugins.pluginOpen()) {
-        m_tableList.reset();
-        return;
-    }
-    const HallContext& c = HallContext::instance();
-    if (!m_pictures)
-        m_pictures = std::make_unique<MemberPictures>(
-            PlayerFolder(c.DocumentsPath, c.CurrentUser.UserID), c.AppPath,
-            [](const QString& url, const QString& file) { return DownloadFile(url, file); });
-    const auto update =
-        m_tableList.update(core().members(), core().iDesk, core().adminId,
-                           core().thisGameSetting().sameip, *m_pictures, m_chatClock.monotonicMs());
-    if (!update) return;
-    if (update->sharedAddress) {
-        chatPanel->askYesNo(QStringLiteral("当前桌有人使用同一IP，您要退出游戏吗？"), [this] {
-            core().SendData(protocol::buildLeaveTable(core().thisroom().id, core().iDesk));
-        });
-        return;
-    }
-    for (const QByteArray& frame : update->frames) m_plugins.sendFrame(frame);
+    m_pluginHost->sendTableListToPlugin();
 }
 
 void TfrmGameClient::GetSpeak() {
@@ -191,8 +185,8 @@ void TfrmGameClient::GetSpeak() {
         return;
     }
     chatPanel->setShouts(*html);
-    if (m_plugins.pluginOpen())
-        m_plugins.sendFrame(contract::buildShout(c.CurrentUser.UserID, ShoutForPlugin(*html)));
+    if (m_pluginHost->pluginOpen())
+        m_pluginHost->sendFrame(contract::buildShout(c.CurrentUser.UserID, ShoutForPlugin(*html)));
 }
 
 TfrmGameClient::~TfrmGameClient() {
@@ -469,6 +463,30 @@ void TfrmGameClient::refreshMemberStatus() {
 
 void TfrmGameClient::appendChat(const QString& html) {
     chatPanel->appendChat(html);
+}
+
+// --- PluginWindow
+
+void TfrmGameClient::showWebDialog(const QString& caption, const QString& url, int width,
+                                   int height) {
+    // Owned by the room window: the plug-in's form has no window of its own here yet.
+    TfrmIEDialog dialog(this, {}, this);
+    if (!caption.isEmpty()) dialog.setWindowTitle(caption);
+    dialog.resize(qBound(1, width, 4096), qBound(1, height, 4096));
+    dialog.navigate(url);
+    dialog.exec();
+}
+
+void TfrmGameClient::openHomePage(const QString& url) {
+    emit homePageRequested(url);
+}
+
+void TfrmGameClient::refreshOwnProfile() {
+    loadUserInfo({HallContext::instance().CurrentUser.UserID});
+}
+
+void TfrmGameClient::askLeaveSharedAddress(std::function<void()> leave) {
+    chatPanel->askYesNo(QStringLiteral("当前桌有人使用同一IP，您要退出游戏吗？"), std::move(leave));
 }
 
 }  // namespace velmora::hall

@@ -4,16 +4,15 @@
 // timers, GameClientCore) with the hall's services and the plug-in host, is the session's
 // RoomView, and the shell's IRoomClient. The main
 // window creates one and reuses it for every room; it is hidden, never destroyed, on leaving.
-//
-// Not here yet: the game plug-in (its operations answer "no plug-in"; a seat restored after a
-// drop therefore ends with "创建游戏失败。" and a leave request).
+// The game plug-in of the player's table runs in GamePluginHost, which this window owns and
+// serves as its PluginWindow (dialogs, the home page, the player's profile).
 
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
-#include "hall/room/noplugin.h"
+#include "hall/room/pluginhost.h"
 #include "hall/room/roomsession.h"
 #include "hall/room/tablelist.h"
 #include "hall/room/ui/roomhallservices.h"
@@ -34,11 +33,11 @@ class RoomMemberModel;
 class RoomMemberTree;
 class TablesPage;
 
-class TfrmGameClient : public QWidget, public RoomView, public IRoomClient {
+class TfrmGameClient : public QWidget, public RoomView, public IRoomClient, public PluginWindow {
     Q_OBJECT
 public:
     // `http` replaces the web client (tests); empty: HttpRequest. `plugins` replaces the plug-in
-    // host (not owned; tools); null: NoPluginHost.
+    // host (not owned; tools); null: the window's own GamePluginHost.
     explicit TfrmGameClient(QWidget* parent = nullptr, RoomWebQueue::Http http = {},
                             PluginHost* plugins = nullptr);
     ~TfrmGameClient() override;
@@ -74,6 +73,8 @@ public:
     TablesPage& tablesPage() { return *m_tablesPage; }
 
     RoomHallServices& services() { return *m_services; }
+    // The window's own plug-in host (null when another host was given).
+    GamePluginHost* pluginHost() { return m_host.get(); }
 
     // The settings button: TfrmGameSetting over a copy of thisGameSetting; OK keeps the copy.
     void btnSettingClick();
@@ -103,7 +104,15 @@ public:
     void refreshMemberStatus() override;
     void appendChat(const QString& html) override;
 
+    // PluginWindow
+    void showWebDialog(const QString& caption, const QString& url, int width, int height) override;
+    void openHomePage(const QString& url) override;
+    void refreshOwnProfile() override;
+    void askLeaveSharedAddress(std::function<void()> leave) override;
+
 signals:
+    // The plug-in asked for an address in the hall's home page.
+    void homePageRequested(const QString& url);
     // The room window was hidden (room left or closed): the main window hides its game tab.
     void roomWindowHidden();
 
@@ -119,8 +128,8 @@ private:
 
     RoomWebQueue* m_web = nullptr;
     std::unique_ptr<RoomHallServices> m_services;
-    NoPluginHost m_plugins;
-    PluginHost* m_pluginHost = &m_plugins;
+    std::unique_ptr<GamePluginHost> m_host;  // declared before the session, which refers to it
+    PluginHost* m_pluginHost = nullptr;
     std::unique_ptr<RoomSession> m_session;
     RoomMemberModel* m_model = nullptr;
     TablesPage* m_tablesPage = nullptr;  // in pnlDesk
@@ -128,9 +137,7 @@ private:
     SystemRoomClock m_chatClock;
     std::unique_ptr<RoomChat> m_chat;
     bool m_fetchingShouts = false;
-    TableListTracker m_tableList;
-    std::unique_ptr<MemberPictures> m_pictures;  // kept while the hall runs: pictures download once
-    QStringList m_messages;                      // shown one at a time from the event loop
+    QStringList m_messages;  // shown one at a time from the event loop
     bool m_showingMessage = false;
 };
 

@@ -195,6 +195,28 @@ TEST_F(TableTest, GameDataGoesToTheWholeTableSenderIncluded) {
     EXPECT_TRUE(sink.sent.empty());
 }
 
+TEST_F(TableTest, EveryMemberOfATableGetsItsFramesInOneOrder) {
+    seatThree();
+    // Frames from all three players, interleaved, with a refused one among them.
+    const int from[] = {0, 1, 2, 1, 0, 2, 2, 0, 1};
+    QStringList order;
+    for (int i = 0; i < int(std::size(from)); ++i) {
+        const QString msg = QStringLiteral("03%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+        request(p[from[i]], 20, QStringLiteral("msg=") + msg);
+        order << msg;
+        if (i == 4) request(p[1], 20, QStringLiteral("msg=0"));  // odd length: refused
+    }
+    for (Client* c : {&p[0], &p[1], &p[2], &watcher}) {
+        QStringList got;
+        for (const STRU_DATA& d : take(*c)) {
+            const bool frame = (d.datatype == 2 && d.command == 20) ||
+                               (d.datatype == 1 && cmdname(d) == "20" && d.command == kResultOk);
+            if (frame) got << protocol::BodyValue(d.data, QStringLiteral("msg"));
+        }
+        EXPECT_EQ(got, order);
+    }
+}
+
 TEST_F(TableTest, GameOverIsBroadcastOnceAndConfirmedToEveryReporter) {
     seatThree();
     startGame();
@@ -252,6 +274,56 @@ TEST_F(TableTest, ScoresFromTheHostAreStoredRepliedAndSentToTheTable) {
     }
     EXPECT_TRUE(take(idle).empty());
     EXPECT_EQ(core->lastScores(1, 1), list);
+}
+
+TEST_F(TableTest, ScoreReportsThatCannotBeTrueChangeNothing) {
+    seatThree();
+    startGame();
+    core->takeRecords();
+    struct Case {
+        const char* what;
+        int from;  // index into p, -1 the watcher
+        QString list;
+        int errcode;
+    } cases[] = {
+        {"not the game host", 1, "masterid=1002&playerid1=1002&point1=1&playerid2=1003&point2=-1",
+         err::kNotTableAdmin},
+        {"a watcher", -1, "masterid=1004&playerid1=1002&point1=1&playerid2=1003&point2=-1",
+         err::kNotSeated},
+        {"masterid of another", 0, "masterid=1002&playerid1=1002&point1=1&playerid2=1003&point2=-1",
+         err::kMalformedBody},
+        {"a player of another table", 0,
+         "masterid=1001&playerid1=1002&point1=1&playerid2=1005&point2=-1", err::kMalformedBody},
+        {"the watcher as a player", 0,
+         "masterid=1001&playerid1=1002&point1=1&playerid2=1004&point2=-1", err::kMalformedBody},
+        {"a player twice", 0, "masterid=1001&playerid1=1002&point1=1&playerid2=1002&point2=-1",
+         err::kMalformedBody},
+        {"points that do not sum to zero", 0,
+         "masterid=1001&playerid1=1001&point1=3&playerid2=1002&point2=-1&playerid3=1003&point3=-1",
+         err::kMalformedBody},
+        {"points created from nothing", 0, "masterid=1001&playerid1=1002&point1=5",
+         err::kMalformedBody},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Client& from = c.from < 0 ? watcher : p[c.from];
+        request(from, 42, QStringLiteral("msg=") + protocol::UrlEncodeText(c.list));
+        const auto got = take(from);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(value(got[0], "errcode"), c.errcode);
+        EXPECT_TRUE(sink.sent.empty());  // nobody else heard of it
+        sink.sent.clear();
+    }
+    EXPECT_TRUE(core->lastScores(1, 1).isEmpty());
+    EXPECT_TRUE(core->takeRecords().results.empty());
+    // The game can still be reported properly, once; gold need not balance (the house's share).
+    request(p[0], 42,
+            QStringLiteral("msg=") +
+                protocol::UrlEncodeText(QStringLiteral(
+                    "masterid=1001&playerid1=1001&point1=2&gold1=190&playerid2=1002&point2=-1&"
+                    "gold2=-100&playerid3=1003&point3=-1&gold3=-100")));
+    EXPECT_EQ(take(p[0]).at(0).command, kResultOk);
+    EXPECT_EQ(core->takeRecords().results.size(), 3u);
 }
 
 TEST_F(TableTest, GameResultsAreRecordedOncePerGameAndALeaverFlees) {

@@ -160,8 +160,9 @@ TEST_F(TablesPageTest, ShowsSeatsFromTheModelAndSendsSeatClicks) {
     EXPECT_TRUE(text(QStringLiteral("document.getElementById('imguser_2_3').src"))
                     .endsWith(QStringLiteral("desktop/images/nouser.png")));
 
-    // A click on a seat link asks the server for the seat; this hall hosts no plug-in, so the
-    // seat is given up again with "创建游戏失败。".
+    // A click on a seat link asks the server for the seat; the room's game names no plug-in
+    // class, so the plug-in cannot be created and the seat is given up again with
+    // "创建游戏失败。".
     eval(QStringLiteral("document.querySelector('a[href=\"desk://4_1\"]').click();1"));
     ASSERT_TRUE(waitFor([&] { return messages.texts.contains(QStringLiteral("创建游戏失败。")); }))
         << messages.texts.join(QLatin1Char('|')).toStdString();

@@ -1,6 +1,6 @@
 // The room window against the real room server stand-in on loopback (offscreen): the member
 // list fills, the exit button leaves the room, failures reach the player through the message
-// seam, a seat kept over a drop ends in "创建游戏失败。" while plug-ins are not hosted.
+// seam, a seat kept over a drop ends in "创建游戏失败。" when the plug-in cannot be created.
 #include "hall/room/ui/tfrmgameclient.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +21,15 @@
 #include <QWebEngineView>
 
 #include "hall/foundation/localsettings.h"
+#include "hall/room/tableseating.h"
 #include "hall/room/ui/membercard.h"
 #include "hall/room/ui/roomchatpanel.h"
 #include "hall/room/ui/roommembermodel.h"
+#include "hall/room/ui/tablespage.h"
 #include "hall/widgets/hallmessages.h"
 #include "hall/widgets/tfrmgamesetting.h"
 #include "hall/widgets/web/hallweb.h"
+#include "platform/com/registerlibrary.h"
 #include "platform/ini/inifile.h"
 #include "protocol/publicfunc.h"
 #include "protocol/roompacket.h"
@@ -276,7 +279,7 @@ TEST_F(TfrmGameClientTest, AFailedRoomEntryIsToldWithTheHintCaptionAndClosesTheW
     EXPECT_EQ(window->currentRoomId(), 0);
 }
 
-TEST_F(TfrmGameClientTest, ASeatKeptOverADropEndsInCreationFailureWhilePluginsAreNotHosted) {
+TEST_F(TfrmGameClientTest, ASeatKeptOverADropEndsInCreationFailureWhenThePluginCannotBeCreated) {
     RoomLineClient bob(port, QStringLiteral("tok-bob"), 10002, kBobKey);
     ASSERT_TRUE(bob.login());
     bob.request(11, QStringLiteral("roomid=12"));
@@ -287,7 +290,8 @@ TEST_F(TfrmGameClientTest, ASeatKeptOverADropEndsInCreationFailureWhilePluginsAr
 
     window->session().socket().close();
     window->core().onDisconnected();
-    // Back on the same seat, the plug-in cannot be created: the design's failure path.
+    // Back on the same seat, the plug-in cannot be created (the game names no plug-in class):
+    // the design's failure path.
     ASSERT_TRUE(
         waitFor([&] { return messages.texts().contains(QStringLiteral("创建游戏失败。")); }, 10000))
         << messages.texts().join(QLatin1Char('|')).toStdString();
@@ -303,6 +307,42 @@ TEST_F(TfrmGameClientTest, ASeatKeptOverADropEndsInCreationFailureWhilePluginsAr
         "GET http://127.0.0.1:18080/logdrop.php?drop=0&userid=10001&modefunc=ClientSocket1Error")));
     EXPECT_EQ(drops[1],
               QStringLiteral("GET http://127.0.0.1:18080/logdrop.php?drop=1&userid=10001"));
+}
+
+TEST_F(TfrmGameClientTest, SittingDownOpensTheGamePluginAndClosingTheWindowReleasesIt) {
+    // The real plug-in library, registered in a registry of this test's own.
+    QTemporaryDir config;
+    struct RestoreConfig {
+        QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        ~RestoreConfig() { qputenv("XDG_CONFIG_HOME", saved); }
+    } restore;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const QString bin = qEnvironmentVariable("VELMORA_BIN_DIR");
+    ASSERT_FALSE(bin.isEmpty());
+    ASSERT_TRUE(com::registerLibrary(bin + QStringLiteral("/games/libquellmark.so")).ok());
+    HallContext::instance().AppPath = bin + QStringLiteral("/");
+    STRU_GAMEROOM r = room(12);
+    r.parent.GUID = QStringLiteral("{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E41}");
+    r.parent.dllfile = QStringLiteral("libquellmark.so");
+    r.seatnum = 3;
+    window->LoadDesktop(r);
+    ASSERT_TRUE(waitFor([&] { return !window->core().splashVisible(); }));
+    window->tablesPage().client().seating.seatClick(3, 2);
+    ASSERT_TRUE(waitFor([&] { return window->bInGaming(); }))
+        << messages.texts().join(QLatin1Char('|')).toStdString();
+    GamePluginHost* host = window->pluginHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->pluginOpen());
+    // The plug-in's first table frame comes back from the server (reply 20) and is handed down.
+    const int handed = host->iSendDataID();
+    EXPECT_TRUE(waitFor([&] { return host->iSendDataID() > handed; }));
+    // Closing the window ends the session; the plug-in goes from the event loop.
+    window->close();
+    EXPECT_FALSE(window->bInGaming());
+    EXPECT_FALSE(host->pluginOpen());
+    EXPECT_TRUE(waitFor([&] { return host->releases() == 1; }));
+    EXPECT_TRUE(messages.texts().isEmpty())
+        << messages.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(TfrmGameClientTest, SettingsButtonEditsACopyThatOnlyOkKeeps) {
