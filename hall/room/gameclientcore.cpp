@@ -6,15 +6,11 @@
 namespace velmora::hall {
 
 using namespace velmora::protocol;
-namespace {
-HallContext& ctx() {
-    return HallContext::instance();
-}
-}  // namespace
-
 GameClientCore::GameClientCore(RoomTransport& transport, RoomClock& clock, RoomTimers& timers,
-                               RoomView& view, RoomServices& services, PluginHost& plugins)
-    : m_transport(transport),
+                               RoomView& view, RoomServices& services, PluginHost& plugins,
+                               HallContext* context)
+    : m_context(context ? *context : HallContext::instance()),
+      m_transport(transport),
       m_clock(clock),
       m_timers(timers),
       m_view(view),
@@ -41,7 +37,7 @@ void GameClientCore::showSplash(bool visible) {
 }
 
 bool GameClientCore::proxyMode() const {
-    return ctx().Net.ProxyOn;
+    return m_context.Net.ProxyOn;
 }
 
 QByteArray GameClientCore::lineEnd() const {
@@ -59,7 +55,8 @@ void GameClientCore::LoadDesktop(const STRU_GAMEROOM& room) {
     m_members.clearPlaces();
     m_pendingArrivals.clear();
 
-    const QString settingPath = PlayerSettingPath(ctx().DocumentsPath, ctx().CurrentUser.UserID);
+    const QString settingPath =
+        PlayerSettingPath(m_context.DocumentsPath, m_context.CurrentUser.UserID);
     m_setting = ReadGameSetting(settingPath);
     m_services.writeLastRoom(room.id);
 
@@ -78,7 +75,7 @@ void GameClientCore::LoadDesktop(const STRU_GAMEROOM& room) {
         m_firstConn = false;
         m_newRoom = true;
         SendData(buildEnterRoom(room.id));
-        m_members.self().User.UserID = ctx().CurrentUser.UserID;
+        m_members.self().User.UserID = m_context.CurrentUser.UserID;
         m_members.self().status = kStatusIdle;
         return;
     }
@@ -95,12 +92,12 @@ void GameClientCore::ConnectToServer() {
     m_port = static_cast<quint16>(m_room.serverport);
     // The drop flag stays set until the connection is up, so that the end of a drop is reported
     // on every kind of connection.
-    if (ProxyServerMissing(ctx().Net)) {
+    if (ProxyServerMissing(m_context.Net)) {
         m_view.showMessage(kProxyServerMissing);
         closeRoom();
         return;
     }
-    if (!m_transport.open(m_serverHost, m_port, ctx().Net)) {
+    if (!m_transport.open(m_serverHost, m_port, m_context.Net)) {
         m_view.showMessage(
             proxy ? QStringLiteral("不能连接到服务器，请检查网络是否连接，代理服务器是否有效！")
                   : QStringLiteral("不能连接到服务器，请检查网络！"));
@@ -110,7 +107,7 @@ void GameClientCore::ConnectToServer() {
     // A host that never answers would otherwise hold the connection for the system's minutes.
     m_connecting = true;
     startTimer(RoomTimer::Connect, kConnectTimeoutMs);
-    m_members.self().User.UserID = ctx().CurrentUser.UserID;
+    m_members.self().User.UserID = m_context.CurrentUser.UserID;
     m_members.self().status = kStatusIdle;
 }
 
@@ -131,7 +128,7 @@ void GameClientCore::onConnected() {
     m_seq = 1;
     if (m_noBodytime == 0) m_noBodytime = 5;
     const int k = qBound(0, m_clock.randomKeyIndex(), 9);
-    const QString login = BuildLoginLine(k, ctx().Token, ctx().CurrentUser.UserID);
+    const QString login = BuildLoginLine(k, m_context.Token, m_context.CurrentUser.UserID);
     QString error;
     if (!m_transport.writeLine(login.toLatin1() + lineEnd(), &error)) {
         ReConnect(QStringLiteral("IdTCPClient1Connected_writeLn"));
@@ -146,7 +143,7 @@ void GameClientCore::onConnected() {
     if (m_drop) {
         m_drop = false;
         m_services.reportDrop(QStringLiteral("drop=1&userid=") +
-                              QString::number(ctx().CurrentUser.UserID));
+                              QString::number(m_context.CurrentUser.UserID));
     }
 }
 
@@ -159,8 +156,8 @@ void GameClientCore::SendData(qint32 command, const QString& body) {
     ++m_seq;
     const STRU_DATA request{static_cast<qint32>(PacketKind::Request), m_socket, m_seq, command,
                             body};
-    const QString line = BuildPacketLine(request, ctx().EncodeKey);
-    if (ctx().DebugLogOn)
+    const QString line = BuildPacketLine(request, m_context.EncodeKey);
+    if (m_context.DebugLogOn)
         WriteDebugLog(FormatPacket(request) + QStringLiteral("\r\n") + line, DebugLog::Encoded);
     m_lastSendTime = m_clock.monotonicMs();
     QString error;
@@ -188,8 +185,9 @@ void GameClientCore::onData(const QByteArray& data) {
 
 void GameClientCore::handleLine(const QByteArray& line) {
     const QString wire = QString::fromLatin1(line);
-    const QString text = UnscrambleText(wire, ctx().EncodeKey);
-    if (ctx().DebugLogOn) WriteDebugLog(wire + QStringLiteral("\r\n") + text, DebugLog::Decoded);
+    const QString text = UnscrambleText(wire, m_context.EncodeKey);
+    if (m_context.DebugLogOn)
+        WriteDebugLog(wire + QStringLiteral("\r\n") + text, DebugLog::Decoded);
     const auto packet = TryParseRoomPacket(text);
     if (!packet) {
         ++m_droppedLines;
@@ -257,7 +255,7 @@ void GameClientCore::ReConnect(const QString& reason, int wait) {
         stopTimer(RoomTimer::Housekeeping);
         if (m_members.self().status > kStatusWatching && m_plugins.pluginOpen()) {
             if (m_members.self().status == kStatusPlaying)
-                m_plugins.tellPlugin(kPluginMsgOnlineState, 1, ctx().CurrentUser.UserID);
+                m_plugins.tellPlugin(kPluginMsgOnlineState, 1, m_context.CurrentUser.UserID);
             else
                 m_plugins.closePlugin();
         }
@@ -269,7 +267,7 @@ void GameClientCore::ReConnect(const QString& reason, int wait) {
     if (!m_drop) {
         m_drop = true;
         m_services.reportDrop(QStringLiteral("drop=0&userid=") +
-                              QString::number(ctx().CurrentUser.UserID) +
+                              QString::number(m_context.CurrentUser.UserID) +
                               QStringLiteral("&modefunc=") + reason);
     }
 }

@@ -35,8 +35,12 @@ public:
                                                RoomTimer::Loading, RoomTimer::Connect,
                                                RoomTimer::PluginRetry};
 
+    // `context` is the player's session (token, key, the logged-in player, folders); several
+    // room clients of one process (bots) each have their own. Null: the process-wide one.
     GameClientCore(RoomTransport& transport, RoomClock& clock, RoomTimers& timers, RoomView& view,
-                   RoomServices& services, PluginHost& plugins);
+                   RoomServices& services, PluginHost& plugins, HallContext* context = nullptr);
+
+    HallContext& context() const { return m_context; }
 
     // --- entering, sending, leaving
     void LoadDesktop(const STRU_GAMEROOM& room);
@@ -131,6 +135,7 @@ private:
     void writeArrivalLine(const STRU_ROOMUSER& member);
     protocol::RoomRequest leaveTableRequest() const;
 
+    HallContext& m_context;
     RoomTransport& m_transport;
     RoomClock& m_clock;
     RoomTimers& m_timers;

@@ -9,10 +9,6 @@ using namespace velmora::protocol;
 
 namespace {
 
-HallContext& ctx() {
-    return HallContext::instance();
-}
-
 template <typename T>
 void append(QByteArray& out, T value) {
     char bytes[sizeof(T)];
@@ -148,7 +144,8 @@ void GameState::onScores(const STRU_DATA& p, bool reply) {
         seen.insert(item.playerId);
         STRU_ROOMUSER& m = members.at(index);
         // The player's own gold before the room's profile arrived is the login's.
-        if (index == 0 && m.User.UserName.isEmpty()) m.User.Gold = ctx().CurrentUser.Gold;
+        if (index == 0 && m.User.UserName.isEmpty())
+            m.User.Gold = m_core.context().CurrentUser.Gold;
         m.point += item.point;
         m.User.Gold += item.gold;
         entries.append({item.playerId, item.point, m.point, item.gold, m.User.Gold, item.prop});
@@ -165,7 +162,7 @@ void GameState::onScores(const STRU_DATA& p, bool reply) {
     if (m_core.iDesk <= 0 || table != m_core.iDesk) return;
     const STRU_ROOMUSER& self = members.self();
     const qint64 gold = self.User.UserName.isEmpty() && !seen.contains(self.User.UserID)
-                            ? ctx().CurrentUser.Gold
+                            ? m_core.context().CurrentUser.Gold
                             : self.User.Gold;
     if (gold >= m_core.thisroom().roomgold) return;
     // The plug-in goes before anything that ends the table or the room.

@@ -12,10 +12,6 @@ namespace velmora::hall {
 using namespace velmora::protocol;
 namespace {
 
-HallContext& ctx() {
-    return HallContext::instance();
-}
-
 QString red(const QString& escapedText) {
     return QStringLiteral("<font color=\"#FF0000\"><b>") + escapedText +
            QStringLiteral("</b></font>");
@@ -168,7 +164,7 @@ void RoomChat::setSendEnabled(bool enabled) {
 }
 
 QString RoomChat::selfName() const {
-    return ctx().CurrentUser.UserName;
+    return m_core.context().CurrentUser.UserName;
 }
 
 RoomChat::SendResult RoomChat::send(const QString& input, const ChatFormat& format) {
@@ -195,14 +191,14 @@ RoomChat::SendResult RoomChat::send(const QString& input, const ChatFormat& form
 }
 
 void RoomChat::invite(qint64 userId) {
-    if (m_core.iDesk <= 0 || userId == ctx().CurrentUser.UserID ||
+    if (m_core.iDesk <= 0 || userId == m_core.context().CurrentUser.UserID ||
         m_core.members().find(userId) < 0)
         return;
     m_core.SendData(buildInvite(userId, QString::number(m_core.iDesk)));
 }
 
 void RoomChat::addFriend(qint64 userId) {
-    if (m_core.iDesk <= 0 || userId == ctx().CurrentUser.UserID ||
+    if (m_core.iDesk <= 0 || userId == m_core.context().CurrentUser.UserID ||
         m_core.members().find(userId) < 0)
         return;
     m_core.SendData(buildInvite(userId, QStringLiteral("addfriend")));
@@ -241,7 +237,7 @@ void RoomChat::onReply17(const STRU_DATA& p) {
     }
     const QString text = readRoomChat(p).text;
     const ChatCommand c = ParseChatCommand(text);
-    const qint32 vip = ctx().CurrentUser.VIPLevel;
+    const qint32 vip = m_core.context().CurrentUser.VIPLevel;
     RoomMembers& members = m_core.members();
     switch (c.kind) {
         case ChatCommandKind::Prop:
@@ -268,7 +264,7 @@ void RoomChat::onReply17(const STRU_DATA& p) {
             return;
         }
         case ChatCommandKind::None:
-            m_view.appendChat(ChatToHtml(ctx().CurrentUser.UserID, selfName(), text));
+            m_view.appendChat(ChatToHtml(m_core.context().CurrentUser.UserID, selfName(), text));
             return;
     }
 }
@@ -286,7 +282,8 @@ void RoomChat::onBroadcast17(const STRU_DATA& p) {
             if (c.targetId == 0 || target < 0) return;
             const STRU_ROOMUSER& aimed = members.at(target);
             const bool atMyTable = aimed.table > 0 && aimed.table == m_core.iDesk;
-            showProp(c, target == 0 || aimed.User.UserID == ctx().CurrentUser.UserID || atMyTable);
+            showProp(c, target == 0 || aimed.User.UserID == m_core.context().CurrentUser.UserID ||
+                            atMyTable);
             return;
         }
         case ChatCommandKind::Mute: {
@@ -294,7 +291,7 @@ void RoomChat::onBroadcast17(const STRU_DATA& p) {
             const int target = members.find(c.targetId);
             if (c.targetId == 0 || target < 0) return;
             m_view.appendChat(MuteLineHtml(sender.User.UserName, members.at(target).User.UserName));
-            if (members.at(target).User.UserID == ctx().CurrentUser.UserID)
+            if (members.at(target).User.UserID == m_core.context().CurrentUser.UserID)
                 members.self().pointed = true;
             return;
         }
@@ -305,7 +302,7 @@ void RoomChat::onBroadcast17(const STRU_DATA& p) {
             m_view.appendChat(KickLineHtml(sender.User.UserName, members.at(target).User.UserName));
             // The server follows the line with its kick notice (errcode 1305), which closes the
             // room; the plug-in goes first.
-            if (members.at(target).User.UserID == ctx().CurrentUser.UserID &&
+            if (members.at(target).User.UserID == m_core.context().CurrentUser.UserID &&
                 m_plugins.pluginOpen())
                 m_plugins.closePlugin();
             return;
@@ -320,8 +317,8 @@ void RoomChat::onBroadcast19(const STRU_DATA& p) {
     const InvitationNotice n = readInvitation(p);
     if (n.senderId <= 0) return;
     if (n.what == QLatin1String("addfriend")) {
-        m_chatView.showWebDialog(ctx().url(QStringLiteral("friendurl")) +
-                                     QStringLiteral("?token=") + ctx().Token +
+        m_chatView.showWebDialog(m_core.context().url(QStringLiteral("friendurl")) +
+                                     QStringLiteral("?token=") + m_core.context().Token +
                                      QStringLiteral("&friendid=") + QString::number(n.senderId),
                                  330, 240);
         return;

@@ -9,10 +9,10 @@ int SystemRoomClock::randomKeyIndex() {
 }
 
 RoomSession::RoomSession(RoomView& view, RoomServices& services, PluginHost& plugins,
-                         QObject* parent)
+                         QObject* parent, HallContext* context)
     : QObject(parent),
       m_core(std::make_unique<GameClientCore>(m_socket, m_clock, static_cast<RoomTimers&>(*this),
-                                              view, services, plugins)) {
+                                              view, services, plugins, context)) {
     m_loading.setSingleShot(true);
     m_connect.setSingleShot(true);
     m_pluginRetry.setSingleShot(true);

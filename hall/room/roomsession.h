@@ -27,8 +27,9 @@ private:
 class RoomSession : public QObject, private RoomTimers {
     Q_OBJECT
 public:
+    // `context`: the player's session; null for the process-wide one (see GameClientCore).
     RoomSession(RoomView& view, RoomServices& services, PluginHost& plugins,
-                QObject* parent = nullptr);
+                QObject* parent = nullptr, HallContext* context = nullptr);
     ~RoomSession() override;
 
     GameClientCore& core() { return *m_core; }

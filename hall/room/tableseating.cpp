@@ -9,19 +9,15 @@ using namespace velmora::protocol;
 
 namespace {
 
-HallContext& ctx() {
-    return HallContext::instance();
-}
-
 // The player's gold: the room's profile once it arrived, the login's until then.
-qint64 ownGold(const RoomMembers& members) {
+qint64 ownGold(const RoomMembers& members, const HallContext& ctx) {
     const STRU_ROOMUSER& self = members.self();
-    return self.User.UserName.isEmpty() ? ctx().CurrentUser.Gold : self.User.Gold;
+    return self.User.UserName.isEmpty() ? ctx.CurrentUser.Gold : self.User.Gold;
 }
 
-qint32 ownVipLevel(const RoomMembers& members) {
+qint32 ownVipLevel(const RoomMembers& members, const HallContext& ctx) {
     const STRU_ROOMUSER& self = members.self();
-    return self.User.UserName.isEmpty() ? ctx().CurrentUser.VIPLevel : self.User.VIPLevel;
+    return self.User.UserName.isEmpty() ? ctx.CurrentUser.VIPLevel : self.User.VIPLevel;
 }
 
 bool hasDuplicate(const QStringList& addresses) {
@@ -121,7 +117,7 @@ void TableSeating::seatClick(int table, int seat) {
         m_plugins.closePlugin();
     }
     m_services.fetchProfile(selfId, false);
-    if (ownGold(members) < room.roomgold) {
+    if (ownGold(members, m_core.context()) < room.roomgold) {
         m_view.showMessage(
             QStringLiteral("您的游戏币不足，不能进行游戏，请您转账或是充值后游戏！"));
         resetPlace();
@@ -185,7 +181,7 @@ void TableSeating::seatClick(int table, int seat) {
         m_core.SendData(buildSitDown(room.id, table, seat - 1, passcode));
         return;
     }
-    if (!room.enabledlook && ownVipLevel(members) <= 1) {
+    if (!room.enabledlook && ownVipLevel(members, m_core.context()) <= 1) {
         m_view.showMessage(QStringLiteral("当前房间禁止旁观！"));
         resetPlace();
         return;
