@@ -147,13 +147,13 @@ void GameClientCore::onReply10(const STRU_DATA& p) {
     if (table == iDesk && seat == iSeat) {
         if (state != self.status) {
             if (state == kStatusSeated)
-                m_plugins.tellPlugin(kPluginMsgGameOver, 50, ctx().CurrentUser.UserID);
+                m_plugins.tellPlugin(kPluginMsgGameOver, 50, m_context.CurrentUser.UserID);
             self.status = state;
         }
         if (self.status == kStatusWatching)
             SendData(leaveTableRequest());
         else if (self.status == kStatusPlaying)
-            m_plugins.tellPlugin(kPluginMsgOnlineState, 0, ctx().CurrentUser.UserID);
+            m_plugins.tellPlugin(kPluginMsgOnlineState, 0, m_context.CurrentUser.UserID);
     } else if (table == iDesk) {
         logText("处理服务器指令OverCommand 异常: 掉线回来时，座位号不正确");
         m_plugins.closePlugin();
