@@ -159,6 +159,7 @@ void GameState::onScores(const STRU_DATA& p, bool reply) {
 
     // Only scores of the player's own table can end the player's game.
     const qint32 table = reply ? m_core.iDesk : readTablePlace(p).table;
+    if (onScoresApplied) onScoresApplied(table, entries);
     if (m_core.iDesk <= 0 || table != m_core.iDesk) return;
     const STRU_ROOMUSER& self = members.self();
     const qint64 gold = self.User.UserName.isEmpty() && !seen.contains(self.User.UserID)

@@ -48,6 +48,9 @@ public:
     void onBroadcast41(const STRU_DATA& p);
     void onScores(const STRU_DATA& p, bool reply);
 
+    // Told after a score list was applied: the table it names and the entries as applied.
+    std::function<void(qint32 table, const QList<ScoreEntry>& entries)> onScoresApplied;
+
 private:
     // Members at the table with status `from` get `to`.
     void setTableStatus(int table, qint32 from, qint32 to);

@@ -18,12 +18,6 @@ using namespace velmora::protocol;
 using com::ComError;
 using com::ComPtr;
 
-namespace {
-HallContext& ctx() {
-    return HallContext::instance();
-}
-}  // namespace
-
 // The callback object's way into the host. It answers for its own session only: a plug-in of an
 // ended session that still calls (from inside the hall's frame 12, or later) reaches nothing.
 // The host may be gone before the plug-in lets go of its callback object: `host` says so.
@@ -99,15 +93,15 @@ void GamePluginHost::attach(GameClientCore& core, RoomView& view, PluginWindow& 
 qint64 GamePluginHost::ownId() const {
     // The player's entry loses its id while a dropped connection is restored.
     const qint64 id = m_core->members().self().User.UserID;
-    return id != 0 ? id : ctx().CurrentUser.UserID;
+    return id != 0 ? id : context().CurrentUser.UserID;
 }
 
 void GamePluginHost::log(const QString& text, int log) const {
     if (m_options.debugLog) {
-        if (ctx().DebugLogOn) m_options.debugLog(text, log);
+        if (context().DebugLogOn) m_options.debugLog(text, log);
         return;
     }
-    if (ctx().DebugLogOn) WriteDebugLog(text, log);
+    if (context().DebugLogOn) WriteDebugLog(text, log);
 }
 
 void GamePluginHost::post(std::function<void(GamePluginHost&)> task) {
@@ -132,7 +126,7 @@ bool GamePluginHost::NewPluginClient() {
     }
     if (createPass()) return true;
     const STRU_GAMES& game = m_core->thisroom().parent;
-    const QString library = ctx().AppPath + QStringLiteral("games/") + game.dllfile;
+    const QString library = context().AppPath + QStringLiteral("games/") + game.dllfile;
     if (game.dllfile.isEmpty() || !QFile::exists(library)) return false;
     m_state = State::Retrying;
     m_retryRoom = m_core->thisroom().id;
@@ -161,7 +155,7 @@ void GamePluginHost::registerAndRetry() {
         registered = m_options.registerLibrary(m_retryLibrary);
     } else {
         RegisterGameDllOptions options;
-        options.appPath = ctx().AppPath;
+        options.appPath = context().AppPath;
         RoomView* view = m_view;
         options.showError = [alive, view](const QString& message) {
             if (!alive.expired()) view->showMessage(message);
@@ -221,15 +215,15 @@ bool GamePluginHost::createPass() {
     m_state = State::Opening;
     m_closedWhileOpening = false;
     m_plugin = plugin;
-    const QString adUrl = ctx().url(QStringLiteral("adurl"));
+    const QString adUrl = context().url(QStringLiteral("adurl"));
     m_callbacks = ComPtr<TITryPluginInterface>(new Callbacks(
-        m_alive, m_session, ctx().AppPath, adUrl.isEmpty() ? m_options.adUrl : adUrl));
+        m_alive, m_session, context().AppPath, adUrl.isEmpty() ? m_options.adUrl : adUrl));
     try {
         std::int32_t version = 0;  // not used
         com::check(plugin->GetPluginVersion(&version), "GetPluginVersion");
         com::check(plugin->SetHallInterface(m_callbacks.get()), "SetHallInterface");
 
-        const HallContext& c = ctx();
+        const HallContext& c = context();
         const STRU_ROOMUSER& self = m_core->members().self();
         m_ownIdRecord = ownId();
         const QByteArray caption = platform::toGbk(
@@ -351,7 +345,7 @@ com::HRESULT GamePluginHost::deliver(const QByteArray& buffer, int length) {
     const int id = ++m_sendDataId;
     const QString head = QStringLiteral(" 序号=") + QString::number(id) + QStringLiteral(" 长度=") +
                          QString::number(length) + QStringLiteral("  内容=");
-    const bool logging = ctx().DebugLogOn;
+    const bool logging = context().DebugLogOn;
     const QString hex = logging ? HexEncodeBytes(buffer.left(length)) : QString();
     if (logging) log(QStringLiteral("开始发送游戏数据") + head + hex, int(DebugLog::GameData));
     // Held for the call: the plug-in may end its session from inside.
@@ -400,7 +394,7 @@ void GamePluginHost::sendTableListToPlugin() {
         m_tableList.reset();
         return;
     }
-    const HallContext& c = ctx();
+    const HallContext& c = context();
     if (!m_pictures)
         m_pictures = std::make_unique<MemberPictures>(PlayerFolder(c.DocumentsPath, ownId()),
                                                       c.AppPath, m_options.download);

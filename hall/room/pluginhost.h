@@ -147,6 +147,8 @@ private:
     void openAddress(const QString& address);
     void showShoutDialog();
     qint64 ownId() const;
+    // The room client's session (the process-wide one before attach()).
+    HallContext& context() const { return m_core ? m_core->context() : HallContext::instance(); }
     bool sessionIs(quint64 session) const {
         return session == m_session && (m_state == State::Opening || m_state == State::Open);
     }

@@ -16,10 +16,6 @@ namespace sub = contract::SubCode;
 
 namespace {
 
-HallContext& ctx() {
-    return HallContext::instance();
-}
-
 // The longest game frame sent up whole: its hexadecimal text is cut to 1200 digits.
 constexpr int kMaxGameDataFrame = GamePluginHost::kMaxGameDataHex / 2;
 
@@ -28,7 +24,7 @@ constexpr int kMaxGameDataFrame = GamePluginHost::kMaxGameDataHex / 2;
 void GamePluginHost::onPrepOrder(const QByteArray& frame) {
     if (frame.isEmpty() || !m_core) return;
     const int frameKind = quint8(frame[0]);
-    const bool logging = ctx().DebugLogOn;
+    const bool logging = context().DebugLogOn;
     if (logging)
         log(QStringLiteral("收到游戏命令:消息=") + QString::number(frameKind) +
                 QStringLiteral(" 内容=") + HexEncodeBytes(frame),
@@ -137,7 +133,7 @@ void GamePluginHost::handleOpenAddress(const QByteArray& frame) {
 }
 
 void GamePluginHost::openAddress(const QString& address) {
-    const QString face = ctx().url(QStringLiteral("userfaceurl"));
+    const QString face = context().url(QStringLiteral("userfaceurl"));
     if (!face.isEmpty() && address.startsWith(face)) return;
     static const QString kDialog = QStringLiteral("dialog://");
     if (!address.toLower().startsWith(kDialog)) {
@@ -178,7 +174,7 @@ void GamePluginHost::openAddress(const QString& address) {
 
 void GamePluginHost::showShoutDialog() {
     if (!m_core || m_core->thisroom().id == 0) return;
-    const HallContext& c = ctx();
+    const HallContext& c = context();
     m_window->showWebDialog(QStringLiteral("喊话"),
                             c.url(QStringLiteral("speakurl")) + QStringLiteral("?token=") +
                                 c.Token + QStringLiteral("&roomid=") +
