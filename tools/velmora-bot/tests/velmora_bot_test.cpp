@@ -1,0 +1,142 @@
+// velmora-bot from outside: its arguments, and whole games of three bots through the stand-in
+// (web service and room servers in this process, the bots a real process with the real game
+// plug-in): every game printed with changes that sum to zero, and the profile service's points
+// of the three players summing to zero afterwards.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "botrunner.h"
+#include "hall/foundation/web/httprequest.h"
+#include "hall/foundation/web/session.h"
+#include "hall/shell/core/loginmodel.h"
+#include "protocol/publicfunc.h"
+#include "testsupport/standinthread.h"
+#include "testsupport/waitfor.h"
+
+using namespace velmora;
+using velmora::bot::ParseBotArguments;
+
+namespace {
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "velmora_bot_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+TEST(BotArguments, AreCheckedWhole) {
+    const QStringList base{"--bootstrap", "http://h/s", "--room",     "101",
+                           "--users",     "a,b",        "--password", "pw"};
+    const auto ok = ParseBotArguments(base + QStringList{"--table", "2", "--games", "3"});
+    ASSERT_TRUE(ok.options) << ok.error.toStdString();
+    EXPECT_EQ(ok.options->users, (QStringList{"a", "b"}));
+    EXPECT_EQ(ok.options->table, 2);
+    EXPECT_EQ(ok.options->games, 3);
+    EXPECT_EQ(ParseBotArguments(base).options->games, 0);  // until stopped
+
+    const QList<QStringList> bad{
+        {},
+        base.mid(0, 6),                                     // no password
+        base + QStringList{"--games"},                      // a flag without its value
+        base + QStringList{"--games", "0"},                 // not a count
+        base + QStringList{"--table", "x"},                 // not a number
+        base + QStringList{"--colour", "red"},              // unknown
+        QStringList(base).replaceInStrings("a,b", "a,,b"),  // an empty name
+        QStringList(base).replaceInStrings("a,b", "a,a"),   // a name twice
+        QStringList(base).replaceInStrings("101", "-1"),
+    };
+    for (const QStringList& args : bad) {
+        const auto parsed = ParseBotArguments(args);
+        EXPECT_FALSE(parsed.options) << args.join(' ').toStdString();
+        EXPECT_FALSE(parsed.error.isEmpty());
+    }
+}
+
+TEST(BotTableChoice, TakesTheFirstTableWithEnoughFreeSeats) {
+    // Table 1 full, table 2 has one free seat, table 3 two, table 4 three.
+    auto free = [](int t, int s) { return (t == 2 && s == 3) || (t == 3 && s != 1) || t == 4; };
+    EXPECT_EQ(bot::FirstTableWithFreeSeats(4, 3, 1, free), 2);
+    EXPECT_EQ(bot::FirstTableWithFreeSeats(4, 3, 2, free), 3);
+    EXPECT_EQ(bot::FirstTableWithFreeSeats(4, 3, 3, free), 4);
+    EXPECT_EQ(bot::FirstTableWithFreeSeats(3, 3, 3, free), 0);
+}
+
+class BotRun : public ::testing::Test {
+protected:
+    testsupport::StandInThread standIn;
+    void SetUp() override {
+        app();
+        QString error;
+        ASSERT_TRUE(standIn.startAndWait(&error)) << error.toStdString();
+    }
+    std::unique_ptr<QProcess> bots(const QStringList& extra) {
+        auto p = std::make_unique<QProcess>();
+        p->start(qEnvironmentVariable("VELMORA_BIN_DIR") + QStringLiteral("/velmora-bot"),
+                 QStringList{"--bootstrap", standIn.bootstrapUrl(), "--room", "101", "--password",
+                             "velmora"} +
+                     extra);
+        return p;
+    }
+    static bool finished(QProcess& p, int ms) {
+        return testsupport::waitFor([&] { return p.state() == QProcess::NotRunning; }, ms);
+    }
+    // The points the profile service reports for the ids, asked as dave.
+    QList<qint64> profilePoints(const QStringList& ids) {
+        const auto session =
+            hall::ParseSessionReply(hall::HttpRequest(standIn.bootstrapUrl(), "GET"));
+        if (!session) return {};
+        const QString hash = protocol::Md5Hex(QStringLiteral("velmora"));
+        const auto login = hall::ParseLoginReply(
+            hall::HttpRequest(session->value(QStringLiteral("loginurl")), QStringLiteral("POST"),
+                              hall::LoginForm(QStringLiteral("dave"), hash, session->token, false)),
+            hash);
+        if (!login.ok) return {};
+        const QString reply = hall::HttpRequest(
+            session->value(QStringLiteral("userinfourl")), QStringLiteral("POST"),
+            QStringLiteral("userid=%1&token=%2&gameid=1").arg(ids.join(','), session->token));
+        QList<qint64> points;
+        for (const QString& line : reply.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            points << line.split(QLatin1Char('|')).value(11).toLongLong();
+        return points;
+    }
+};
+
+TEST_F(BotRun, ThreeBotsFinishGamesWhoseScoresSumToZero) {
+    auto p = bots({"--users", "alice,bob,carol", "--games", "2", "--table", "2"});
+    ASSERT_TRUE(finished(*p, 240000)) << "still running";
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    ASSERT_EQ(p->exitCode(), 0) << err.toStdString();
+    const QStringList lines =
+        QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString() << err.toStdString();
+    static const QRegularExpression kLine(
+        QStringLiteral("^game (\\d+) scores (-?\\d+),(-?\\d+),(-?\\d+)$"));
+    for (int k = 0; k < lines.size(); ++k) {
+        const auto m = kLine.match(lines[k]);
+        ASSERT_TRUE(m.hasMatch()) << lines[k].toStdString();
+        EXPECT_EQ(m.captured(1).toInt(), k + 1);
+        const qint64 s[3] = {m.captured(2).toLongLong(), m.captured(3).toLongLong(),
+                             m.captured(4).toLongLong()};
+        EXPECT_EQ(s[0] + s[1] + s[2], 0) << lines[k].toStdString();
+        EXPECT_NE(s[0], 0) << "a scored game moves every seat";
+    }
+    const QList<qint64> points = profilePoints({"10001", "10002", "10003"});
+    ASSERT_EQ(points.size(), 3);
+    EXPECT_EQ(points[0] + points[1] + points[2], 0);
+}
+
+TEST_F(BotRun, AFailedLoginEndsTheRunWithItsReason) {
+    auto p = bots({"--users", "alice,nobody", "--games", "1"});
+    ASSERT_TRUE(finished(*p, 60000));
+    EXPECT_NE(p->exitCode(), 0);
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("nobody"))) << err.toStdString();
+    EXPECT_TRUE(p->readAllStandardOutput().isEmpty());
+}
+
+}  // namespace
