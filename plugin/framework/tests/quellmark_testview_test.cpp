@@ -47,9 +47,9 @@ TEST(QuellmarkTestView, PingsOnRoomSettingsAndLogsWhatItReceives) {
         const std::int64_t ownId = 42;
         const QByteArray dataDir = (dir.path() + "/42/").toLocal8Bit();
         ASSERT_EQ(plugin->SetHallInterface(hall.get()), com::S_OK);
-        ASSERT_EQ(plugin->InitializePlugin(0, "t", "u", &ownId, "me", 1, 0, {},
-                                           dataDir.constData(), 10),
-                  com::S_OK);
+        ASSERT_EQ(
+            plugin->InitializePlugin(0, "t", "u", &ownId, "me", 1, 0, {}, dataDir.constData(), 10),
+            com::S_OK);
         // The share knows the library's product name: its user ini file is "qmk.ini".
         EXPECT_TRUE(QFileInfo::exists(dir.path() + "/42/qmk.ini"));
 
@@ -60,8 +60,8 @@ TEST(QuellmarkTestView, PingsOnRoomSettingsAndLogsWhatItReceives) {
                   com::S_OK);
         ASSERT_EQ(hall->frames.size(), 1u);
         const QByteArray ping = hall->frames[0];
-        EXPECT_EQ(ping, *contract::buildTableFrame(42, contract::SubCode::kHostRequest,
-                                                   "ping:42", false));
+        EXPECT_EQ(ping, *contract::buildTableFrame(42, contract::SubCode::kHostRequest, "ping:42",
+                                                   false));
         // A second frame 20 does not ping again; the relayed ping comes back to the sender.
         plugin->PrepCommand(int(settings.size()),
                             reinterpret_cast<const std::uint8_t*>(settings.constData()));
