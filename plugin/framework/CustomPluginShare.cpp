@@ -84,6 +84,7 @@ void TCustomPluginShare::showChatText(const QByteArray& text) {
 void TCustomPluginShare::PrepCommand(const QByteArray& frame) {
     if (frame.isEmpty()) return;
     ++m_commandCount;
+    if (onPrepCommand) onPrepCommand(frame);
     // QByteArray shares its data; detach so that the caller's buffer is never read again.
     QByteArray copy(frame.constData(), frame.size());
     m_inbound.push_back(std::move(copy));

@@ -49,7 +49,8 @@ public:
     // Events (set by the form and its panels).
     std::function<void()> onSetInterface;
     std::function<void()> onInitialize;
-    std::function<void(const QByteArray&)> onChatText;  // text without sender
+    std::function<void(const QByteArray&)> onPrepCommand;  // every inbound frame, before dispatch
+    std::function<void(const QByteArray&)> onChatText;     // text without sender
     std::function<void()> onFinalize;
 
 protected:
