@@ -156,7 +156,7 @@ void TPluginShare50::finalize() {
     PlaySound(QStringLiteral("Public_Exit.wav"));
     setFinalized();
     if (hall()) {
-        const bool seated = m_ownIsPlayer && ownUserInfo() && (m_client || m_playing);
+        const bool seated = m_ownIsPlayer && (m_client || m_playing);
         if (seated) sendTable(SubCode::kLeaveSeat, ownUserId(), QByteArray(1, char(m_ownSeat)));
         sendFrame(buildLeaveTable(ownUserId()));
     }

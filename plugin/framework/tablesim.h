@@ -95,6 +95,10 @@ public:
     const std::vector<Relayed>& relayed() const { return m_relayed; }  // table frames
     const std::vector<Relayed>& toHall() const { return m_toHall; }    // everything else
     int deliveries() const { return m_deliveries; }
+    void clearRecords() {
+        m_relayed.clear();
+        m_toHall.clear();
+    }
 
 private:
     friend class SimHall;
