@@ -78,6 +78,9 @@ int TCustomPluginClient::OwnSeat() const {
 bool TCustomPluginClient::OwnIsPlayer() const {
     return m_share && m_share->ownIsPlayer();
 }
+int TCustomPluginClient::WatchAllowed() const {
+    return m_share ? m_share->watchAllowed() : 0;
+}
 std::int64_t TCustomPluginClient::HostId() const {
     return m_share ? m_share->hostId() : 0;
 }

@@ -95,6 +95,7 @@ public:
     std::int64_t OwnUserId() const;
     int OwnSeat() const;
     bool OwnIsPlayer() const;
+    int WatchAllowed() const;
     std::int64_t HostId() const;
     std::int64_t MasterId() const;
 

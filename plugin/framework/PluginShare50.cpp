@@ -465,11 +465,38 @@ void TPluginShare50::RequestShout() {
 
 // --- Table-service hooks: not part of this layer yet ---
 
-void TPluginShare50::DoChatText(const QByteArray&, std::int64_t) {}
-void TPluginShare50::DoShout(const QByteArray&) {}
 void TPluginShare50::DoExpel(const QByteArray&) {}
 void TPluginShare50::DoBankResult(const QByteArray&) {}
-void TPluginShare50::DoWatchAnswer(int) {}
 void TPluginShare50::DoGameResult(const Scores&) {}
+
+// --- Chat and watch answers ---
+
+void TPluginShare50::DoChatText(const QByteArray& text, std::int64_t sender) {
+    // Negative ids cannot be members (and cannot be looked up for muting): dropped. Muting
+    // members is a table service still to come; until then no member is muted.
+    if (sender < 0) return;
+    AddChatLine(text, sender);
+}
+
+void TPluginShare50::DoShout(const QByteArray& text) {
+    if (m_client) m_client->OnChatText(text, ChatKind::kNotice);
+    chatLine(text, ChatKind::kNotice);
+}
+
+void TPluginShare50::DoWatchAnswer(int answer) {
+    if (m_watchAnswered && answer == m_watchAllowed) return;
+    const bool before = m_watchAnswered;
+    m_watchAllowed = answer;
+    m_watchAnswered = true;
+    QByteArray line;
+    if (answer == 1 || before) {
+        line = text::fill(text::kWatchAnswer,
+                          {platform::toGbk(answer == 1 ? text::kAllowed : text::kNotAllowed)});
+    } else {
+        line = platform::toGbk(text::kWatchRefused);
+    }
+    AddChatLine(line, ChatKind::kNotice);
+    if (m_client) m_client->OnWatchAnswer(answer);
+}
 
 }  // namespace velmora::plugin

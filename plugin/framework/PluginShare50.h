@@ -126,6 +126,8 @@ public:
     bool windowVisible() const { return m_windowVisible; }
     void setWindowVisible(bool visible) { m_windowVisible = visible; }
     bool haveSound() const { return m_haveSound; }
+    int watchAllowed() const { return m_watchAllowed; }
+    bool watchAnswered() const { return m_watchAnswered; }
     bool needShout() const { return m_needShout; }
     const QByteArray& adminList() const { return m_adminList; }
     const std::vector<TLevelNode>& levels() const { return m_levels; }
@@ -189,6 +191,8 @@ private:
     bool m_haveSound = true;
     bool m_needShout = true;
     bool m_windowVisible = true;
+    int m_watchAllowed = 0;
+    bool m_watchAnswered = false;
     bool m_namesHidden = false;
     int m_stability = 20;
     std::array<std::uint8_t, kSeats> m_seatSync{};

@@ -66,6 +66,9 @@ void RecordingPluginClient::OnTableData(const QByteArray& data) {
 void RecordingPluginClient::OnHostData(const QByteArray& data) {
     record(QStringLiteral("OnHostData %1").arg(printable(data)));
 }
+void RecordingPluginClient::OnWatchAnswer(int answer) {
+    record(QStringLiteral("OnWatchAnswer %1").arg(answer));
+}
 void RecordingPluginClient::OnGameStart() {
     record(QStringLiteral("OnGameStart"));
 }

@@ -36,6 +36,7 @@ public:
     void OnPeerData(const QByteArray& data, std::int64_t addressee) override;
     void OnTableData(const QByteArray& data) override;
     void OnHostData(const QByteArray& data) override;
+    void OnWatchAnswer(int answer) override;
     void OnGameStart() override;
     void OnGameOver() override;
     void OnSyncState(const QByteArray& text, int flag) override;

@@ -24,6 +24,11 @@ inline const QString kOffline = QStringLiteral(u"了");
 inline const QString kBack = QStringLiteral(u"回来了");
 inline const QString kGameStartLine = QStringLiteral(u"/==游戏开始==\\");
 inline const QString kGameOverLine = QStringLiteral(u"\\==游戏结束==/");
+inline const QString kWatchAnswer = QStringLiteral(u"您所看方位的玩家%s您旁观游戏!");
+inline const QString kAllowed = QStringLiteral(u"允许");
+inline const QString kNotAllowed = QStringLiteral(u"不允许");
+inline const QString kWatchRefused =
+    QStringLiteral(u"您所看方位的玩家不允许您旁观游戏(或此桌有人掉线不可旁观游戏)!");
 inline const QString kHiddenName = QStringLiteral(u"****");
 
 }  // namespace velmora::plugin::text

@@ -89,6 +89,11 @@ TEST_F(ShareTest, DispatchTable) {
              "hello\0junk",
          {"OnChatText 501 hello"},
          {"501|hello"}},
+        {"3/67", table(501, SubCode::kChatText, "hey\0pad"), {"OnChatText 501 hey"}, {"501|hey"}},
+        {"3/67 from me", table(kOwn, SubCode::kChatText, "hey"), {}, {}},
+        {"3/67 negative sender", table(-5, SubCode::kChatText, "hey"), {}, {}},
+        {"3/67 empty", table(501, SubCode::kChatText, QByteArray(5, '\0')), {}, {}},
+        {"3/66", table(0, SubCode::kShoutText, "s"), {"OnChatText 10 s"}, {"10|s"}},
         {"99", withKind(99, 20), {}, {}},
         {"51", withKind(51, 20), {}, {}},
     };
@@ -126,8 +131,8 @@ TEST_F(ShareTest, ExpelledIgnoresPeerDataButStillDispatchesTheRest) {
 }
 
 TEST_F(ShareTest, ServiceFramesAreCheckedAndHandedToTheirHooks) {
-    // Expel records, bank results, watch answers, lists and scores: only their lengths are
-    // this layer's; a frame that passes reaches its hook, which changes nothing yet.
+    // Expel records, bank results and scores: only their lengths are this layer's; a frame
+    // that passes reaches its hook, which changes nothing yet.
     start();
     fullTable();
     const QString before = stateOf(*m_share);
@@ -135,11 +140,35 @@ TEST_F(ShareTest, ServiceFramesAreCheckedAndHandedToTheirHooks) {
     expel[17] = 3;
     frame(table(0, SubCode::kExpelRecord, expel + "abc"));
     frame(table(0, SubCode::kBankResult, QByteArray(11, '\0')));
-    frame(table(0, SubCode::kWatchAnswer, QByteArray("\xf4\x01\0\0\0\0\0\0\x01", 9)));
     frame(buildScores({{501, 1, 2, 3, 4, 0}}));
     EXPECT_EQ(stateOf(*m_share), before);
     frame(table(0, SubCode::kAdminList, "501,"));
     EXPECT_EQ(m_share->adminList(), "501,");
+}
+
+TEST_F(ShareTest, WatchAnswersAreShownWhenTheyChange) {
+    start();
+    list({makeMember(501, "bob", 1, true), makeMember(kOwn, "me", 1, false)});
+    clearLogs();
+    const auto answer = [&](std::int64_t to, char value) {
+        frame(table(501, SubCode::kWatchAnswer,
+                    QByteArray(reinterpret_cast<const char*>(&to), 8) + value));
+    };
+    answer(kOwn, 0);
+    answer(kOwn, 0);  // no change: nothing
+    answer(777, 1);   // names somebody else
+    answer(kOwn, 1);
+    answer(kOwn, 0);
+    frame(buildOffline(501, true));
+    answer(kOwn, 1);  // a seat is unsynced: ignored
+    EXPECT_EQ(m_share->watchAllowed(), 0);
+    EXPECT_EQ(m_panels.lines.mid(0, 3),
+              (QStringList{QStringLiteral(
+                               u"10|您所看方位的玩家不允许您旁观游戏(或此桌有人掉线不可旁观游戏)!"),
+                           QStringLiteral(u"10|您所看方位的玩家允许您旁观游戏!"),
+                           QStringLiteral(u"10|您所看方位的玩家不允许您旁观游戏!")}));
+    EXPECT_EQ(m_view.events.filter("OnWatchAnswer"),
+              (QStringList{"OnWatchAnswer 0", "OnWatchAnswer 1", "OnWatchAnswer 0"}));
 }
 
 TEST_F(ShareTest, ShortLongAndLyingFramesChangeNothing) {
