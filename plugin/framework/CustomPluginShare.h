@@ -45,6 +45,7 @@ public:
     bool finalized() const { return m_finalized; }
     int commandCount() const { return m_commandCount; }
     std::vector<contract::STRU_PLUGIN_USERINFO>& members() { return m_members; }
+    const std::vector<contract::STRU_PLUGIN_USERINFO>& members() const { return m_members; }
 
     // Events (set by the form and its panels).
     std::function<void()> onSetInterface;

@@ -168,6 +168,11 @@ void TPluginShare50::finalize() {
     closeSession();
 }
 
+void TPluginShare50::showChatText(const QByteArray& text) {
+    TCustomPluginShare::showChatText(text);
+    chatLine(text, ChatKind::kSystem);
+}
+
 // --- Inbound ---
 
 void TPluginShare50::ProcessCommand(const QByteArray& frame) {

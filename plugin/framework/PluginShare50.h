@@ -56,6 +56,8 @@ public:
     // --- Session ---
     void initialize(const SessionParams& params) override;  // Initialize
     void finalize() override;                               // Finalize
+    // ShowChatText from the hall: a line of kind 8 in the table chat.
+    void showChatText(const QByteArray& text) override;
     void Initialize(const SessionParams& params) { initialize(params); }
     void Finalize() { finalize(); }
 

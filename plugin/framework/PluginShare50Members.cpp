@@ -28,7 +28,7 @@ QByteArray photoFile(const STRU_PLUGIN_USERINFO& m) {
 }  // namespace
 
 const STRU_PLUGIN_USERINFO* TPluginShare50::findMember(std::int64_t id) const {
-    for (const auto& m : const_cast<TPluginShare50*>(this)->members())
+    for (const auto& m : members())
         if (m.UserId == id) return &m;
     return nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "plugin/framework/CustomPluginClient.h"
 

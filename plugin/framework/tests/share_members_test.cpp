@@ -284,6 +284,14 @@ TEST_F(ShareTest, SoundsNeedTheOptionAndAVisibleWindow) {
     m_share->setWindowVisible(false);
     fullTable();
     EXPECT_TRUE(m_panels.sounds.isEmpty());
+    m_share->setWindowVisible(true);
+    // A sound file that is missing is looked for in its ".mp3" form.
+    const QString folder = m_dir.path() + "/games/Sound/qmk/";
+    QDir().mkpath(folder);
+    QFile(folder + "Ready.wav").open(QIODevice::WriteOnly);
+    m_share->PlaySound("Ready.wav");
+    m_share->PlaySound("Start.wav");
+    EXPECT_EQ(m_panels.paths, (QStringList{folder + "Ready.wav", folder + "Start.mp3"}));
 }
 
 TEST_F(ShareTest, OptionsAndLevelsFromTheIniFiles) {

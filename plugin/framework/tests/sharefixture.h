@@ -28,6 +28,7 @@ public:
     QStringList lines;   // "<sender or kind>|<text in UTF-16>"
     QStringList users;   // "<change>|<id>"
     QStringList sounds;  // names
+    QStringList paths;
     void addChatLine(const QByteArray& text, std::int64_t sender) override {
         lines << QStringLiteral("%1|%2").arg(sender).arg(platform::fromGbk(text));
     }
@@ -37,7 +38,10 @@ public:
     void membersChanged(Change change, std::int64_t id) override {
         users << QStringLiteral("%1|%2").arg(int(change)).arg(id);
     }
-    void play(const QString& name, const QString&) override { sounds << name; }
+    void play(const QString& name, const QString& path) override {
+        sounds << name;
+        paths << path;
+    }
 };
 
 // A hall that also keeps each frame's target and can refuse onPrepOrder.
@@ -202,7 +206,7 @@ namespace velmora::plugin::test {
 // Everything a frame may change, as text, to show that a bad frame changed nothing.
 inline QString stateOf(const TPluginShare50& s) {
     QStringList out;
-    for (const auto& m : const_cast<TPluginShare50&>(s).members())
+    for (const auto& m : s.members())
         out << QStringLiteral("m%1@%2/%3/d%4")
                    .arg(m.UserId)
                    .arg(m.SeatIndex)
