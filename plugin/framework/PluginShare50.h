@@ -53,6 +53,9 @@ public:
     void setUserPanel(IPluginUserPanel* panel) { m_userPanel = panel; }
     void setSoundPlayer(IPluginSoundPlayer* player) { m_sound = player; }
 
+    // Fired in DoUserLeave with the leaving member's record (the window hides his video).
+    std::function<void(const contract::STRU_PLUGIN_USERINFO&)> onDeleteUser;
+
     // --- Session ---
     void initialize(const SessionParams& params) override;  // Initialize
     void finalize() override;                               // Finalize

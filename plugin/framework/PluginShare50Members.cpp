@@ -163,6 +163,7 @@ void TPluginShare50::DoUserLeave(std::int64_t id) {
         const STRU_PLUGIN_USERINFO m = *found;
         if (m_client) m_client->OnUserLeave(id);
         notifyUsers(IPluginUserPanel::Change::Leave, id);
+        if (onDeleteUser) onDeleteUser(m);
         if (m.IsPlayer) {
             if (m_playing) DoGameOver();
             DoPlayerUnseated(m.SeatIndex, id);

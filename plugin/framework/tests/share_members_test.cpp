@@ -103,6 +103,8 @@ TEST_F(ShareTest, UserLeaveTextsAndOwnLeaveFinalizes) {
     fullTable();
     frame(table(0, SubCode::kAdminList, "503,"));
     clearLogs();
+    QList<qint64> deleted;
+    m_share->onDeleteUser = [&](const STRU_PLUGIN_USERINFO& m) { deleted << m.UserId; };
     frame(buildMemberLeft(503));
     frame(buildMemberLeft(501));
     frame(buildMemberLeft(999));  // a stranger: nothing
