@@ -3,6 +3,7 @@
 // members seated (so that deep states are reached), and its hall hands every table frame the
 // share sends straight back down, as the room's relay does, up to a bound.
 
+#include <QtGlobal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -82,6 +83,12 @@ contract::STRU_PLUGIN_USERINFO member(std::int64_t id, int seat, bool player) {
 }
 
 }  // namespace
+
+// Dropped frames are logged; the fuzzer's output would drown in those lines.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     plugin::TPluginShare50 share{plugin::ShareIdentity{}};
