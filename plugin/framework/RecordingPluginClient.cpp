@@ -75,8 +75,14 @@ void RecordingPluginClient::OnGameStart() {
 void RecordingPluginClient::OnGameOver() {
     record(QStringLiteral("OnGameOver"));
 }
+QString RecordingPluginClient::seats() const {
+    QString out = QStringLiteral("seats=");
+    for (int i = 0; i < 10; ++i) out += QString::number(SeatSync(i));
+    return out;
+}
+
 void RecordingPluginClient::OnSyncState(const QByteArray& text, int flag) {
-    record(QStringLiteral("OnSyncState %1 %2").arg(printable(text)).arg(flag));
+    record(QStringLiteral("OnSyncState %1 %2 %3").arg(printable(text)).arg(flag).arg(seats()));
 }
 void RecordingPluginClient::OnSystemText(const QByteArray& text) {
     record(QStringLiteral("OnSystemText %1").arg(platform::fromGbk(text)));
@@ -142,7 +148,7 @@ void RecordingPluginClient::OnRoomSettings(const contract::RoomSettings& s) {
     }
 }
 void RecordingPluginClient::OnUserOffline(bool offline, std::int64_t id) {
-    record(QStringLiteral("OnUserOffline %1 %2").arg(int(offline)).arg(num(id)));
+    record(QStringLiteral("OnUserOffline %1 %2 %3").arg(int(offline)).arg(num(id), seats()));
 }
 void RecordingPluginClient::OnHostAssigned(int value, std::int64_t host, std::int64_t addressee) {
     record(QStringLiteral("OnHostAssigned %1 %2 %3").arg(value).arg(num(host), num(addressee)));

@@ -64,6 +64,7 @@ public:
 
 private:
     void record(const QString& line);
+    QString seats() const;  // "seats=" and SeatSync of the ten seats
     bool m_pinged = false;
 };
 

@@ -155,8 +155,10 @@ TEST_F(ShareTest, OfflineTextAndWatcherDoesNotUnsyncTheWatchedSeat) {
     EXPECT_EQ(m_panels.lines, (QStringList{QStringLiteral(u"7|玩家\"dan\"掉线了"),
                                            QStringLiteral(u"7|玩家\"bob\"掉线了"),
                                            QStringLiteral(u"7|玩家\"bob\"掉线回来了")}));
-    EXPECT_EQ(m_view.events.filter("OnUserOffline"),
-              (QStringList{"OnUserOffline 1 503", "OnUserOffline 1 501", "OnUserOffline 0 501"}));
+    EXPECT_EQ(
+        m_view.events.filter("OnUserOffline"),
+        (QStringList{"OnUserOffline 1 503 seats=0000000000", "OnUserOffline 1 501 seats=0100000000",
+                     "OnUserOffline 0 501 seats=0000000000"}));
     EXPECT_EQ(m_share->stability(), 0);
 }
 

@@ -28,8 +28,10 @@ TEST_F(ShareTest, OwnReturnMarksTheOtherPlayersUnsyncedAndAsksThem) {
     EXPECT_EQ(seats(*m_share), "0010000000");
     frame(table(kOwn, SubCode::kSyncState, "2,0"));
     EXPECT_EQ(seats(*m_share), "0000000000");
-    EXPECT_EQ(m_view.events.filter("OnSyncState"),
-              (QStringList{"OnSyncState 1,0 0", "OnSyncState 2,1 0", "OnSyncState 2,0 0"}));
+    EXPECT_EQ(
+        m_view.events.filter("OnSyncState"),
+        (QStringList{"OnSyncState 1,0 0 seats=0010000000", "OnSyncState 2,1 0 seats=0010000000",
+                     "OnSyncState 2,0 0 seats=0000000000"}));
 }
 
 TEST_F(ShareTest, ReconnectRequestIsAnsweredBySeatedPlayersOnly) {
