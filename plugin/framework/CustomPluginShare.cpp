@@ -17,20 +17,35 @@ void TCustomPluginShare::setHallInterface(contract::IHallInterfaceReq* hall) {
     if (m_hall) com::check(m_hall->onGetHallVer(&m_hallVersion), "onGetHallVer");
 }
 
-void TCustomPluginShare::initialize(const SessionParams& params) {
+void TCustomPluginShare::storeSession(const SessionParams& params) {
     m_session = params;
     m_session.videoServer = platform::gbkCut(params.videoServer, 20);
     m_finalized = false;
-    if (m_hall) {
-        // The buffer is zeroed and read only up to its size: a hall that writes no terminator
-        // cannot make us read past it.
-        char path[contract::kAppPathBufferSize];
-        std::memset(path, 0, sizeof path);
-        com::check(m_hall->onGetAppPath(m_session.cookie, path), "onGetAppPath");
-        m_hallDir = platform::readGbkZ(path, sizeof path);
-        if (!m_hallDir.isEmpty() && !m_hallDir.endsWith(QLatin1Char('/')))
-            m_hallDir += QLatin1Char('/');
-    }
+}
+
+void TCustomPluginShare::askHallDir() {
+    if (!m_hall) return;
+    // The buffer is zeroed and read only up to its size: a hall that writes no terminator
+    // cannot make us read past it.
+    char path[contract::kAppPathBufferSize];
+    std::memset(path, 0, sizeof path);
+    com::check(m_hall->onGetAppPath(m_session.cookie, path), "onGetAppPath");
+    m_hallDir = platform::readGbkZ(path, sizeof path);
+    m_hallDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (m_hallDir == QLatin1String("/")) m_hallDir = QStringLiteral("../");
+    if (!m_hallDir.isEmpty() && !m_hallDir.endsWith(QLatin1Char('/')))
+        m_hallDir += QLatin1Char('/');
+}
+
+void TCustomPluginShare::closeSession() {
+    // The hall releases the plug-in from here on; the COM object's own reference keeps it alive
+    // until this call has returned.
+    if (m_hall) com::check(m_hall->onClosedCOM(m_session.cookie), "onClosedCOM");
+}
+
+void TCustomPluginShare::initialize(const SessionParams& params) {
+    storeSession(params);
+    askHallDir();
     sendFrame(contract::buildRefreshUsers(m_session.ownUserId));
     sendFrame(
         *contract::buildTableFrame(m_session.ownUserId, contract::SubCode::kUserJoined, {}, false));
@@ -46,9 +61,7 @@ void TCustomPluginShare::finalize() {
         sendFrame(leave);
     }
     if (onFinalize) onFinalize();
-    // The hall releases the plug-in from here on; the COM object's own reference keeps it alive
-    // until this call has returned.
-    if (m_hall) com::check(m_hall->onClosedCOM(m_session.cookie), "onClosedCOM");
+    closeSession();
 }
 
 bool TCustomPluginShare::setUserName(std::int64_t userId, const QByteArray& name,
@@ -68,18 +81,31 @@ void TCustomPluginShare::showChatText(const QByteArray& text) {
     if (onChatText) onChatText(text);
 }
 
-void TCustomPluginShare::prepCommand(const QByteArray& frame) {
+void TCustomPluginShare::PrepCommand(const QByteArray& frame) {
     if (frame.isEmpty()) return;
     ++m_commandCount;
-    try {
-        processCommand(frame);
-    } catch (const std::exception& e) {
-        // A frame whose handling fails is dropped; the session goes on.
-        qWarning("plug-in frame of kind %d dropped: %s", int(quint8(frame[0])), e.what());
+    if (onPrepCommand) onPrepCommand(frame);
+    // QByteArray shares its data; detach so that the caller's buffer is never read again.
+    QByteArray copy(frame.constData(), frame.size());
+    m_inbound.push_back(std::move(copy));
+    if (m_dispatching) return;
+    m_dispatching = true;
+    while (!m_inbound.empty()) {
+        const QByteArray current = std::move(m_inbound.front());
+        m_inbound.pop_front();
+        try {
+            ProcessCommand(current);
+        } catch (const std::exception& e) {
+            // A frame whose handling fails is dropped; the session goes on.
+            qWarning("plug-in frame of kind %d dropped: %s", int(quint8(current[0])), e.what());
+        } catch (...) {
+            qWarning("plug-in frame of kind %d dropped", int(quint8(current[0])));
+        }
     }
+    m_dispatching = false;
 }
 
-void TCustomPluginShare::processCommand(const QByteArray&) {}
+void TCustomPluginShare::ProcessCommand(const QByteArray&) {}
 
 void TCustomPluginShare::sendFrame(const QByteArray& frame, std::int64_t target) {
     if (!m_hall || frame.isEmpty()) return;

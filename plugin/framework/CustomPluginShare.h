@@ -5,6 +5,7 @@
 // table's members and game state, the panels and the game view build on it
 // (processCommand() and the hooks below).
 
+#include <deque>
 #include <vector>
 
 #include "contract/PluginPublic50.h"
@@ -24,7 +25,14 @@ public:
     void finalize() override;
     bool setUserName(std::int64_t userId, const QByteArray& name, std::uint16_t faceNum) override;
     void showChatText(const QByteArray& text) override;
-    void prepCommand(const QByteArray& frame) override;
+    void prepCommand(const QByteArray& frame) override { PrepCommand(frame); }
+
+    // Takes a copy of an inbound frame and dispatches it with ProcessCommand. Frames that arrive
+    // while one is being dispatched (a handler that sends can make the hall hand one down at
+    // once) wait in a queue and are handled after it, in order, by the outermost call: every
+    // frame is fully handled before the outermost PrepCommand returns, and no event loop runs
+    // meanwhile. A handler that throws drops its frame (logged) and the next one goes on.
+    void PrepCommand(const QByteArray& frame);
 
     // Sends one frame up with onPrepOrder (target 0: the table). Nothing without a hall; a
     // failure of the hall raises com::ComError.
@@ -37,15 +45,24 @@ public:
     bool finalized() const { return m_finalized; }
     int commandCount() const { return m_commandCount; }
     std::vector<contract::STRU_PLUGIN_USERINFO>& members() { return m_members; }
+    const std::vector<contract::STRU_PLUGIN_USERINFO>& members() const { return m_members; }
 
     // Events (set by the form and its panels).
     std::function<void()> onSetInterface;
-    std::function<void(const QByteArray&)> onChatText;  // text without sender
+    std::function<void()> onInitialize;
+    std::function<void(const QByteArray&)> onPrepCommand;  // every inbound frame, before dispatch
+    std::function<void(const QByteArray&)> onChatText;     // text without sender
     std::function<void()> onFinalize;
 
 protected:
-    // Dispatches one inbound frame; the frame stays valid only during the call.
-    virtual void processCommand(const QByteArray& frame);
+    // Dispatches one inbound frame (a copy the share owns until the call returns).
+    virtual void ProcessCommand(const QByteArray& frame);
+
+    // Steps the concrete share's Initialize and Finalize are made of.
+    void storeSession(const SessionParams& params);  // session values; Finalized cleared
+    void askHallDir();                               // onGetAppPath into hallDir()
+    void setFinalized() { m_finalized = true; }
+    void closeSession();  // onClosedCOM
 
 private:
     std::int32_t m_interfaceVersion = 1;
@@ -55,33 +72,12 @@ private:
     QString m_hallDir;
     bool m_finalized = false;
     int m_commandCount = 0;
+    std::deque<QByteArray> m_inbound;
+    bool m_dispatching = false;
     std::vector<contract::STRU_PLUGIN_USERINFO> m_members;
 };
 
-// A plug-in form without a window: owns one share, keeps caption and visibility. It stands in
-// for the plug-in window until that exists, and serves hosts that run the plug-in headless.
-class HeadlessPluginForm : public IPluginClientForm {
-public:
-    HeadlessPluginForm() : m_share(std::make_unique<TCustomPluginShare>()) {}
-    IPluginShare* share() override { return m_share.get(); }
-    void setCaption(const QByteArray& captionGbk) override { m_caption = captionGbk; }
-    void show() override { m_visible = true; }
-    void bringToFront() override {
-        m_visible = true;
-        ++m_raised;
-    }
-    std::uint64_t windowHandle() const override { return 0; }
-
-    const QByteArray& caption() const { return m_caption; }
-    bool visible() const { return m_visible; }
-    int raised() const { return m_raised; }
-    TCustomPluginShare* customShare() const { return m_share.get(); }
-
-private:
-    std::unique_ptr<TCustomPluginShare> m_share;
-    QByteArray m_caption;
-    bool m_visible = false;
-    int m_raised = 0;
-};
-
 }  // namespace velmora::plugin
+
+// The headless form owns a concrete share; its header needs the class above.
+#include "plugin/framework/HeadlessPluginForm.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "contract/PluginFrames.h"
 #include "fakehall.h"
 #include "platform/com/comptr.h"
@@ -28,13 +30,15 @@ protected:
 
     void initialize() {
         const std::int64_t ownId = 42;
+        const QByteArray dataDir = (m_dataDir.path() + QStringLiteral("/42/")).toLocal8Bit();
         ASSERT_EQ(m_plugin->SetHallInterface(m_hall.get()), com::S_OK);
         ASSERT_EQ(m_plugin->InitializePlugin(5, "Landlord - Room 1 3\xd7\xc0",
                                              "http://h/face?token=t", &ownId, "me", 12, 0,
-                                             {18200, 10003, "127.0.0.1"}, "/data/42/", 10),
+                                             {18200, 10003, "127.0.0.1"}, dataDir.constData(), 10),
                   com::S_OK);
     }
 
+    QTemporaryDir m_dataDir;
     HeadlessPluginForm* m_form = nullptr;
     ComPtr<contract::IHallInterface> m_plugin;
     ComPtr<FakeHall> m_hall;
