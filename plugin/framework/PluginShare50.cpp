@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QtEndian>
 #include <stdexcept>
 
@@ -260,6 +261,7 @@ void TPluginShare50::ProcessCommand(const QByteArray& frame) {
 }
 
 void TPluginShare50::dispatchTable(const TableFrame& t) {
+    const QScopedValueRollback<int> dispatching(m_dispatchingSubCode, t.subCode);
     const QByteArray& p = t.payload;
     const std::int64_t id = t.memberId;
     const QByteArray text = tableText(p);

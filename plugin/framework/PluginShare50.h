@@ -121,6 +121,9 @@ public:
     void setExpelled(bool expelled) { m_expelled = expelled; }
     int seatSync(int seat) const { return seat >= 0 && seat < kSeats ? m_seatSync[seat] : 0; }
     bool anySeatUnsynced() const;
+    // The sub-code of the table frame being dispatched, -1 outside a table frame: a view that
+    // gets the same data through two events (3/149) tells them apart with it.
+    int dispatchingSubCode() const { return m_dispatchingSubCode; }
     const QByteArray& seatMood(int seat) const { return m_seatMoods.at(std::size_t(seat)); }
     const QByteArray& seatPhoto(int seat) const { return m_seatPhoto.at(std::size_t(seat)); }
     const std::vector<contract::STRU_PLUGIN_USERINFO>& departed() const { return m_departed; }
@@ -200,6 +203,7 @@ private:
     bool m_watchAnswered = false;
     bool m_namesHidden = false;
     int m_stability = 20;
+    int m_dispatchingSubCode = -1;
     std::array<std::uint8_t, kSeats> m_seatSync{};
     std::array<QByteArray, kSeats> m_seatMoods;
     std::array<QByteArray, kSeats> m_seatPhoto;

@@ -1,0 +1,33 @@
+#pragma once
+// The Landlord plug-in's form until it has a window: the framework's headless form with the
+// Landlord game view on its share. With VELMORA_PLUGIN_AUTOPLAY=1 in the environment at
+// creation the view plays its own seat (headless players such as bots); with the framework's
+// test view switched on (VELMORA_PLUGIN_TESTVIEW=1) that view serves instead.
+
+#include <memory>
+
+#include "plugin/framework/HeadlessPluginForm.h"
+
+namespace velmora::lord {
+
+class TQuellmark;
+
+class QuellmarkForm : public plugin::IPluginClientForm {
+public:
+    QuellmarkForm();
+    ~QuellmarkForm() override;
+
+    plugin::IPluginShare* share() override { return m_base.share(); }
+    void setCaption(const QByteArray& captionGbk) override { m_base.setCaption(captionGbk); }
+    void show() override { m_base.show(); }
+    void bringToFront() override { m_base.bringToFront(); }
+    std::uint64_t windowHandle() const override { return m_base.windowHandle(); }
+
+    TQuellmark* gameView() const { return m_view.get(); }
+
+private:
+    plugin::HeadlessPluginForm m_base;
+    std::unique_ptr<TQuellmark> m_view;
+};
+
+}  // namespace velmora::lord

@@ -1,0 +1,314 @@
+#include "TQuellmark.h"
+
+#include <QLoggingCategory>
+
+#include "contract/PluginFrames.h"
+#include "plugin/framework/PluginShare50.h"
+
+namespace velmora::lord {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcGame, "velmora.landlord")
+
+std::string_view view(const QByteArray& data) {
+    return {data.constData(), static_cast<std::size_t>(data.size())};
+}
+
+QByteArray bytes(const std::string& data) {
+    return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
+}
+
+}  // namespace
+
+TQuellmark::TQuellmark(std::unique_ptr<RandomSource> random, QObject* parent)
+    : QObject(parent),
+      m_random(std::move(random)),
+      m_dealer(*m_random),
+      m_game(RoomOptions{}, &m_dealer),
+      m_player(m_game, *m_random) {
+    m_clock.setInterval(1000);
+    connect(&m_clock, &QTimer::timeout, this, &TQuellmark::tick);
+}
+
+TQuellmark::~TQuellmark() = default;
+
+void TQuellmark::setAutoPlay(bool on, int thinkMs) {
+    m_autoPlay = on;
+    m_thinkMs = thinkMs;
+    if (on) afterEvent();
+}
+
+void TQuellmark::setClockRunning(bool running) {
+    if (running)
+        m_clock.start();
+    else
+        m_clock.stop();
+}
+
+void TQuellmark::syncRoles() {
+    TableRoles& r = m_game.roles();
+    r.ownUserId = OwnUserId();
+    r.ownSeat = OwnSeat();
+    r.ownIsPlayer = OwnIsPlayer() && OwnSeat() >= 0 && OwnSeat() < 3;
+    r.hostId = HostId();
+    r.masterId = MasterId();
+    for (int s = 0; s < 3; ++s) r.unsynced[static_cast<std::size_t>(s)] = SeatSync(s) != 0;
+    r.stability = Stability();
+}
+
+void TQuellmark::carryOut(Effects& effects) {
+    // A send can bring a frame back only through the event loop (the share queues frames that
+    // arrive while one is dispatched), so the list is never re-entered.
+    for (const Effect& e : effects) {
+        switch (e.kind) {
+            case EffectKind::SendRequest:
+                SendToHost(bytes(e.data), 0);
+                break;
+            case EffectKind::SendResult:
+                SendPeerData(bytes(e.data), 0);
+                break;
+            case EffectKind::SendSnapshot:
+                SendToUser(bytes(e.data), e.id);
+                break;
+            case EffectKind::SendBackup:
+                SendHostSync(bytes(e.data), HostId());
+                break;
+            case EffectKind::RequestResync:
+                RequestResync(e.id);
+                break;
+            case EffectKind::SendGameStart:
+                SendGameStart();
+                break;
+            case EffectKind::SendGameOver:
+                SendGameOver();
+                break;
+            case EffectKind::SendKindText: {
+                // "kind@text": the share puts the kind back in front.
+                const QByteArray all = bytes(e.data);
+                const qsizetype at = all.indexOf('@');
+                bool ok = false;
+                const int kind = at > 0 ? all.left(at).toInt(&ok) : 0;
+                if (ok) SendKindText(all.mid(at + 1), 0, kind);
+                break;
+            }
+            case EffectKind::ReportScores:
+                reportScores(e);
+                break;
+            case EffectKind::SystemLine:
+                AddSystemLine(false, bytes(e.data));
+                break;
+            case EffectKind::PressReady:
+                SendReady();
+                break;
+            case EffectKind::TrusteeChanged:
+                break;
+        }
+    }
+    effects.clear();
+}
+
+// Frame 16 in its text form: "playerid1=ID&point1=CHANGE&" per seat; the hall puts the
+// reporter in front and sends it to the room server, which applies the room's multiples.
+void TQuellmark::reportScores(const Effect& e) {
+    auto* s = share();
+    if (!s || HostId() != OwnUserId()) return;
+    QByteArray text;
+    for (int seat = 0; seat < 3; ++seat) {
+        const std::int64_t id = m_game.roles().seatUser[static_cast<std::size_t>(seat)];
+        const QByteArray n = QByteArray::number(seat + 1);
+        text += "playerid" + n + '=' + QByteArray::number(id) + "&point" + n + '=' +
+                QByteArray::number(e.scores[static_cast<std::size_t>(seat)]) + '&';
+    }
+    s->sendFrame(contract::buildScoreReport(text), 0);
+}
+
+void TQuellmark::afterEvent() {
+    emit changed();
+    // The auto-player acts from the event loop, once for any number of events, and never while
+    // its last move is on its way: it decides on the state its echo leaves behind.
+    if (m_autoPlay && !m_actQueued) {
+        m_actQueued = true;
+        QTimer::singleShot(m_thinkMs, this, &TQuellmark::autoAct);
+    }
+}
+
+void TQuellmark::autoAct() {
+    m_actQueued = false;
+    if (!m_autoPlay || !OwnIsPlayer() || !share()) return;
+    syncRoles();
+    if (m_game.hasPendingMove()) return;
+    Effects out;
+    const GameState& g = m_game.state();
+    const int seat = m_game.roles().ownSeat;
+    if (!g.playing || g.gameOver) {
+        // Ready once per game: the flag is set again only by the echo.
+        if (!m_readyPressed && !g.readyFlags[std::size_t(seat)] && m_game.pressReady(out))
+            m_readyPressed = true;
+    } else {
+        m_player.act(out);
+    }
+    carryOut(out);
+    if (!out.empty()) emit changed();
+}
+
+void TQuellmark::tick() {
+    syncRoles();
+    Effects out;
+    m_game.onTick(out);
+    SetStability(m_game.roles().stability);
+    carryOut(out);
+    afterEvent();
+}
+
+#define VELMORA_EVENT(call) \
+    do {                    \
+        syncRoles();        \
+        Effects out;        \
+        call;               \
+        carryOut(out);      \
+        afterEvent();       \
+    } while (false)
+
+bool TQuellmark::pressBid(int value) {
+    bool acted = false;
+    VELMORA_EVENT(acted = m_game.pressBid(value, out));
+    return acted;
+}
+bool TQuellmark::pressGrab(int value) {
+    bool acted = false;
+    VELMORA_EVENT(acted = m_game.pressGrab(value, out));
+    return acted;
+}
+bool TQuellmark::pressDouble(int value) {
+    bool acted = false;
+    VELMORA_EVENT(acted = m_game.pressDouble(value, out));
+    return acted;
+}
+bool TQuellmark::pressShowCards() {
+    bool acted = false;
+    VELMORA_EVENT(acted = m_game.pressShowCards(out));
+    return acted;
+}
+bool TQuellmark::pressPlay(const std::string& cards) {
+    bool acted = false;
+    VELMORA_EVENT(acted = m_game.pressPlay(cards, out));
+    return acted;
+}
+bool TQuellmark::pressPass() {
+    bool acted = false;
+    VELMORA_EVENT(acted = m_game.pressPass(out));
+    return acted;
+}
+bool TQuellmark::pressReady() {
+    bool acted = false;
+    VELMORA_EVENT(acted = m_game.pressReady(out));
+    return acted;
+}
+bool TQuellmark::setTrustee(bool on) {
+    bool acted = false;
+    VELMORA_EVENT(acted = m_game.setTrustee(on, out));
+    return acted;
+}
+
+void TQuellmark::OnInitialize() {
+    setClockRunning(true);
+}
+
+void TQuellmark::OnFinalize() {
+    setClockRunning(false);
+}
+
+void TQuellmark::OnHostRequest(const QByteArray& data, std::int64_t sender) {
+    VELMORA_EVENT(m_game.onHostRequest(view(data), sender, out));
+}
+
+void TQuellmark::OnUserJoined(std::int64_t id) {
+    VELMORA_EVENT(m_game.onUserJoined(id, out));
+}
+
+void TQuellmark::OnUserReady(int seat) {
+    VELMORA_EVENT(m_game.onUserReady(seat));
+}
+
+void TQuellmark::OnPeerData(const QByteArray& data, std::int64_t) {
+    const std::uint64_t before = m_game.serial();
+    const bool wasOver = m_game.state().gameOver;
+    VELMORA_EVENT(m_game.onPeerData(view(data), out));
+    if (m_game.serial() != before && !wasOver && m_game.state().gameOver && m_game.lastResult()) {
+        ++m_gamesFinished;
+        emit gameFinished(m_gamesFinished);
+    }
+}
+
+void TQuellmark::OnTableData(const QByteArray& data) {
+    // The host's own backup (3/149) arrives here too and is followed by OnHostData: it is
+    // handed over there, on its own channel, never read as an ordinary snapshot.
+    if (share() && share()->dispatchingSubCode() == contract::SubCode::kHostSync) return;
+    VELMORA_EVENT(m_game.onTableData(view(data), false, out));
+}
+
+void TQuellmark::OnHostData(const QByteArray& data) {
+    VELMORA_EVENT(m_game.onTableData(view(data), true, out));
+}
+
+void TQuellmark::OnGameStart() {
+    m_readyPressed = false;
+    VELMORA_EVENT(m_game.onGameStart());
+}
+
+void TQuellmark::OnGameOver() {
+    m_readyPressed = false;
+    VELMORA_EVENT(m_game.onGameOver(out));
+}
+
+void TQuellmark::OnSyncState(const QByteArray&, int) {
+    syncRoles();
+    afterEvent();
+}
+
+void TQuellmark::OnUserOffline(bool, std::int64_t) {
+    syncRoles();
+    afterEvent();
+}
+
+void TQuellmark::OnHostAssigned(int, std::int64_t host, std::int64_t) {
+    VELMORA_EVENT(m_game.onHostAssigned(host));
+    SetStability(m_game.roles().stability);
+}
+
+void TQuellmark::OnMatchHost(int, const QByteArray&, std::int32_t, std::int32_t, std::int64_t id) {
+    if (id == 0) return;
+    VELMORA_EVENT(m_game.onHostAssigned(id));
+}
+
+void TQuellmark::OnRoomSettings(const contract::RoomSettings& settings) {
+    m_game.applyRoomRules(view(settings.rules));
+    RoomSettings& r = m_game.roles().settings;
+    r.pointMultiple = settings.pointMultiple;
+    r.goldMultiple = settings.goldMultiple;
+    afterEvent();
+}
+
+void TQuellmark::OnPlayerSeated(const QByteArray&, int, int seat, const QByteArray&,
+                                std::int64_t id) {
+    if (seat < 0 || seat > 2) {
+        qCInfo(lcGame) << "member" << id << "seated at" << seat << "outside the three seats";
+        return;
+    }
+    VELMORA_EVENT(m_game.onPlayerSeated(seat, id));
+}
+
+void TQuellmark::OnPlayerUnseated(int seat, std::int64_t) {
+    if (seat < 0 || seat > 2) return;
+    VELMORA_EVENT(m_game.onPlayerUnseated(seat, out));
+}
+
+void TQuellmark::OnUserSeat(int, bool, bool, std::int64_t) {
+    syncRoles();
+    afterEvent();
+}
+
+#undef VELMORA_EVENT
+
+}  // namespace velmora::lord
