@@ -13,4 +13,9 @@ inline QApplication& widgetApp() {
     return *app;
 }
 
+// A fixture's first member, so that the application exists before its widgets.
+struct WidgetAppFirst {
+    WidgetAppFirst() { widgetApp(); }
+};
+
 }  // namespace velmora::plugin::testing
