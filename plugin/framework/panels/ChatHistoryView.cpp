@@ -77,11 +77,12 @@ void ChatHistoryView::appendLine(const QString& text, std::uint32_t colour) {
     }
     html.replace(QLatin1Char('\r'), QStringLiteral("<br/>"));
     html.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
-    if (colour != kDefaultColour) {
-        html = QStringLiteral("<span style=\"color:#%1\">%2</span>")
-                   .arg(colourToRgb(colour), 6, 16, QLatin1Char('0'))
-                   .arg(html);
-    }
+    // Summaries align their columns with blanks: keep them.
+    const QString colourCss =
+        colour == kDefaultColour
+            ? QString()
+            : QStringLiteral("color:#%1;").arg(colourToRgb(colour), 6, 16, QLatin1Char('0'));
+    html = QStringLiteral("<span style=\"white-space:pre-wrap;%1\">%2</span>").arg(colourCss, html);
     append(html);
     scrollToEnd();
 }
