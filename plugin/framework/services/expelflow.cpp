@@ -27,11 +27,13 @@ ExpelReaction reactToExpel(const ExpelRecord& r, const ExpelContext& c) {
             if (r.target != c.ownId)
                 return {ExpelReaction::DoneLine,
                         QStringLiteral("玩家\"%1\"已被驱逐离开房间。\r\n原因：%2")
-                            .arg(c.targetName, c.reason)};
+                            .arg(c.targetName, c.reason),
+                        {}};
             if (c.seated && c.gameRunning) return {};
             return {
                 ExpelReaction::SelfExpelled,
-                QStringLiteral("其他玩家请您离开此桌,请换桌继续游戏!\r\n原因：%1").arg(c.reason)};
+                QStringLiteral("其他玩家请您离开此桌,请换桌继续游戏!\r\n原因：%1").arg(c.reason),
+                {}};
         default:
             return {};
     }
