@@ -1,9 +1,11 @@
 #include "plugin/framework/panels/PluginUser50.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "platform/codepage/codepage.h"
+#include "plugin/framework/services/chatline.h"
 #include "plugin/framework/services/tablelists.h"
 
 namespace velmora::plugin {
@@ -177,6 +179,24 @@ void TPluginUser50::setColumnWidth(int tag, int width) {
 
 void TPluginUser50::setColumnCaption(int tag, const QString& caption) {
     m_model->setCaption(tag, caption);
+}
+
+void TPluginUser50::setScrollBarColours(const std::array<std::uint32_t, 6>& c) {
+    auto css = [](std::uint32_t v) {
+        return QStringLiteral("#%1").arg(colourToRgb(v), 6, 16, QLatin1Char('0'));
+    };
+    const QString sheet =
+        QStringLiteral(
+            "QScrollBar { background: %1; border: 1px solid %5; width: 12px; height: 12px; }"
+            "QScrollBar::handle { background: %2; min-height: 16px; min-width: 16px; }"
+            "QScrollBar::handle:hover { background: %3; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { background: %6; border: 1px solid %5; }"
+            "QScrollBar::up-arrow, QScrollBar::down-arrow, QScrollBar::left-arrow,"
+            " QScrollBar::right-arrow { background: %4; width: 4px; height: 4px; }"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(css(c[0]), css(c[1]), css(c[2]), css(c[3]), css(c[4]), css(c[5]));
+    m_view->verticalScrollBar()->setStyleSheet(sheet);
+    m_view->horizontalScrollBar()->setStyleSheet(sheet);
 }
 
 void TPluginUser50::clickColumn(int tag) {

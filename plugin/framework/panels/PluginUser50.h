@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QTreeView>
+#include <array>
 #include <functional>
 
 #include "contract/PluginPublic50.h"
@@ -51,6 +52,9 @@ public:
     void setColumnWidth(int tag, int width);
     void setColumnCaption(int tag, const QString& caption);
     void clickColumn(int tag);  // as a header click
+    // The list's scroll bars drawn in six colours (0x00BBGGRR): groove, handle, handle under
+    // the mouse, arrows, border, arrow buttons' background.
+    void setScrollBarColours(const std::array<std::uint32_t, 6>& colours);
 
     QTreeView* view() const { return m_view; }
     MemberTableModel* model() const { return m_model; }

@@ -152,3 +152,14 @@ TEST_F(ChatFixture, InsertInputAndEmotionPicker) {
     EXPECT_EQ(chat->input()->currentText(), QStringLiteral("new/T13"));
     EXPECT_FALSE(chat->emotionPicker()->isVisible());
 }
+
+TEST_F(ChatFixture, AddressesInLinesOpenWhenClicked) {
+    QList<QUrl> opened;
+    chat->historyView()->openLink = [&opened](const QUrl& u) { opened << u; };
+    chat->addLine(QStringLiteral("see www.example.org/a?b=1 now"), 10);
+    const QString html = chat->historyView()->toHtml();
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"http://www.example.org/a?b=1\"")));
+    emit chat->historyView()->anchorClicked(QUrl(QStringLiteral("http://www.example.org/a?b=1")));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].host(), QStringLiteral("www.example.org"));
+}

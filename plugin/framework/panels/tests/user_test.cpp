@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <cstring>
 
@@ -130,4 +131,12 @@ TEST_F(UserFixture, WatchAnswersFollowTheOption) {
     const int before = answers.size();
     panel.setCanLook(false);
     EXPECT_EQ(answers.size(), before);
+}
+
+TEST_F(UserFixture, ScrollBarsTakeTheWindowsColours) {
+    panel.setScrollBarColours({12098050, 4535041, 0xFFFFA2, 4535041, 15530997, 15530997});
+    const QString sheet = panel.view()->verticalScrollBar()->styleSheet();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("#029ab8"))) << sheet.toStdString();  // 12098050
+    EXPECT_TRUE(sheet.contains(QStringLiteral("#a2ffff")));                         // 0xFFFFA2
+    EXPECT_EQ(panel.view()->horizontalScrollBar()->styleSheet(), sheet);
 }
