@@ -18,20 +18,11 @@
 #include "plugin/framework/panels/ChatHistoryView.h"
 #include "plugin/framework/services/chatline.h"
 #include "plugin/framework/services/chatrules.h"
+#include "plugin/framework/services/panelinterfaces.h"
 
 namespace velmora::plugin {
 
-// What the chat panel needs of the share.
-struct ChatPanelHooks {
-    std::function<void(const QString&)> sendLine;        // share SendChat
-    std::function<void()> requestShout;                  // share RequestShout
-    std::function<void()> takeScreenshot;                // share ScreenDesktop
-    std::function<bool()> silenced;                      // the player is in SilenceList
-    std::function<void(const QString&)> systemText;      // share AddSystemLine (kind 8)
-    std::function<ChatSenderInfo(std::int64_t)> sender;  // display name, administrator
-};
-
-class TPluginChat50 : public TLovelyPanel {
+class TPluginChat50 : public TLovelyPanel, public IPluginChatPanel {
     Q_OBJECT
 public:
     // `clock` and `throttle` default to the steady clock and the process-wide throttle.
@@ -39,14 +30,14 @@ public:
                            ChatThrottle* throttle = nullptr);
     ~TPluginChat50() override;
 
-    void setHooks(ChatPanelHooks hooks) { m_hooks = std::move(hooks); }
+    void setHooks(ChatPanelHooks hooks) override { m_hooks = std::move(hooks); }
 
     // --- Driven by the share ---
-    void addLine(const QString& text, std::int64_t sender);
-    void showBroadcast(const QString& text);
-    void setChatOff(bool off);
+    void addLine(const QString& text, std::int64_t sender) override;
+    void showBroadcast(const QString& text) override;
+    void setChatOff(bool off) override;
     bool chatOff() const { return m_chatOff; }
-    void insertInput(const QString& text, bool append);
+    void insertInput(const QString& text, bool append) override;
 
     // --- Layout (the window sets these on resize) ---
     struct Spaces {

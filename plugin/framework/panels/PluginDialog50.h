@@ -13,10 +13,11 @@
 #include "plugin/framework/controls/LovelyPanel.h"
 #include "plugin/framework/controls/LovelyTextBtn.h"
 #include "plugin/framework/services/dialogmachine.h"
+#include "plugin/framework/services/panelinterfaces.h"
 
 namespace velmora::plugin {
 
-class TPluginDialog50 : public TLovelyPanel {
+class TPluginDialog50 : public TLovelyPanel, public IPluginDialogPanel {
     Q_OBJECT
 public:
     // `timer` defaults to a one-second QTimer.
@@ -24,13 +25,13 @@ public:
     ~TPluginDialog50() override;
 
     // --- Used by the share ---
-    bool open(DialogRequest request) { return m_machine->open(std::move(request)); }
-    bool busy() const { return m_machine->busy(); }
+    bool open(DialogRequest request) override { return m_machine->open(std::move(request)); }
+    bool busy() const override { return m_machine->busy(); }
     // Bracket the handling of one inbound frame (see DialogMachine).
-    void beginFrame() { m_machine->beginFrame(); }
-    void endFrame() { m_machine->endFrame(); }
+    void beginFrame() override { m_machine->beginFrame(); }
+    void endFrame() override { m_machine->endFrame(); }
     // The session ends: a shown dialog answers 3.
-    void finalize() { m_machine->finalize(); }
+    void finalize() override { m_machine->finalize(); }
     DialogMachine& machine() { return *m_machine; }
 
     QLabel* textLabel() const { return m_text; }

@@ -8,15 +8,16 @@
 #include "plugin/framework/controls/LovelyButton.h"
 #include "plugin/framework/controls/LovelyPanel.h"
 #include "plugin/framework/controls/LovelyTextBtn.h"
+#include "plugin/framework/services/panelinterfaces.h"
 
 namespace velmora::plugin {
 
-class TPluginEvents50 : public TLovelyPanel {
+class TPluginEvents50 : public TLovelyPanel, public IPluginEventsPanel {
     Q_OBJECT
 public:
     explicit TPluginEvents50(QWidget* parent = nullptr);
 
-    void showEvents(const QString& text);
+    void showEvents(const QString& text) override;
     const QString& eventsAddress() const { return m_address; }
 
     QTextEdit* memo() const { return m_memo; }

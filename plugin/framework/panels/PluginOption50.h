@@ -11,16 +11,17 @@
 #include "plugin/framework/controls/LovelyButton.h"
 #include "plugin/framework/controls/LovelyPanel.h"
 #include "plugin/framework/controls/LovelyTextBtn.h"
+#include "plugin/framework/services/panelinterfaces.h"
 #include "plugin/framework/services/pluginoptions.h"
 
 namespace velmora::plugin {
 
-class TPluginOption50 : public TLovelyPanel {
+class TPluginOption50 : public TLovelyPanel, public IPluginOptionPanel {
     Q_OBJECT
 public:
     explicit TPluginOption50(QWidget* parent = nullptr);
 
-    void showOptions();
+    void showOptions() override;
     void accept();
     void reject();
 

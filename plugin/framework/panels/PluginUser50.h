@@ -13,39 +13,31 @@
 #include "contract/PluginPublic50.h"
 #include "plugin/framework/controls/LovelyPanel.h"
 #include "plugin/framework/panels/MemberTableModel.h"
+#include "plugin/framework/services/panelinterfaces.h"
 
 namespace velmora::plugin {
 
-// What the member panel needs of the share.
-struct UserPanelHooks {
-    std::function<void(const QString&, bool append)> insertChatInput;  // share InsertChatInput
-    std::function<void(std::int64_t)> popupUserMenu;                   // share PopupUserMenu
-    std::function<void(int answer, std::int64_t)> sendWatchAnswer;     // share SendWatchAnswer
-    std::function<bool()> anySeatUnsynced;
-    std::function<QString(const contract::STRU_PLUGIN_USERINFO&)> levelName;  // level lookup
-};
-
-class TPluginUser50 : public TLovelyPanel {
+class TPluginUser50 : public TLovelyPanel, public IPluginUserPanel {
     Q_OBJECT
 public:
     explicit TPluginUser50(QWidget* parent = nullptr);
 
-    void setHooks(UserPanelHooks hooks) { m_hooks = std::move(hooks); }
+    void setHooks(UserPanelHooks hooks) override { m_hooks = std::move(hooks); }
 
     // --- Driven by the share ---
-    void setOwn(std::int64_t id, int seatIndex, bool isPlayer);
-    void onUserList(const std::vector<contract::STRU_PLUGIN_USERINFO>& members);
-    void onUserEnter(const contract::STRU_PLUGIN_USERINFO& member);
-    void onUserLeave(std::int64_t id);
+    void setOwn(std::int64_t id, int seatIndex, bool isPlayer) override;
+    void onUserList(const std::vector<contract::STRU_PLUGIN_USERINFO>& members) override;
+    void onUserEnter(const contract::STRU_PLUGIN_USERINFO& member) override;
+    void onUserLeave(std::int64_t id) override;
     // Frame 14: the member's new seat; answers an onlooker who now watches the player.
-    void onUserSeat(const contract::STRU_PLUGIN_USERINFO& member);
+    void onUserSeat(const contract::STRU_PLUGIN_USERINFO& member) override;
     // Any other change of a member (results, offline, delay, rights): rewrites his row.
-    void updateMember(const contract::STRU_PLUGIN_USERINFO& member);
-    void setHideUserInfo(bool hide);
+    void updateMember(const contract::STRU_PLUGIN_USERINFO& member) override;
+    void setHideUserInfo(bool hide) override;
     bool hideUserInfo() const { return m_model->rows().hideUserInfo(); }
-    void setCanLook(bool canLook);
+    void setCanLook(bool canLook) override;
     bool canLook() const { return m_canLook; }
-    std::int64_t selectedUserId() const;
+    std::int64_t selectedUserId() const override;
 
     // --- Set up by the window ---
     void setColumnVisible(int tag, bool visible);

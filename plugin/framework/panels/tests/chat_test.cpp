@@ -163,3 +163,15 @@ TEST_F(ChatFixture, AddressesInLinesOpenWhenClicked) {
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].host(), QStringLiteral("www.example.org"));
 }
+
+TEST_F(ChatFixture, DrivenThroughThePanelInterface) {
+    IPluginChatPanel* panel = chat;
+    panel->addLine(QStringLiteral("from the share"), 10);
+    EXPECT_EQ(lastLine(), QStringLiteral("from the share"));
+    panel->setChatOff(true);
+    EXPECT_TRUE(chat->chatOff());
+    panel->insertInput(QStringLiteral("x"), false);
+    EXPECT_EQ(chat->input()->currentText(), QStringLiteral("x"));
+    panel->showBroadcast(QStringLiteral("b"));
+    EXPECT_TRUE(chat->broadcastMemo()->isVisible());
+}

@@ -140,3 +140,14 @@ TEST_F(UserFixture, ScrollBarsTakeTheWindowsColours) {
     EXPECT_TRUE(sheet.contains(QStringLiteral("#a2ffff")));                         // 0xFFFFA2
     EXPECT_EQ(panel.view()->horizontalScrollBar()->styleSheet(), sheet);
 }
+
+TEST_F(UserFixture, DrivenThroughThePanelInterface) {
+    IPluginUserPanel* p = &panel;
+    p->onUserList({member(1, "me", 0, true, 30)});
+    p->onUserEnter(member(2, "bob", 1, true, 10));
+    EXPECT_EQ(panel.model()->rowCount(), 2);
+    auto bob = member(2, "bob", 1, true, 99);
+    p->updateMember(bob);
+    EXPECT_EQ(cell(1, 3), QStringLiteral("99"));
+    EXPECT_EQ(p->selectedUserId(), 1);
+}
