@@ -35,7 +35,8 @@ std::string cardFaceName(int cardIndex, int set);
 std::string cardBackName(int style, int set);
 
 inline constexpr QRgb kNoTint = 0x20000000u;
-inline constexpr QRgb kHighlightTint = 0xFFFF0000u;  // the hint highlight (red)
+// The highlight 0xFF0000 of the design, a Windows colour value (blue in the high byte).
+inline constexpr QRgb kHighlightTint = 0xFF0000FFu;
 
 struct TCardItem {
     int cardIndex = 0;  // 0..53

@@ -267,11 +267,11 @@ TEST(CardRowDrawing, TintVeilsEveryOtherPixel) {
     const QImage plain = row.image().copy();
     row.highlightCards("A");
     const QImage tinted = row.image().copy();
-    // Inside the card, pixels of one parity are veiled in red, the others are untouched.
+    // Inside the card, pixels of one parity are veiled in blue, the others are untouched.
     const QPoint a(30, 60), b(31, 60);
     const QRgb pa = plain.pixel(a), ta = tinted.pixel(a);
-    EXPECT_EQ(qRed(ta), (qRed(pa) * 160 + 255 * 95) / 255);
-    EXPECT_EQ(qGreen(ta), qGreen(pa) * 160 / 255);
+    EXPECT_EQ(qBlue(ta), (qBlue(pa) * 160 + 255 * 95) / 255);
+    EXPECT_EQ(qRed(ta), qRed(pa) * 160 / 255);
     EXPECT_EQ(plain.pixel(b), tinted.pixel(b));
     // The transparent surroundings stay transparent.
     EXPECT_EQ(qAlpha(tinted.pixel(0, 0)), 0);
