@@ -160,6 +160,10 @@ void LordTableView::setSeat(int seat, const SeatMember& member) {
     auto& m = m_members[std::size_t(seat)];
     if (m.occupied && !member.occupied) m_readyOpen = true;
     m = member;
+    if (m.occupied && m.picture.isNull() && !m.pictureFile.isEmpty() && !loadPicture(seat)) {
+        m_pictureRetry[std::size_t(seat)] = 5;
+        m_secondTimer.start();
+    }
     applyControls();
 }
 
@@ -170,6 +174,10 @@ void LordTableView::setGame(const GameState& state, bool trustee, int clockDigit
         m_bidPressed = m_grabPressed = m_doublePressed = false;
     }
     if (state.playing && state.playPhase) m_readyOpen = false;
+    if (state.dealVoided && !m_state.dealVoided) {
+        m_redealSeconds = 2;
+        m_secondTimer.start();
+    }
     if (!state.gameOver) m_resultPending = false;
     m_state = state;
     m_trustee = trustee;
@@ -522,8 +530,33 @@ void LordTableView::prior() {
     applyControls();
 }
 
+bool LordTableView::loadPicture(int seat) {
+    SeatMember& m = m_members[std::size_t(seat)];
+    QImage image(m.pictureFile);
+    if (image.isNull()) return false;
+    m.picture = image;
+    m_pictureRetry[std::size_t(seat)] = 0;
+    update();
+    return true;
+}
+
 void LordTableView::tick() {
     bool pending = false;
+    if (m_redealSeconds > 0) {
+        pending = --m_redealSeconds > 0;
+        update();
+    }
+    for (int seat = 0; seat < 3; ++seat) {
+        int& retry = m_pictureRetry[std::size_t(seat)];
+        if (retry <= 0) continue;
+        const SeatMember& m = m_members[std::size_t(seat)];
+        if (!m.occupied || !m.picture.isNull()) {
+            retry = 0;
+            continue;
+        }
+        if (--retry == 0 && !loadPicture(seat)) retry = 5;
+        pending = pending || retry > 0;
+    }
     for (int slot = 0; slot < 3; ++slot) {
         int& age = m_bubbleAge[std::size_t(slot)];
         if (age == 0) continue;
@@ -609,6 +642,10 @@ void LordTableView::paintEvent(QPaintEvent* event) {
         p.drawText(x, 62, QStringLiteral("倍数: %1").arg(m_controls.multiplier));
     }
     paintClock(p);
+    if (m_redealSeconds > 0) {
+        const QImage redeal = picture(QStringLiteral("LANDHOLD_BITMAPRestart"));
+        p.drawImage((width() - redeal.width()) / 2, (height() - redeal.height()) / 2, redeal);
+    }
     if (m_resultPending && m_state.gameOver && !m_options.noShowScores &&
         !m_state.readyFlags[std::size_t(m_ownSeat)])
         paintResult(p);

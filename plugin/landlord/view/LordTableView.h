@@ -42,6 +42,9 @@ struct SeatMember {
     QString nickname;
     QString level;   // the level name of the member's score
     QImage picture;  // the member's picture, null until loaded
+    // The member's picture file: loaded when the picture is null, tried again every 5 seconds
+    // until it loads (it may still be downloading).
+    QString pictureFile;
 };
 
 struct TableViewOptions {
@@ -90,6 +93,13 @@ public:
     bool headerShown() const { return m_headerShown; }
     bool showingPrevious() const { return m_showingPrevious; }
     int explosionFrame(int seat) const { return m_explode[std::size_t(viewSlot(seat))]; }
+    bool redealShown() const { return m_redealSeconds > 0; }
+    bool bubbleShown(int seat) const { return !m_bubbles[std::size_t(viewSlot(seat))].isNull(); }
+    bool seatPictureLoaded(int seat) const {
+        return !m_members[std::size_t(seat)].picture.isNull();
+    }
+    // One second of the view's own timer (bubbles, the redeal mark, picture reloads).
+    void secondTick() { tick(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -133,6 +143,7 @@ private:
     void prior();
     void onOwnSelection();
     void tick();
+    bool loadPicture(int seat);
     void explodeTick();
     QImage picture(const QString& name) const;
     QImage markPicture(StatusMark mark) const;
@@ -178,7 +189,9 @@ private:
     std::vector<std::pair<QString, QString>> m_result;
     bool m_resultPending = false;
 
-    std::array<QImage, 3> m_bubbles;  // by slot
+    int m_redealSeconds = 0;
+    std::array<int, 3> m_pictureRetry{};  // seconds until the next picture load, by seat
+    std::array<QImage, 3> m_bubbles;      // by slot
     std::array<int, 3> m_bubbleAge{};
     std::vector<QImage> m_faces;
     std::array<int, 3> m_explode{};  // frame counters by slot

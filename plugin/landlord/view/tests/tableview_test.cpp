@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 
 #include "rules/hints.h"
@@ -210,6 +212,73 @@ TEST_F(TableViewTest, HeaderSlidesInNearTheTop) {
     EXPECT_TRUE(view.headerShown());
     mouse(QEvent::MouseMove, QPoint(500, 400), Qt::NoButton, Qt::NoButton);
     EXPECT_FALSE(view.headerShown());
+}
+
+TEST_F(TableViewTest, ExplosionShowsEveryLaterFrameOnce) {
+    sync();
+    const int frames = int(pictures.frames(QStringLiteral("LANDHOLD_BITMAPEXPLODE")).size());
+    ASSERT_GE(frames, 3);
+    view.explode(2);
+    EXPECT_EQ(view.explosionFrame(2), 1);
+    std::vector<int> seen{1};
+    QDeadlineTimer deadline(20000);
+    while (view.explosionFrame(2) != 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (seen.empty() || seen.back() != view.explosionFrame(2))
+            seen.push_back(view.explosionFrame(2));
+    }
+    // Counter 1 is the start and is not drawn; frames 2 to the last are drawn once each.
+    std::vector<int> expect{1};
+    for (int f = 2; f < frames; ++f) expect.push_back(f);
+    expect.push_back(0);
+    EXPECT_EQ(seen, expect);
+    // Switched off by the option: nothing starts.
+    TableViewOptions off;
+    off.showExplode = false;
+    view.setOptions(off);
+    view.explode(1);
+    EXPECT_EQ(view.explosionFrame(1), 0);
+}
+
+TEST_F(TableViewTest, BubblesRedealMarkAndPictureReload) {
+    sync();
+    view.showChat(1, QStringLiteral("\x07你好"));
+    EXPECT_TRUE(view.bubbleShown(1));
+    for (int i = 0; i < 5; ++i) view.secondTick();
+    EXPECT_TRUE(view.bubbleShown(1));
+    view.secondTick();
+    EXPECT_FALSE(view.bubbleShown(1));
+    // "NoShowInfo" shows no bubble.
+    TableViewOptions quiet;
+    quiet.noShowInfo = true;
+    view.setOptions(quiet);
+    view.showChat(2, QStringLiteral("hi"));
+    EXPECT_FALSE(view.bubbleShown(2));
+
+    // A voided deal shows the redeal mark for two seconds.
+    GameState voided = driver.state();
+    voided.playing = voided.biddingPhase = voided.dealVoided = true;
+    view.setGame(voided, false, 0);
+    EXPECT_TRUE(view.redealShown());
+    view.secondTick();
+    view.secondTick();
+    EXPECT_FALSE(view.redealShown());
+
+    // A picture file that appears later is loaded on a later second.
+    const QString file =
+        QDir::tempPath() +
+        QStringLiteral("/lordview-face-%1.png").arg(QCoreApplication::applicationPid());
+    QFile::remove(file);
+    view.setSeat(1, {true, QStringLiteral("bob"), {}, {}, file});
+    EXPECT_FALSE(view.seatPictureLoaded(1));
+    QImage face(60, 100, QImage::Format_RGB32);
+    face.fill(Qt::red);
+    ASSERT_TRUE(face.save(file));
+    for (int i = 0; i < 4; ++i) view.secondTick();
+    EXPECT_FALSE(view.seatPictureLoaded(1));
+    view.secondTick();
+    EXPECT_TRUE(view.seatPictureLoaded(1));
+    QFile::remove(file);
 }
 
 // ---- rendered states against reference pictures
