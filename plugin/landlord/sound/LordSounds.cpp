@@ -67,6 +67,13 @@ void LordSounds::move(const SoundMove& m, int voice) {
     }
 }
 
+void LordSounds::followGame(const GameState& before, const GameState& after,
+                            const std::array<int, 3>& voices) {
+    for (const SoundMove& m : movesBetween(before, after))
+        move(m, voices[static_cast<std::size_t>(m.seat)]);
+    setGameRunning(after.playing && !after.gameOver);
+}
+
 void LordSounds::clockSecond(int secondsLeft, bool ownTurn, const GameState& state) {
     playFile(clockSound(secondsLeft, ownTurn, state));
 }

@@ -4,6 +4,7 @@
 // plug-in, a recorder in tests).
 
 #include <QString>
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,12 @@ public:
     void result(long long pointChange, long long goldChange) {
         playFile(resultSound(pointChange, goldChange));
     }
+
+    // Sounds of what changed between two successive states of the own member (the moves, each
+    // in its actor's voice) and the music by whether a game runs. The share plays the start
+    // and end sounds.
+    void followGame(const GameState& before, const GameState& after,
+                    const std::array<int, 3>& voices);
 
     // The music follows "a game is running and the option is on".
     void setGameRunning(bool running);

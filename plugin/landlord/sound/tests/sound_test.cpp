@@ -11,8 +11,10 @@
 
 #include "game/lordtable.h"
 #include "game/scriptedtable.h"
+#include "rules/cards.h"
 #include "sound/LordSounds.h"
 #include "sound/QtSoundOutput.h"
+#include "view/TableDriver.h"
 
 namespace velmora::lord {
 namespace {
@@ -197,6 +199,52 @@ TEST(LordSounds, MovesReadFromAGame) {
     EXPECT_EQ(out.played,
               (QStringList{"One1.wav", "NoDeclare0.wav", "Three1.wav", "(1-3).wav", "PutCard.wav",
                            "Pass1.wav", "(0-13).wav", "PutCard.wav", "(1-9).wav", "PutCard.wav"}));
+}
+
+// A whole seeded game followed frame by frame: every play is heard exactly once (the plays
+// heard, taken from the hands at the start of the play, leave exactly the final hands), and the
+// music runs from the deal to the end.
+TEST(LordSounds, FollowsAWholeGame) {
+    TableDriver driver(11);
+    Recorder out;
+    LordSounds sounds(out, QStringLiteral("/s"), [](const QString&) { return true; });
+    GameState prev = driver.state();
+    std::array<std::string, 3> hands;
+    bool playStarted = false;
+    int plays = 0, passes = 0, bids = 0;
+    driver.table().onDelivered = [&](const TableFrame&) {
+        const GameState& now = driver.state();
+        if (!playStarted && inPlay(now)) {
+            playStarted = true;
+            hands = now.hands;
+        }
+        for (const SoundMove& m : movesBetween(prev, now)) {
+            if (m.kind == SoundMove::Kind::Play) {
+                ++plays;
+                auto& h = hands[static_cast<std::size_t>(m.seat)];
+                ASSERT_TRUE(ContainsCards(h, m.cards)) << m.cards;
+                h = RemoveCards(h, m.cards);
+            }
+            passes += m.kind == SoundMove::Kind::Pass;
+            bids += m.kind == SoundMove::Kind::Bid;
+        }
+        sounds.followGame(prev, now, {0, 1, 0});
+        prev = now;
+    };
+    driver.readyAll();
+    ASSERT_TRUE(driver.advanceUntil([](const GameState& s) { return s.gameOver; }));
+    EXPECT_TRUE(playStarted);
+    EXPECT_EQ(hands, driver.state().hands);
+    EXPECT_GT(plays, 0);
+    EXPECT_GE(bids, 1);
+    EXPECT_EQ(out.played.count(QStringLiteral("PutCard.wav")) +
+                  out.played.count(QStringLiteral("Bomb.wav")),
+              plays);
+    EXPECT_EQ(out.played.count(QStringLiteral("Pass0.wav")) +
+                  out.played.count(QStringLiteral("Pass1.wav")),
+              passes);
+    EXPECT_EQ(out.loops.size(), 1);
+    EXPECT_EQ(out.stops, 1);
 }
 
 bool waitUntil(const std::function<bool()>& done) {
