@@ -665,16 +665,19 @@ void LordTableView::paintEvent(QPaintEvent* event) {
     paintHeader(p);
 }
 
+QPoint LordTableView::avatarAt(int slot) const {
+    return slot == 0   ? QPoint(2, height() - 180)
+           : slot == 1 ? QPoint(width() - 142, 60)
+                       : QPoint(2, 60);
+}
+
 void LordTableView::paintSeat(QPainter& p, int slot) {
     const int seat = seatAt(slot);
     const auto s = std::size_t(seat);
     const SeatMember& m = m_members[s];
     const QRect played = playedArea(slot);
     // Avatar: video place and picture.
-    QPoint avatar = slot == 0   ? QPoint(2, height() - 180)
-                    : slot == 1 ? QPoint(width() - 142, 60)
-                                : QPoint(2, 60);
-    if (slot == 0) avatar.setX(std::max(2, std::min(2, m_hands[0].position().x() - 150)));
+    const QPoint avatar = avatarAt(slot);
     if (m.occupied) {
         p.drawImage(avatar, picture(QStringLiteral("LANDHOLD_BITMAPVideo")));
         if (!m.picture.isNull()) {
@@ -836,8 +839,18 @@ void LordTableView::mousePressEvent(QMouseEvent* event) {
         if (!dirty.isNull()) update(dirty.translated(own.position()));
         return;
     }
-    // A right click on the table's labels and pictures plays the selection in the own turn.
-    if (right && m_controls.play) pressPlay();
+    if (right) {
+        for (int slot = 0; slot < 3; ++slot) {
+            const int seat = seatAt(slot);
+            const SeatMember& m = m_members[std::size_t(seat)];
+            if (m.occupied && QRect(avatarAt(slot), QSize(140, 140)).contains(pos)) {
+                if (actions.memberMenu) actions.memberMenu(seat, mapToGlobal(pos));
+                return;
+            }
+        }
+        // A right click on the table's labels and pictures plays the selection in the own turn.
+        if (m_controls.play) pressPlay();
+    }
 }
 
 void LordTableView::mouseMoveEvent(QMouseEvent* event) {

@@ -35,6 +35,8 @@ struct LordTableActions {
     std::function<void()> pass;
     std::function<void()> showCards;
     std::function<void(bool on)> trustee;
+    // A right click on a member's picture: the member context menu at a global position.
+    std::function<void(int seat, QPoint globalPos)> memberMenu;
 };
 
 struct SeatMember {
@@ -148,6 +150,7 @@ private:
     QImage picture(const QString& name) const;
     QImage markPicture(StatusMark mark) const;
     QRect playedArea(int slot) const;
+    QPoint avatarAt(int slot) const;
 
     PictureStore& m_pictures;
     TableViewOptions m_options;

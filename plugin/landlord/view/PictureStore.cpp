@@ -14,7 +14,7 @@ QString PictureStore::folderBeside(const QString& programDir) {
     return QDir(programDir).filePath(QStringLiteral("games/landlord"));
 }
 
-const QImage& PictureStore::picture(const QString& name) const {
+QImage PictureStore::picture(const QString& name) const {
     auto it = m_cache.find(name);
     if (it != m_cache.end()) return *it;
     QImage image(QDir(m_folder).filePath(name + QStringLiteral(".png")));
@@ -27,7 +27,7 @@ const QImage& PictureStore::picture(const QString& name) const {
     return *m_cache.insert(name, image);
 }
 
-const std::vector<QImage>& PictureStore::frames(const QString& name) const {
+std::vector<QImage> PictureStore::frames(const QString& name) const {
     auto it = m_frames.find(name);
     if (it != m_frames.end()) return *it;
     std::vector<QImage> list;

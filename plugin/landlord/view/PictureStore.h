@@ -18,11 +18,12 @@ public:
     static QString folderBeside(const QString& programDir);
 
     const QString& folder() const { return m_folder; }
+    // Values, not references: the cache may grow under a caller that keeps one.
     // The picture, or a null image for a missing or unreadable file (logged once per name).
-    const QImage& picture(const QString& name) const;
+    QImage picture(const QString& name) const;
     bool has(const QString& name) const { return !picture(name).isNull(); }
     // Every frame of an animation ("<name>.gif"); empty when missing.
-    const std::vector<QImage>& frames(const QString& name) const;
+    std::vector<QImage> frames(const QString& name) const;
 
 private:
     QString m_folder;

@@ -205,6 +205,27 @@ TEST_F(TableViewTest, AutoSelectSortAndPrior) {
     EXPECT_EQ(rec.trustee, std::vector<bool>{true});
 }
 
+TEST_F(TableViewTest, SeatsFollowThePlayOrderOption) {
+    sync();
+    int menuSeat = -1;
+    view.actions.memberMenu = [&menuSeat](int seat, QPoint) { menuSeat = seat; };
+    // Counter-clockwise play (the default): the next seat sits on the right.
+    click(QPoint(view.width() - 70, 130), Qt::RightButton);
+    EXPECT_EQ(menuSeat, 1);
+    click(QPoint(70, 130), Qt::RightButton);
+    EXPECT_EQ(menuSeat, 2);
+    TableViewOptions clockwise;
+    clockwise.backFetch = false;
+    view.setOptions(clockwise);
+    click(QPoint(view.width() - 70, 130), Qt::RightButton);
+    EXPECT_EQ(menuSeat, 2);
+    // An empty seat has no menu.
+    view.setSeat(1, {});
+    menuSeat = -1;
+    click(QPoint(70, 130), Qt::RightButton);
+    EXPECT_EQ(menuSeat, -1);
+}
+
 TEST_F(TableViewTest, HeaderSlidesInNearTheTop) {
     sync();
     EXPECT_FALSE(view.headerShown());
