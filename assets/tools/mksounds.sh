@@ -14,9 +14,13 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-encode() {  # encode <input> <output name>: trim silence, normalise, store small
+encode() {  # encode <input> <output name>: trim the speech's silence, normalise, store small
     sox -R "$1" -r 11025 -c 1 -b 8 -e unsigned-integer "$out/$2" \
         silence 1 0.02 1% reverse silence 1 0.02 1% reverse norm -1
+}
+
+store() {  # store <input> <output name>: effects are short already; normalise, store small
+    sox -R "$1" -r 11025 -c 1 -b 8 -e unsigned-integer "$out/$2" norm -1
 }
 
 say() {  # say <voice digit> <output name> <text>
@@ -60,7 +64,7 @@ fx() {  # fx <output name> <sox synth arguments...>
     local name=$1
     shift
     sox -R -n -r 22050 -c 1 "$tmp/fx.wav" "$@"
-    encode "$tmp/fx.wav" "$name"
+    store "$tmp/fx.wav" "$name"
 }
 fx Ready.wav synth 0.12 sine 880 : synth 0.18 sine 1320 fade 0 0.18 0.1
 fx Start.wav synth 0.1 sine 523 : synth 0.1 sine 659 : synth 0.1 sine 784 : synth 0.25 sine 1047 fade 0 0.25 0.15
@@ -68,7 +72,7 @@ fx GameOver.wav synth 0.2 sine 784 : synth 0.2 sine 659 : synth 0.4 sine 523 fad
 fx PutCard.wav synth 0.06 pinknoise fade 0 0.06 0.05 highpass 800
 fx Pass.wav synth 0.15 sine 440 fade 0 0.15 0.12
 fx Bomb.wav synth 0.9 brownnoise fade 0 0.9 0.8 lowpass 400
-fx Clock.wav synth 0.04 square 1800 fade 0 0.04 0.03 gain -8
+fx Clock.wav synth 0.06 square 1800 fade 0 0.06 0.04
 fx Win.wav synth 0.12 sine 523 : synth 0.12 sine 659 : synth 0.12 sine 784 : synth 0.12 sine 1047 : synth 0.4 sine 1319 fade 0 0.4 0.3
 fx Lose.wav synth 0.25 sine 392 : synth 0.25 sine 349 : synth 0.5 sine 262 fade 0 0.5 0.4
 

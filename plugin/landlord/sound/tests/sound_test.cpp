@@ -109,6 +109,37 @@ TEST(SoundChoice, PlaysByBeatingVoiceOptionAndBombs) {
     EXPECT_EQ(clockSound(3, true, s), "");
 }
 
+// Every file a table event can name is shipped, with sound in it.
+TEST(SoundChoice, EveryNamedFileIsShipped) {
+    const QDir folder(QString::fromLocal8Bit(qgetenv("VELMORA_SOURCE_DIR")) +
+                      QStringLiteral("/assets/games/Sound/qmk"));
+    std::vector<std::string> names = {"Ready.wav", "Start.wav",    "GameOver.wav", "PutCard.wav",
+                                      "Bomb.wav",  "Clock.wav",    "Win.wav",      "Lose.wav",
+                                      "Pass.wav",  "BackMusic.wav"};
+    for (int voice = 0; voice < 2; ++voice) {
+        for (int v = 1; v <= 4; ++v) names.push_back(bidSound(v, voice));
+        names.push_back(grabSound(1, voice));
+        names.push_back(grabSound(2, voice));
+        names.push_back(showSound(voice));
+        names.push_back(passSound(true, voice));
+        names.push_back(playSounds("CcP", true, true, voice).front());  // Better
+        for (char c : CardIndexOrder) names.push_back(announcement(std::string(1, c), voice));
+        for (const char* pair :
+             {"Aa", "Bb", "Cc", "Dd", "Ee", "Ff", "Gg", "Hh", "Ii", "Jj", "Kk", "Ll", "Mm"})
+            names.push_back(announcement(pair, voice));
+        for (const char* hand :
+             {"CcP", "CcPD", "CcPDd", "CcPp", "CcPpDE", "CcPpDdEe", "CDEFG", "CcDdEe", "CcPDdQ",
+              "CcPDdQEF", "CcPDdQEeFf", "CcPDdQEeRFGH", "01"})
+            names.push_back(announcement(hand, voice));
+    }
+    for (const std::string& name : names) {
+        ASSERT_FALSE(name.empty());
+        const QFileInfo file(folder.filePath(QString::fromStdString(name)));
+        EXPECT_TRUE(file.exists()) << name;
+        EXPECT_GT(file.size(), 44 + 200) << name;  // more than a header and a few samples
+    }
+}
+
 class Recorder : public ISoundOutput {
 public:
     void play(const QString& path) override { played << QFileInfo(path).fileName(); }
