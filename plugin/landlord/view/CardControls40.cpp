@@ -87,7 +87,15 @@ void TCardGroupGraphic::sortNow() {
 }
 
 bool TCardGroupGraphic::setCards(std::string_view codes) {
-    if (codes == cards()) return false;
+    // The same cards in another order are the same content: a sorted row never shows the
+    // order it was given, and the game hands its state's order on every update.
+    std::string wanted;
+    for (char c : codes)
+        if (CardIndex(c) >= 0) wanted += c;
+    std::string have = cards();
+    std::sort(wanted.begin(), wanted.end());
+    std::sort(have.begin(), have.end());
+    if (wanted == have && (m_autoSort || codes == cards())) return false;
     m_items.clear();
     for (char c : codes) {
         const int index = CardIndex(c);

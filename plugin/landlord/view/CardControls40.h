@@ -79,8 +79,8 @@ public:
     void setAutoSort(bool on) { m_autoSort = on; }
     void sortNow();
 
-    // Cards as codes. Setting the content it already has changes nothing (no redraw, the
-    // selection kept); answers whether it changed.
+    // Cards as codes. Setting the content it already has (in any order while it sorts itself)
+    // changes nothing (no redraw, the selection kept); answers whether it changed.
     bool setCards(std::string_view codes);
     std::string cards() const;
     std::string selectedCards() const;

@@ -207,6 +207,17 @@ TEST(CardRowContent, SameCardsKeepSelectionAndImage) {
     EXPECT_EQ(row.fullRedraws(), full);
     EXPECT_TRUE(row.setCards("ABCE"));
     EXPECT_EQ(row.selectedCards(), "");
+    // A sorted row given its cards in another order keeps them and their selection.
+    TCardGroupGraphic sorted;
+    sorted.OnCompare = [](const TCardItem& a, const TCardItem& b) {
+        return a.cardIndex - b.cardIndex;
+    };
+    sorted.setCards("DBCA");
+    sorted.selectCards("B");
+    EXPECT_FALSE(sorted.setCards("CADB"));
+    EXPECT_EQ(sorted.cards(), "ABCD");
+    EXPECT_EQ(sorted.selectedCards(), "B");
+    EXPECT_TRUE(sorted.setCards("CAD"));
     // Codes that are no card are dropped.
     row.setCards("A#B");
     EXPECT_EQ(row.cards(), "AB");

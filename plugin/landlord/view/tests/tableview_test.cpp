@@ -132,6 +132,9 @@ TEST_F(TableViewTest, ClickDragRightClickAndDoubleClick) {
     const std::string single = view.ownRow().selectedCards();
     ASSERT_EQ(single.size(), 1u);
     EXPECT_TRUE(view.controls().playEnabled);
+    // The clock's updates hand the same hand again (in the state's order): the selection stays.
+    sync();
+    EXPECT_EQ(view.ownRow().selectedCards(), single);
     click(cardPoint(19));
     EXPECT_EQ(view.ownRow().selectedCards(), "");
     // Drag from card 2 to card 6 selects five cards.
