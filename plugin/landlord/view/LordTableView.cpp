@@ -361,7 +361,7 @@ void LordTableView::layoutButtons() {
     for (Button& b : m_buttons) {
         if (b.single) {
             const QSize s = sizeOf(b);
-            b.rect = QRect(QPoint((width() - s.width()) / 2, own.top() - 96), s);
+            b.rect = QRect(QPoint((width() - s.width()) / 2, own.top() - 48 - s.height() - 6), s);
         } else if (b.name == QLatin1String("LANDHOLD_BITMAPNoSelect")) {
             b.rect = QRect(QPoint(own.right() + 8, own.top()), sizeOf(b));
         }
