@@ -21,11 +21,13 @@ namespace {
 
 QString g_root;
 
-void save(const QImage& image, const QString& name) {
+void save(const QImage& image, const QString& name, bool palette = true) {
     const QString path = g_root + QStringLiteral("/games/landlord/") + name;
     QDir().mkpath(QFileInfo(path).path());
     // Palette-reduced PNGs keep the repository small; the pictures have few colours anyway.
-    QImage out = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    // Half-transparent pictures keep their alpha channel.
+    QImage out = palette ? image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)
+                         : image.convertToFormat(QImage::Format_ARGB32);
     if (!out.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
@@ -246,10 +248,10 @@ void backgrounds() {
     QPainter p(&logo);
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(uiFont(46));
-    p.setPen(QColor(255, 255, 255, 60));
+    p.setPen(QColor(255, 255, 255, 70));
     p.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("斗地主"));
     p.end();
-    save(logo, QStringLiteral("LANDHOLD_BackBITMAPLOGO.png"));
+    save(logo, QStringLiteral("LANDHOLD_BackBITMAPLOGO.png"), false);
 }
 
 QImage panel(int w, int h, const QColor& fill, const QColor& border, int radius = 10) {
