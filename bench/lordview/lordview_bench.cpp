@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "sound/QtSoundOutput.h"
 #include "view/LordTableView.h"
 #include "view/PictureStore.h"
 #include "view/TableDriver.h"
@@ -80,6 +81,23 @@ void fullRepaint(benchmark::State& state) {
     for (auto _ : state) s.view.repaint();
 }
 BENCHMARK(fullRepaint)->Args({1000, 760})->Args({1280, 960})->Unit(benchmark::kMicrosecond);
+
+// What starting a sound costs the UI thread (the call returns while the back end plays).
+void startSound(benchmark::State& state) {
+    QtSoundOutput out;
+    if (!out.hasDevice()) {
+        state.SkipWithError("no sound device");
+        return;
+    }
+    const QString file = QStringLiteral(VELMORA_SOUNDS "/PutCard.wav");
+    for (auto _ : state) {
+        out.play(file);
+        state.PauseTiming();
+        while (out.activeCount() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(startSound)->Unit(benchmark::kMicrosecond)->Iterations(30);
 
 }  // namespace
 }  // namespace velmora::lord

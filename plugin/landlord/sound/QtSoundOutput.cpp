@@ -6,14 +6,16 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
+#include <algorithm>
 
 namespace velmora::lord {
 
 Q_LOGGING_CATEGORY(lcSound, "velmora.lord.sound")
 
 namespace {
-// More sounds at once than a table ever starts; beyond it new ones are dropped.
-constexpr int kMaxActive = 16;
+// More players than a table's sounds need; beyond it idle ones are dropped, and new sounds are
+// dropped while all are busy.
+constexpr int kMaxPlayers = 24;
 }  // namespace
 
 QtSoundOutput::QtSoundOutput(QObject* parent) : QObject(parent) {}
@@ -37,28 +39,63 @@ bool QtSoundOutput::deviceOrLog() {
 
 void QtSoundOutput::play(const QString& path) {
     qCDebug(lcSound) << "play" << path;
-    if (!deviceOrLog() || m_active >= kMaxActive) return;
-    auto* player = new QMediaPlayer(this);
-    auto* output = new QAudioOutput(player);
-    player->setAudioOutput(output);
+    if (!deviceOrLog()) return;
+    Player* p = idlePlayer(path);
+    if (!p) p = newPlayer(path);
+    if (!p) return;  // too many sounds at once: this one is dropped
+    p->busy = true;
     ++m_active;
-    auto done = [this, player, path] {
-        if (player->property("done").toBool()) return;
-        player->setProperty("done", true);
-        --m_active;
-        player->deleteLater();
-        emit finished(path);
-    };
-    connect(player, &QMediaPlayer::mediaStatusChanged, this, [done](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia) done();
-    });
+    // play() after the end of the media starts again from the beginning.
+    p->player->play();
+}
+
+QtSoundOutput::Player* QtSoundOutput::idlePlayer(const QString& path) {
+    for (Player& p : m_players)
+        if (!p.busy && p.path == path) return &p;
+    return nullptr;
+}
+
+QtSoundOutput::Player* QtSoundOutput::newPlayer(const QString& path) {
+    if (static_cast<int>(m_players.size()) >= kMaxPlayers) {
+        // Make room by dropping an idle player of another file.
+        auto it = std::find_if(m_players.begin(), m_players.end(),
+                               [](const Player& p) { return !p.busy; });
+        if (it == m_players.end()) return nullptr;
+        it->player->deleteLater();
+        m_players.erase(it);
+    }
+    auto* player = new QMediaPlayer(this);
+    player->setAudioOutput(new QAudioOutput(player));
+    connect(player, &QMediaPlayer::mediaStatusChanged, this,
+            [this, player](QMediaPlayer::MediaStatus s) {
+                if (s == QMediaPlayer::EndOfMedia) ended(player, false);
+                if (s == QMediaPlayer::InvalidMedia) ended(player, true);
+            });
     connect(player, &QMediaPlayer::errorOccurred, this,
-            [done, path](QMediaPlayer::Error, const QString& text) {
+            [this, player, path](QMediaPlayer::Error, const QString& text) {
                 qCInfo(lcSound) << "cannot play" << path << text;
-                done();
+                ended(player, true);
             });
     player->setSource(QUrl::fromLocalFile(path));
-    player->play();
+    m_players.push_back({path, player, false});
+    return &m_players.back();
+}
+
+// A player whose sound ended is kept for the next time; one that failed is dropped.
+void QtSoundOutput::ended(QMediaPlayer* player, bool failed) {
+    auto it = std::find_if(m_players.begin(), m_players.end(),
+                           [player](const Player& p) { return p.player == player; });
+    if (it == m_players.end()) return;
+    const QString path = it->path;
+    if (it->busy) {
+        it->busy = false;
+        --m_active;
+    }
+    if (failed) {
+        it->player->deleteLater();
+        m_players.erase(it);
+    }
+    emit finished(path);
 }
 
 void QtSoundOutput::startLoop(const QString& path) {

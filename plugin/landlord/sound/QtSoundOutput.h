@@ -1,10 +1,13 @@
 #pragma once
-// Sound output through Qt Multimedia. Each sound gets its own media player, which decodes and
-// plays on the back end's threads and is deleted when it ends: nothing waits on the UI thread.
-// A machine without an audio output plays nothing and says so once in the log.
+// Sound output through Qt Multimedia. Each sound plays on a media player of its own, which
+// decodes and plays on the back end's threads. Players are kept per file and reused once their
+// sound has ended, because building one costs the calling thread about 10 ms while restarting
+// a loaded one costs little; a file playing twice at once gets a second player. A machine
+// without an audio output plays nothing and says so once in the log.
 
 #include <QObject>
 #include <QString>
+#include <vector>
 
 #include "sound/LordSounds.h"
 
@@ -25,14 +28,25 @@ public:
 
     // Sounds started and not finished yet.
     int activeCount() const { return m_active; }
+    // Players kept (busy or idle).
+    int playerCount() const { return static_cast<int>(m_players.size()); }
     bool hasDevice() const;
 
 signals:
     void finished(const QString& path);
 
 private:
+    struct Player {
+        QString path;
+        QMediaPlayer* player = nullptr;
+        bool busy = false;
+    };
     bool deviceOrLog();
+    Player* idlePlayer(const QString& path);
+    Player* newPlayer(const QString& path);
+    void ended(QMediaPlayer* player, bool failed);
 
+    std::vector<Player> m_players;
     int m_active = 0;
     bool m_reported = false;
     QMediaPlayer* m_music = nullptr;

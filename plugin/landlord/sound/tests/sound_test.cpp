@@ -296,6 +296,10 @@ TEST(QtSoundOutput, SmokePlayEnds) {
     out.play(folder + QStringLiteral("/Clock.wav"));
     out.play(folder + QStringLiteral("/NoSuchFile.wav"));
     EXPECT_TRUE(waitUntil([&out] { return out.activeCount() == 0; }));
+    // The same file again reuses its player; the failed one was dropped.
+    out.play(folder + QStringLiteral("/Clock.wav"));
+    EXPECT_TRUE(waitUntil([&out] { return out.activeCount() == 0; }));
+    if (out.hasDevice()) EXPECT_EQ(out.playerCount(), 1);
     out.startLoop(folder + QStringLiteral("/BackMusic.wav"));
     out.stopLoop();
 }
