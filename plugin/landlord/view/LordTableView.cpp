@@ -877,7 +877,10 @@ void LordTableView::mouseMoveEvent(QMouseEvent* event) {
         update(old.united(m_headerRect));
     }
     Button& noSelect = button(QStringLiteral("LANDHOLD_BITMAPNoSelect"));
-    const bool hint = own.bounds().contains(pos) && own.selectedCards().size() > 4;
+    // It stays while the mouse goes from the hand onto it.
+    const bool hint =
+        (own.bounds().contains(pos) || (noSelect.visible && noSelect.rect.contains(pos))) &&
+        own.selectedCards().size() > 4;
     if (hint != noSelect.visible) {
         noSelect.visible = hint;
         update(noSelect.rect);

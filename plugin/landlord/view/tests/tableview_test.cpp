@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMouseEvent>
 
+#include "rules/cards.h"
 #include "rules/hints.h"
 #include "view/LordTableView.h"
 #include "view/PictureStore.h"
@@ -144,6 +145,16 @@ TEST_F(TableViewTest, ClickDragRightClickAndDoubleClick) {
         mouse(QEvent::MouseMove, cardPoint(i), Qt::NoButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, cardPoint(6), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(view.ownRow().selectedCards().size(), 5u);
+    // More than 4 selected and the mouse over the hand: the no-select hint, which clears them.
+    mouse(QEvent::MouseMove, cardPoint(12), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(shown("LANDHOLD_BITMAPNoSelect"));
+    const QPoint hintAt = view.buttonRect(QStringLiteral("LANDHOLD_BITMAPNoSelect")).center();
+    mouse(QEvent::MouseMove, hintAt, Qt::NoButton, Qt::NoButton);
+    clickButton("LANDHOLD_BITMAPNoSelect");
+    EXPECT_EQ(view.ownRow().selectedCards(), "");
+    mouse(QEvent::MouseMove, QPoint(500, 300), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(shown("LANDHOLD_BITMAPNoSelect"));
+    view.ownRow().selectCards(SortCards(driver.state().hands[0], true).substr(0, 5));
     // A double click anywhere clears the selection.
     mouse(QEvent::MouseButtonDblClick, QPoint(500, 300), Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(view.ownRow().selectedCards(), "");
