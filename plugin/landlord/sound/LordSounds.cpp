@@ -32,6 +32,11 @@ void LordSounds::playFile(const std::string& name) {
     m_output.play(resolve(name));
 }
 
+void LordSounds::preloadEffects() {
+    for (const char* name : {"PutCard.wav", "Pass.wav", "Clock.wav", "Bomb.wav"})
+        m_output.preload(resolve(name));
+}
+
 void LordSounds::gameStart() {
     playFile("Start.wav");
     setGameRunning(true);

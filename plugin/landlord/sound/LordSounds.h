@@ -21,6 +21,8 @@ public:
     // The background track, repeated until stopped; starting again restarts nothing.
     virtual void startLoop(const QString& path) = 0;
     virtual void stopLoop() = 0;
+    // Readies a file so that its first play starts at once; optional.
+    virtual void preload(const QString& path) { (void)path; }
 };
 
 struct SoundOptions {
@@ -50,6 +52,8 @@ public:
     QString resolve(const std::string& name) const;
     // One event sound, if the options allow sound at all.
     void playFile(const std::string& name);
+    // Readies the effects every game plays (cards, passes, clock, bombs).
+    void preloadEffects();
 
     void ready() { playFile("Ready.wav"); }
     void gameStart();

@@ -49,6 +49,11 @@ void QtSoundOutput::play(const QString& path) {
     p->player->play();
 }
 
+void QtSoundOutput::preload(const QString& path) {
+    if (!hasDevice() || idlePlayer(path)) return;
+    newPlayer(path);
+}
+
 QtSoundOutput::Player* QtSoundOutput::idlePlayer(const QString& path) {
     for (Player& p : m_players)
         if (!p.busy && p.path == path) return &p;

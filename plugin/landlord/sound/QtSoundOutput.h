@@ -25,6 +25,7 @@ public:
     void play(const QString& path) override;
     void startLoop(const QString& path) override;
     void stopLoop() override;
+    void preload(const QString& path) override;
 
     // Sounds started and not finished yet.
     int activeCount() const { return m_active; }

@@ -145,6 +145,8 @@ public:
     void play(const QString& path) override { played << QFileInfo(path).fileName(); }
     void startLoop(const QString& path) override { loops << QFileInfo(path).fileName(); }
     void stopLoop() override { ++stops; }
+    void preload(const QString& path) override { preloaded << QFileInfo(path).fileName(); }
+    QStringList preloaded;
     QStringList played;
     QStringList loops;
     int stops = 0;
@@ -160,6 +162,8 @@ TEST(LordSounds, FallBackToMp3AndGating) {
     sounds.pass(1);
     sounds.pass(0);
     EXPECT_EQ(out.played, (QStringList{"Pass1.mp3", "Pass0.wav"}));
+    sounds.preloadEffects();
+    EXPECT_EQ(out.preloaded, (QStringList{"PutCard.wav", "Pass.mp3", "Clock.mp3", "Bomb.mp3"}));
     out.played.clear();
     SoundOptions o;
     o.cardTypeSound = false;

@@ -34,6 +34,7 @@ public:
             m_players[std::size_t(seat)] = std::make_unique<HeadlessPlayer>(
                 m_driver.table().member(seat), *m_random[std::size_t(seat)]);
         }
+        m_sounds.preloadEffects();
         m_view.setWindowTitle(QStringLiteral("斗地主"));
         m_view.resize(1000, 760);
         m_view.setOptions({});
