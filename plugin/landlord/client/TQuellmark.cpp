@@ -124,6 +124,13 @@ void TQuellmark::reportScores(const Effect& e) {
 }
 
 void TQuellmark::afterEvent() {
+    // A result is computed while a request, a result or a tick is applied: count it once.
+    const bool over = m_game.state().gameOver;
+    if (over && !m_wasOver && m_game.lastResult()) {
+        ++m_gamesFinished;
+        emit gameFinished(m_gamesFinished);
+    }
+    m_wasOver = over;
     emit changed();
     // The auto-player acts from the event loop, once for any number of events, and never while
     // its last move is on its way: it decides on the state its echo leaves behind.
@@ -290,23 +297,28 @@ void TQuellmark::OnRoomSettings(const contract::RoomSettings& settings) {
     afterEvent();
 }
 
-void TQuellmark::OnPlayerSeated(const QByteArray&, int, int seat, const QByteArray&,
+void TQuellmark::OnPlayerSeated(const QByteArray& name, int face, int seat, const QByteArray& photo,
                                 std::int64_t id) {
     if (seat < 0 || seat > 2) {
         qCInfo(lcGame) << "member" << id << "seated at" << seat << "outside the three seats";
         return;
     }
+    m_seats[std::size_t(seat)] = {id, name, photo, face};
     VELMORA_EVENT(m_game.onPlayerSeated(seat, id));
+    emit seatsChanged();
 }
 
 void TQuellmark::OnPlayerUnseated(int seat, std::int64_t) {
     if (seat < 0 || seat > 2) return;
+    m_seats[std::size_t(seat)] = {};
     VELMORA_EVENT(m_game.onPlayerUnseated(seat, out));
+    emit seatsChanged();
 }
 
 void TQuellmark::OnUserSeat(int, bool, bool, std::int64_t) {
     syncRoles();
     afterEvent();
+    emit seatsChanged();
 }
 
 #undef VELMORA_EVENT

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -48,6 +49,15 @@ public:
     // Games whose result this member applied since the session began.
     int gamesFinished() const { return m_gamesFinished; }
 
+    // Who sits at each of the three seats, as the share told it (names GBK).
+    struct SeatRecord {
+        std::int64_t userId = 0;
+        QByteArray nickName;
+        QByteArray photo;
+        int faceNum = 0;
+    };
+    const SeatRecord& seat(int seat) const { return m_seats[std::size_t(seat)]; }
+
     // --- Events of the share ---
     void OnInitialize() override;
     void OnFinalize() override;
@@ -75,6 +85,8 @@ signals:
     void changed();
     // A game's result was applied on this member.
     void gameFinished(int gamesFinished);
+    // A seat was taken or left, or the own seat changed.
+    void seatsChanged();
 
 private:
     // Copies the share's view of the table (own seat, host, master, unsynced seats, stability)
@@ -96,7 +108,8 @@ private:
     int m_thinkMs = 0;
     bool m_readyPressed = false;
     int m_gamesFinished = 0;
-    std::uint64_t m_resultSerial = 0;
+    bool m_wasOver = false;
+    std::array<SeatRecord, 3> m_seats;
 };
 
 }  // namespace velmora::lord
