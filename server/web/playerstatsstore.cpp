@@ -30,8 +30,14 @@ bool PlayerStatsStore::apply(const std::vector<SeenAddress>& addresses,
                        " ON CONFLICT(user_id) DO UPDATE SET point = point + excluded.point,"
                        " wins = wins + excluded.wins, losses = losses + excluded.losses,"
                        " draws = draws + excluded.draws, flees = flees + excluded.flees"));
+    // The room server never takes more coins than a player has (scoresettlement.h); should its
+    // view be behind the account (another process changed it), the account still stops at
+    // zero, and the log says so.
     QSqlQuery gold(db);
-    gold.prepare(QStringLiteral("UPDATE users SET money = money + ? WHERE id = ?"));
+    gold.prepare(QStringLiteral(
+        "UPDATE users SET money = CASE WHEN money + ? < 0 THEN 0 ELSE money + ? END WHERE id = ?"));
+    QSqlQuery holding(db);
+    holding.prepare(QStringLiteral("SELECT money FROM users WHERE id = ?"));
     bool ok = true;
     for (const SeenAddress& a : addresses) {
         seen.addBindValue(a.address);
@@ -47,7 +53,15 @@ bool PlayerStatsStore::apply(const std::vector<SeenAddress>& addresses,
         counters.addBindValue(c.flees);
         counters.addBindValue(QVariant::fromValue(c.userId));
         ok = ok && counters.exec();
+        if (c.gold < 0) {
+            holding.addBindValue(QVariant::fromValue(c.userId));
+            if (holding.exec() && holding.next() && holding.value(0).toLongLong() + c.gold < 0)
+                qCWarning(lcPlayerStats) << "player" << c.userId << "has" << holding.value(0)
+                                         << "coins, not" << -c.gold << "; the account stops at 0";
+            holding.finish();
+        }
         if (c.gold != 0) {
+            gold.addBindValue(QVariant::fromValue(c.gold));
             gold.addBindValue(QVariant::fromValue(c.gold));
             gold.addBindValue(QVariant::fromValue(c.userId));
             ok = ok && gold.exec();
