@@ -21,15 +21,20 @@ bool PlayerStatsStore::apply(const std::vector<SeenAddress>& addresses,
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QSqlQuery seen(db);
     seen.prepare(QStringLiteral(
-        "INSERT INTO player_stats (user_id, address, seen) SELECT id, ?, ? FROM users WHERE id = ?"
+        "INSERT INTO player_stats (user_id, address, seen)"
+        " SELECT id, CAST(? AS TEXT), CAST(? AS BIGINT) FROM users WHERE id = ?"
         " ON CONFLICT(user_id) DO UPDATE SET address = excluded.address, seen = excluded.seen"));
     QSqlQuery counters(db);
     counters.prepare(
         QStringLiteral("INSERT INTO player_stats (user_id, point, wins, losses, draws, flees)"
-                       " SELECT id, ?, ?, ?, ?, ? FROM users WHERE id = ?"
-                       " ON CONFLICT(user_id) DO UPDATE SET point = point + excluded.point,"
-                       " wins = wins + excluded.wins, losses = losses + excluded.losses,"
-                       " draws = draws + excluded.draws, flees = flees + excluded.flees"));
+                       " SELECT id, CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT),"
+                       " CAST(? AS BIGINT), CAST(? AS BIGINT) FROM users WHERE id = ?"
+                       " ON CONFLICT(user_id) DO UPDATE SET"
+                       " point = player_stats.point + excluded.point,"
+                       " wins = player_stats.wins + excluded.wins,"
+                       " losses = player_stats.losses + excluded.losses,"
+                       " draws = player_stats.draws + excluded.draws,"
+                       " flees = player_stats.flees + excluded.flees"));
     // The room server never takes more coins than a player has (scoresettlement.h); should its
     // view be behind the account (another process changed it), the account still stops at
     // zero, and the log says so.
