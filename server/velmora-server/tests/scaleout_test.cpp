@@ -1,0 +1,211 @@
+// Scale-out: the web service and two room server processes on one PostgreSQL database. A
+// score report accepted by either room server reaches the accounts, and the web service's
+// profile answer reports the sum of both games.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "protocol/publicfunc.h"
+#include "server/web/sessionstore.h"
+#include "server/web/webdatabase.h"
+#include "testsupport/postgrescluster.h"
+#include "testsupport/roomlineclient.h"
+#include "testsupport/waitfor.h"
+
+namespace velmora::server {
+namespace {
+
+using testsupport::RoomLineClient;
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "scaleout_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+QString program(const char* name) {
+    return qEnvironmentVariable("VELMORA_BIN_DIR") + QLatin1Char('/') + QLatin1String(name);
+}
+
+// A stand-in program as its own process; its output is collected so that the test can wait
+// for the line that says where it listens.
+class ServerProcess {
+public:
+    ServerProcess(const char* name, const QStringList& arguments) {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_process, &QProcess::readyRead,
+                         [this] { m_output += QString::fromLocal8Bit(m_process.readAll()); });
+        m_process.start(program(name), arguments);
+    }
+    ~ServerProcess() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) m_process.kill();
+    }
+    // The first capture of `pattern` in the output, once it appears.
+    QString waitForLine(const QRegularExpression& pattern) {
+        QString found;
+        testsupport::waitFor([&] {
+            const auto match = pattern.match(m_output);
+            if (match.hasMatch()) found = match.captured(1);
+            return match.hasMatch() || m_process.state() == QProcess::NotRunning;
+        });
+        return found;
+    }
+    const QString& output() const { return m_output; }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+quint16 freePort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+QByteArray httpPost(const QString& url, const QByteArray& body) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+    testsupport::waitForSignal(reply.get(), &QNetworkReply::finished);
+    return reply->readAll();
+}
+
+// Three players sit at `table` of `room`, get ready, and the host (seat 0) reports `list`.
+void playOneGame(quint16 port, qint32 room, int table, const std::vector<qint64>& players,
+                 const std::vector<SessionInfo>& sessions, const QString& list) {
+    std::vector<std::unique_ptr<RoomLineClient>> clients;
+    for (size_t i = 0; i < players.size(); ++i) {
+        const SessionInfo& s = sessions[size_t(players[i] - 10001)];
+        auto c = std::make_unique<RoomLineClient>(port, s.token, players[i], s.encodeKey);
+        ASSERT_TRUE(c->login()) << players[i];
+        c->request(11, QStringLiteral("roomid=%1").arg(room));
+        ASSERT_TRUE(c->waitFor(11, true).has_value());
+        c->request(13,
+                   QStringLiteral("roomid=%1&tableid=%2&seatindex=%3").arg(room).arg(table).arg(i));
+        const auto seated = c->waitFor(13, true);
+        ASSERT_TRUE(seated.has_value());
+        ASSERT_EQ(seated->command, 1) << seated->data.toStdString();
+        clients.push_back(std::move(c));
+    }
+    for (auto& c : clients) c->request(16);
+    const auto started = clients[0]->next(
+        [](const protocol::STRU_DATA& p) { return p.datatype == 1 && p.command == 3; });
+    ASSERT_TRUE(started.has_value());
+    ASSERT_EQ(protocol::BodyInt(started->data, QStringLiteral("adminid"), 0), players[0]);
+    clients[0]->request(42, QStringLiteral("msg=") + protocol::UrlEncodeText(list));
+    const auto accepted = clients[0]->waitFor(42, true);
+    ASSERT_TRUE(accepted.has_value());
+    ASSERT_EQ(accepted->command, 1) << accepted->data.toStdString();
+    ASSERT_TRUE(clients[1]->waitFor(42, false).has_value());
+}
+
+TEST(ScaleOut, TwoRoomServerProcessesAndTheWebServiceShareOnePostgresDatabase) {
+    app();
+    testsupport::PostgresCluster postgres;
+    QString why;
+    if (!postgres.start(&why)) {
+        if (postgres.unavailable()) GTEST_SKIP() << "PostgreSQL unavailable: " << why.toStdString();
+        FAIL() << why.toStdString();
+    }
+    const QString url = postgres.url();
+    QTemporaryDir data;
+    ServerProcess web(
+        "velmora-server",
+        {QStringLiteral("--data"), data.path(), QStringLiteral("--database"), url,
+         QStringLiteral("--web"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--demo"),
+         QStringLiteral("--no-rooms"), QStringLiteral("--no-video")});
+    const QString base =
+        web.waitForLine(QRegularExpression(QStringLiteral("web service on (http://\\S+)")));
+    ASSERT_FALSE(base.isEmpty()) << web.output().toStdString();
+
+    // The test's own connection: sessions for the four demo players, and the rooms placed on
+    // two room servers (101 on the first, 103 and 105 on the second).
+    QString error;
+    const auto location = DatabaseLocation::parse(url, &error);
+    ASSERT_TRUE(location.has_value()) << error.toStdString();
+    WebDatabase database(*location);
+    ASSERT_TRUE(database.isOpen()) << database.errorText().toStdString();
+    SessionStore sessionStore(database);
+    std::vector<SessionInfo> sessions;
+    for (qint64 id = 10001; id <= 10004; ++id) {
+        sessions.push_back(*sessionStore.create());
+        ASSERT_TRUE(sessionStore.bindUser(sessions.back().token, id));
+    }
+    const quint16 ports[] = {freePort(), freePort()};
+    QSqlQuery q(database.db());
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("UPDATE rooms SET serverport = %1 WHERE id = 101").arg(ports[0])));
+    ASSERT_TRUE(q.exec(
+        QStringLiteral("UPDATE rooms SET serverport = %1 WHERE id IN (103, 105)").arg(ports[1])));
+
+    std::vector<std::unique_ptr<ServerProcess>> rooms;
+    for (const quint16 port : ports) {
+        rooms.push_back(std::make_unique<ServerProcess>(
+            "velmora-roomserver",
+            QStringList{QStringLiteral("--database"), url, QStringLiteral("--listen"),
+                        QStringLiteral("127.0.0.1:%1").arg(port)}));
+        ASSERT_EQ(
+            rooms.back()->waitForLine(QRegularExpression(QStringLiteral("room server on (\\S+)"))),
+            QStringLiteral("127.0.0.1:%1").arg(port))
+            << rooms.back()->output().toStdString();
+    }
+
+    playOneGame(ports[0], 101, 1, {10001, 10002, 10003}, sessions,
+                QStringLiteral("masterid=10001&playerid1=10001&point1=2&playerid2=10002&point2=-1&"
+                               "playerid3=10003&point3=-1"));
+    playOneGame(ports[1], 103, 2, {10004, 10002, 10003}, sessions,
+                QStringLiteral("masterid=10004&playerid1=10004&point1=4&playerid2=10002&point2=-2&"
+                               "playerid3=10003&point3=-2"));
+
+    // id|name|face|sex|gold|address|vip|picture|sameip|flee|fleenum|points|wins|losses|...
+    auto profiles = [&] {
+        QHash<qint64, QStringList> out;
+        const QByteArray body =
+            httpPost(base + QStringLiteral("/user/userinfo.php"),
+                     "userid=10001,10002,10003,10004&token=" + sessions[0].token.toLatin1());
+        for (const QByteArray& line : body.split('\n')) {
+            const QStringList fields = QString::fromLatin1(line.trimmed()).split(QLatin1Char('|'));
+            if (fields.size() == 17) out.insert(fields[0].toLongLong(), fields);
+        }
+        return out;
+    };
+    const struct {
+        qint64 id;
+        const char* gold;
+        const char* points;
+        const char* wins;
+        const char* losses;
+    } expected[] = {{10001, "5002", "2", "1", "0"},
+                    {10002, "2997", "-3", "0", "2"},
+                    {10003, "2497", "-3", "0", "2"},
+                    {10004, "1004", "4", "1", "0"}};
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        const auto p = profiles();
+        return p.value(10004).value(11) == "4" && p.value(10001).value(11) == "2";
+    })) << web.output().toStdString();
+    const auto got = profiles();
+    for (const auto& e : expected) {
+        const QStringList f = got.value(e.id);
+        ASSERT_EQ(f.size(), 17) << e.id;
+        EXPECT_EQ(f[4], e.gold) << e.id;
+        EXPECT_EQ(f[11], e.points) << e.id;
+        EXPECT_EQ(f[12], e.wins) << e.id;
+        EXPECT_EQ(f[13], e.losses) << e.id;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::server
