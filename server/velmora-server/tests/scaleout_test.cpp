@@ -11,11 +11,13 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <memory>
 
 #include "protocol/publicfunc.h"
 #include "server/web/sessionstore.h"
 #include "server/web/webdatabase.h"
+#include "server/web/webservice.h"
 #include "testsupport/postgrescluster.h"
 #include "testsupport/roomlineclient.h"
 #include "testsupport/waitfor.h"
@@ -205,6 +207,120 @@ TEST(ScaleOut, TwoRoomServerProcessesAndTheWebServiceShareOnePostgresDatabase) {
         EXPECT_EQ(f[12], e.wins) << e.id;
         EXPECT_EQ(f[13], e.losses) << e.id;
     }
+}
+
+// Every kind of statement the web service sends, on PostgreSQL: registration (an account and
+// its recovery data in one transaction), names without regard to case, upserts of settings and
+// of the recovery's pending password, autoincrement rows (shouts, drops), a friendship stored
+// twice, the profile edit, the lists, and a recovery.
+TEST(ScaleOut, TheWebServiceWorksOnPostgres) {
+    app();
+    testsupport::PostgresCluster postgres;
+    QString why;
+    if (!postgres.start(&why)) {
+        if (postgres.unavailable()) GTEST_SKIP() << "PostgreSQL unavailable: " << why.toStdString();
+        FAIL() << why.toStdString();
+    }
+    QTemporaryDir data;
+    WebServiceConfig config;
+    config.dataFolder = data.path();
+    config.database = postgres.url();
+    config.port = 0;
+    config.demo = true;
+    config.pbkdf2Iterations = 1000;
+    config.bootstrapRate = config.registerRate = config.dropRate = {1e6, 1e6};
+    WebService service(config);
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    ASSERT_EQ(service.database().driver(), SqlDriver::Postgres);
+    auto call = [&](const char* method, const char* path, const QByteArray& form) {
+        WebRequest request;
+        request.method = method;
+        request.path = QString::fromLatin1(path);
+        request.form = ParseForm(form);
+        return service.handle(request);
+    };
+    auto b64 = [](const QString& text) {
+        return protocol::UrlEncodeText(protocol::Base64EncodeText(text)).toLatin1();
+    };
+    auto login = [&](const QString& name, const QString& password) {
+        const QByteArray session = call("GET", "/info/getsession.php", {}).body;
+        const QString token = QString::fromLatin1(
+            session.mid(session.indexOf("<token>") + 7,
+                        session.indexOf("</token>") - session.indexOf("<token>") - 7));
+        const QByteArray reply =
+            call("POST", "/user/login.php",
+                 "username=" + b64(name) + "&password=" + protocol::Md5Hex(password).toLatin1() +
+                     "&token=" + token.toLatin1() + "&logintype=username")
+                .body;
+        return reply.contains("<errid>200</errid>") ? "token=" + token.toLatin1() : QByteArray();
+    };
+
+    // Registration, and names compared without regard to case.
+    const QByteArray registration =
+        "username=" + b64(QStringLiteral("Erin")) +
+        "&password=" + protocol::Md5Hex(QStringLiteral("secret123")).toLatin1() +
+        "&nickname=" + b64(QStringLiteral("艾琳")) + "&truename=" + b64(QStringLiteral("张三")) +
+        "&sex=" + b64(QStringLiteral("女")) +
+        "&face=12&cardid=" + b64(QStringLiteral("11010119900101123X")) +
+        "&question=" + b64(QStringLiteral("我的宠物名字？")) +
+        "&answer=" + b64(QStringLiteral("旺财")) + "&phone=" + b64(QStringLiteral("13800000000")) +
+        "&logintype=0";
+    const WebReply registered = call("POST", "/user/register.php", registration);
+    ASSERT_TRUE(registered.body.startsWith("300|")) << registered.body.toStdString();
+    EXPECT_EQ(call("POST", "/user/register.php", registration).body, "301");
+    EXPECT_EQ(call("POST", "/user/checkuser.php",
+                   "username=" + b64(QStringLiteral("ERIN")) + "&nickname=" + b64("x"))
+                  .body,
+              "301");
+    EXPECT_EQ(call("POST", "/user/checkuser.php",
+                   "username=" + b64(QStringLiteral("fay")) + "&nickname=" + b64("ALICE"))
+                  .body,
+              "303");
+    const QByteArray erin = login(QStringLiteral("erin"), QStringLiteral("secret123"));
+    ASSERT_FALSE(erin.isEmpty());
+    const QByteArray alice = login(QStringLiteral("Alice"), QStringLiteral("velmora"));
+    ASSERT_FALSE(alice.isEmpty());
+
+    // Upserts, autoincrement rows, a friendship accepted twice, the profile edit.
+    for (const char* flee : {"1", "0"})
+        EXPECT_EQ(call("POST", "/user/savesetting.php",
+                       erin + "&setsameip=1&setflee=" + flee + "&setfleenum=7")
+                      .status,
+                  200);
+    EXPECT_EQ(call("POST", "/chat/speak.php", alice + "&roomid=101&text=hello").status, 200);
+    EXPECT_TRUE(call("GET", "/chat/getspeak.php", "roomid=101&gameid=1").status == 200);
+    EXPECT_EQ(call("GET", "/logdrop.php", "drop=1&userid=10001&modefunc=x").status, 200);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(call("POST", "/user/friend.php", erin + "&friendid=10001&accept=1").status, 200);
+    EXPECT_EQ(call("POST", "/user/edit.php",
+                   erin + "&nickname=" + QUrl::toPercentEncoding(QStringLiteral("艾琳2")) +
+                       "&sex=" + QUrl::toPercentEncoding(QStringLiteral("女")) + "&face=3")
+                  .status,
+              200);
+    const QByteArray profiles =
+        call("POST", "/user/userinfo.php",
+             "userid=10001," + registered.body.mid(4).trimmed() + "&" + alice)
+            .body;
+    EXPECT_EQ(profiles.count('\n'), 2) << profiles.toStdString();
+    EXPECT_TRUE(profiles.contains("|1\r\n")) << profiles.toStdString();  // friends
+    EXPECT_TRUE(call("POST", "/game/gamelist.php", alice).body.contains("<usergame>"));
+    EXPECT_EQ(call("POST", "/game/roomlist.php", "rooms=").body.count("<room>"), 3);
+    EXPECT_TRUE(call("GET", "/info/online.php", alice).body.startsWith("all=2"));
+
+    // A recovery: a wrong answer is counted, the right one issues a pending password (stored
+    // twice: the second replaces the first), which then logs in.
+    const QByteArray forget = "username=" + b64(QStringLiteral("erin")) +
+                              "&cardid=" + b64(QStringLiteral("11010119900101123x")) +
+                              "&question=" + b64(QStringLiteral("我的宠物名字？")) +
+                              "&logintype=0&answer=";
+    EXPECT_EQ(call("POST", "/user/forget.php", forget + b64(QStringLiteral("错"))).body, "501");
+    call("POST", "/user/forget.php", forget + b64(QStringLiteral("旺财")));
+    const QByteArray issued =
+        call("POST", "/user/forget.php", forget + b64(QStringLiteral("旺财"))).body;
+    ASSERT_TRUE(issued.startsWith("500|")) << issued.toStdString();
+    EXPECT_FALSE(
+        login(QStringLiteral("erin"), QString::fromLatin1(issued.mid(4).trimmed())).isEmpty());
 }
 
 }  // namespace
