@@ -133,6 +133,18 @@ bool PostgresCluster::start(QString* why) {
     return false;
 }
 
+bool PostgresCluster::restart(QString* why) {
+    QString output;
+    if (run({m_bin + QStringLiteral("/pg_ctl"), QStringLiteral("-D"),
+             m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"), QStringLiteral("fast"),
+             QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
+             QStringLiteral("restart")},
+            true, &output, 90000))
+        return true;
+    *why = QStringLiteral("restart failed: ") + output;
+    return false;
+}
+
 bool PostgresCluster::tryStart(QString* why) {
     m_port = freePort();
     const QString options =

@@ -20,6 +20,8 @@ public:
     // False with the reason in `why`; `unavailable()` then tells whether PostgreSQL (or the
     // Qt Sql driver) is missing here rather than broken.
     bool start(QString* why);
+    // Stops the server (fast: every connection is cut) and starts it again on the same port.
+    bool restart(QString* why);
     bool unavailable() const { return m_unavailable; }
     // "postgresql://velmora:PASSWORD@127.0.0.1:PORT/velmora"
     QString url() const;

@@ -45,7 +45,7 @@ bool RoomServices::start(QString* error) {
         if (error) *error = QStringLiteral("cannot open the database: ") + m_database->errorText();
         return false;
     }
-    QSqlQuery(m_database->db()).exec(sql::lockWait(m_database->driver(), kBusyWaitMs));
+    m_database->runOnEveryConnection(sql::lockWait(m_database->driver(), kBusyWaitMs));
     m_sessionStore = std::make_unique<SessionStore>(*m_database);
     m_users = std::make_unique<UserStore>(*m_database);
     m_games = std::make_unique<GameStore>(*m_database);

@@ -178,6 +178,14 @@ void WebDatabase::openPostgres(const DatabaseLocation& location) {
     }
     // "already exists, skipping" notices of the schema statements at every start are noise.
     QSqlQuery(database).exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    // A dropped connection shows only once a statement fails on it: look once a second.
+    m_check.setInterval(kReconnectMs);
+    QObject::connect(&m_check, &QTimer::timeout, [this] {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isOpen()) QSqlQuery(db).exec(QStringLiteral("SELECT 1"));
+        reconnectIfLost();
+    });
+    m_check.start();
     m_open = createSchema();
 }
 
@@ -190,7 +198,30 @@ WebDatabase::~WebDatabase() {
 }
 
 QSqlDatabase WebDatabase::db() const {
+    if (m_driver == SqlDriver::Postgres && m_open) reconnectIfLost();
     return QSqlDatabase::database(m_connection, false);
+}
+
+void WebDatabase::runOnEveryConnection(const QString& statement) {
+    m_connectionStatements << statement;
+    QSqlQuery(db()).exec(statement);
+}
+
+bool WebDatabase::reconnectIfLost() const {
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+    if (database.isOpen()) return true;
+    if (m_lastReconnect.isValid() && !m_lastReconnect.hasExpired(kReconnectMs)) return false;
+    m_lastReconnect.start();
+    if (!database.open()) {
+        qWarning("velmora: database connection lost, reconnecting failed: %s",
+                 qPrintable(database.lastError().text()));
+        return false;
+    }
+    QSqlQuery query(database);
+    query.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    for (const QString& statement : m_connectionStatements) query.exec(statement);
+    qWarning("velmora: database connection lost and opened again");
+    return true;
 }
 
 QString WebDatabase::defaultFile(const QString& dataFolder) {

@@ -5,8 +5,11 @@
 // database: each object holds its own named connection. A connection belongs to the thread
 // that opened it.
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include "server/web/sqldialect.h"
 
@@ -33,6 +36,15 @@ public:
     // reader of the file cannot use it as a token.
     static QString tokenHash(const QString& token);
 
+    // PostgreSQL: a connection the server dropped (a restart, a network cut) is opened again,
+    // at most once a second: when a statement is about to be prepared on it, and by a check
+    // once a second while the owning thread runs its event loop. Statements sent before it is
+    // back fail as any refused statement does.
+    static constexpr int kReconnectMs = 1000;
+    bool reconnectIfLost() const;
+    // Runs `statement` now and again on every reconnection (a setting of the connection).
+    void runOnEveryConnection(const QString& statement);
+
 private:
     void openSqlite(const QString& filePath);
     void openPostgres(const DatabaseLocation& location);
@@ -44,6 +56,9 @@ private:
     QString m_connection;
     bool m_open = false;
     QString m_error;
+    QStringList m_connectionStatements;
+    mutable QElapsedTimer m_lastReconnect;
+    QTimer m_check;
 };
 
 }  // namespace velmora::server

@@ -1,6 +1,6 @@
 // Scale-out: the web service and two room server processes on one PostgreSQL database. A
 // score report accepted by either room server reaches the accounts, and the web service's
-// profile answer reports the sum of both games.
+// profile answer reports the sum of both games, across a restart of the database server.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -91,8 +91,13 @@ void playOneGame(quint16 port, qint32 room, int table, const std::vector<qint64>
     std::vector<std::unique_ptr<RoomLineClient>> clients;
     for (size_t i = 0; i < players.size(); ++i) {
         const SessionInfo& s = sessions[size_t(players[i] - 10001)];
-        auto c = std::make_unique<RoomLineClient>(port, s.token, players[i], s.encodeKey);
-        ASSERT_TRUE(c->login()) << players[i];
+        // Right after the database restarted, a room server's first look at the session may
+        // fail (its connection is opened again within a second): log in again then.
+        std::unique_ptr<RoomLineClient> c;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            c = std::make_unique<RoomLineClient>(port, s.token, players[i], s.encodeKey);
+            return c->login();
+        })) << players[i];
         c->request(11, QStringLiteral("roomid=%1").arg(room));
         ASSERT_TRUE(c->waitFor(11, true).has_value());
         c->request(13,
@@ -168,6 +173,9 @@ TEST(ScaleOut, TwoRoomServerProcessesAndTheWebServiceShareOnePostgresDatabase) {
     playOneGame(ports[0], 101, 1, {10001, 10002, 10003}, sessions,
                 QStringLiteral("masterid=10001&playerid1=10001&point1=2&playerid2=10002&point2=-1&"
                                "playerid3=10003&point3=-1"));
+    // The database restarts between the games: every process opens its connection again, and
+    // the first game's results, if not written yet, are written then.
+    ASSERT_TRUE(postgres.restart(&why)) << why.toStdString();
     playOneGame(ports[1], 103, 2, {10004, 10002, 10003}, sessions,
                 QStringLiteral("masterid=10004&playerid1=10004&point1=4&playerid2=10002&point2=-2&"
                                "playerid3=10003&point3=-2"));
