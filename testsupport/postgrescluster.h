@@ -34,7 +34,8 @@ private:
     bool run(const QStringList& command, bool asServerUser, QString* output, int timeoutMs);
     bool tryStart(QString* why);
 
-    QTemporaryDir m_dir;
+    // Under /tmp, whatever TMPDIR says: the server user must be able to reach it.
+    QTemporaryDir m_dir{QStringLiteral("/tmp/velmora-pg-XXXXXX")};
     QString m_bin;
     QString m_serverUser;  // "nobody" when running as root, else empty
     quint16 m_port = 0;

@@ -84,6 +84,22 @@ TEST_F(ServerAppTest, RoomsArgumentTakesAnIpv4AddressAndPort) {
     }
 }
 
+TEST_F(ServerAppTest, DatabaseArgumentTakesAPostgresAddressOnly) {
+    QString error;
+    const QString url = QStringLiteral("postgresql://velmora:secret@10.0.0.5:5433/velmora");
+    const auto options = ParseServerArguments({"--database", url}, &error);
+    ASSERT_TRUE(options.has_value()) << error.toStdString();
+    EXPECT_EQ(options->database, url);
+    EXPECT_TRUE(ParseServerArguments({}, &error)->database.isEmpty());
+    for (const QStringList& bad :
+         {QStringList{"--database"}, QStringList{"--database", "/var/lib/velmora/web.sqlite"},
+          QStringList{"--database", "postgresql://u:p@h:99999/d"}}) {
+        error.clear();
+        EXPECT_FALSE(ParseServerArguments(bad, &error).has_value()) << bad.join(' ').toStdString();
+        EXPECT_TRUE(error.startsWith("--database")) << error.toStdString();
+    }
+}
+
 TEST_F(ServerAppTest, ARoomPortThatCannotBeBoundFailsTheStart) {
     QTcpServer holder;
     ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
