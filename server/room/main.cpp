@@ -1,9 +1,11 @@
 // velmora-roomserver: the room servers alone, against the web service's database.
 //
-//     velmora-roomserver [--data DIR] [--listen HOST:PORT]
+//     velmora-roomserver [--data DIR | --database postgresql://USER:PASSWORD@HOST:PORT/DBNAME]
+//                        [--listen HOST:PORT]
 //
 // Without --listen it serves every address the database's rooms name; with it only that one,
-// so that several processes (or machines sharing the database file) split the rooms.
+// so that several processes split the rooms: on one machine over the data folder's SQLite
+// file, on many machines over one PostgreSQL database.
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -11,12 +13,14 @@
 
 #include "server/room/roomserverhost.h"
 #include "server/room/roomservices.h"
+#include "server/web/sqldialect.h"
 
 using namespace velmora::server;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString dataFolder;
+    QString database;
     QString onlyHost;
     quint16 onlyPort = 0;
     const QStringList args = app.arguments().mid(1);
@@ -25,6 +29,13 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < args.size();
         if (a == QLatin1String("--data") && hasValue) {
             dataFolder = args[++i];
+        } else if (a == QLatin1String("--database") && hasValue) {
+            database = args[++i];
+            QString why;
+            if (!DatabaseLocation::parse(database, &why)) {
+                std::fprintf(stderr, "bad --database: %s\n", qPrintable(why));
+                return 2;
+            }
         } else if (a == QLatin1String("--listen") && hasValue) {
             const QString value = args[++i];
             const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
@@ -37,7 +48,9 @@ int main(int argc, char** argv) {
             onlyHost = value.left(colon);
             onlyPort = static_cast<quint16>(port);
         } else {
-            std::fprintf(stderr, "usage: velmora-roomserver [--data DIR] [--listen HOST:PORT]\n");
+            std::fprintf(stderr,
+                         "usage: velmora-roomserver [--data DIR | --database "
+                         "postgresql://USER:PASSWORD@HOST:PORT/DBNAME] [--listen HOST:PORT]\n");
             return 2;
         }
     }
@@ -46,6 +59,7 @@ int main(int argc, char** argv) {
                      QStringLiteral("/Velmora");
 
     RoomServices services(dataFolder);
+    services.setDatabase(database);
     if (onlyPort != 0) services.restrictTo(onlyHost, onlyPort);
     QString error;
     if (!services.start(&error)) {

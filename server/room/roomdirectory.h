@@ -19,6 +19,10 @@ struct RoomInfo {
     int seatCount = 3;
     bool grab = false;    // the room plays with a grab phase (carried to the plug-in)
     qint64 roomGold = 0;  // coins a player needs to enter ("roomgold")
+    // What a score report's point and gold changes are multiplied by ("pointmultiple",
+    // "goldmultiple"; 0: the room keeps no points, or plays without coins).
+    qint32 pointMultiple = 1;
+    qint32 goldMultiple = 1;
     bool chatEnabled = true;
     bool watchEnabled = true;
 };

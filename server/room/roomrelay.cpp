@@ -6,6 +6,9 @@
 #include "protocol/publicfunc.h"
 #include "protocol/roommessages.h"
 #include "server/room/roomservercore.h"
+#include "server/room/scoresettlement.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcRoomServer)
 
 Q_DECLARE_LOGGING_CATEGORY(lcRoomServer)
 
@@ -24,6 +27,23 @@ bool isHexText(const QString& text) {
             return false;
     }
     return true;
+}
+
+// The suffix of the report's "playerid<suffix>" item naming `userId` (the report names each
+// player once).
+QString reportSuffix(const QString& list, qint64 userId) {
+    for (const QString& item : list.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq < 8 || !item.startsWith(QLatin1String("playerid"), Qt::CaseInsensitive)) continue;
+        bool ok = false;
+        if (item.mid(eq + 1).toLongLong(&ok) == userId && ok) return item.mid(8, eq - 8).toLower();
+    }
+    return QString();
+}
+
+bool isPlainNumber(const QString& text) {
+    if (text.isEmpty() || text.size() > 18) return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
 bool isScoreChange(const QString& text) {
@@ -201,20 +221,61 @@ void RoomServerCore::reportScores(const Request& r) {
     }
     if (pointSum != 0) return refuse(err::kMalformedBody, "the point changes do not sum to zero");
     table.lastScores = list;
-    // Win, loss or draw follows the sign of point + gold.
-    table.scoresRecorded = true;
-    for (const Entry& e : entries) {
-        Member& player = m_members.at(e.userId);
-        player.profile.point += e.point;
-        player.profile.gold += e.gold;
-        const qint64 sum = e.point + e.gold;
-        recordResult(
-            {e.userId, e.point, e.gold, sum > 0 ? 1 : 0, sum < 0 ? 1 : 0, sum == 0 ? 1 : 0, 0});
+    settleScores(r, room, table, list, [&] {
+        std::vector<ReportedScore> reported;
+        for (const Entry& e : entries) {
+            ReportedScore score;
+            score.userId = e.userId;
+            score.point = e.point;
+            score.gold = e.gold;
+            reported.push_back(score);
+        }
+        return reported;
+    }());
+}
+
+// An accepted report: the room's multiples and the coin rule (scoresettlement.h) give the
+// changes applied, and those are what the members, the accounts, the reply and the broadcast
+// get. Win, loss or draw follows the sign of the reported point + gold.
+void RoomServerCore::settleScores(const Request& r, Room& room, Table& table, const QString& list,
+                                  std::vector<ReportedScore> reported) {
+    for (ReportedScore& e : reported) {
+        const QString suffix = reportSuffix(list, e.userId);
+        e.goldGiven = !BodyValue(list, QStringLiteral("gold") + suffix).isEmpty();
+        e.prop = BodyValue(list, QStringLiteral("prop") + suffix);
+        if (!isPlainNumber(e.prop)) e.prop.clear();
+        const Member& player = m_members.at(e.userId);
+        e.holdingPoint = player.profile.point;
+        e.holdingGold = player.profile.gold;
     }
-    reply(r, QStringLiteral("tableid=%1&msg=").arg(m->table) + msg);
+    const std::vector<SettledScore> settled =
+        SettleScores(reported, room.info.pointMultiple, room.info.goldMultiple);
+    table.scoresRecorded = true;
+    for (size_t i = 0; i < settled.size(); ++i) {
+        const SettledScore& s = settled[i];
+        Member& player = m_members.at(s.userId);
+        player.profile.point += s.point;
+        player.profile.gold += s.gold;
+        // The connection's copy is what the player brings into the next room it enters.
+        if (const auto c = m_connections.find(player.conn); c != m_connections.end()) {
+            c->second.profile.point = player.profile.point;
+            c->second.profile.gold = player.profile.gold;
+        }
+        if (s.goldCut)
+            qCInfo(lcRoomServer) << "room" << room.info.id << "player" << s.userId
+                                 << "coin change cut to" << s.gold;
+        const ReportedScore& e = reported[i];
+        const qint64 sum = e.point + (e.goldGiven ? e.gold : e.point);
+        recordResult(
+            {s.userId, s.point, s.gold, sum > 0 ? 1 : 0, sum < 0 ? 1 : 0, sum == 0 ? 1 : 0, 0});
+    }
+    table.lastScores = SettledScoreList(r.conn->userId, settled);
+    const QString msg = protocol::UrlEncodeText(table.lastScores);
+    const int number = static_cast<int>(&table - room.tables.data()) + 1;
+    reply(r, QStringLiteral("tableid=%1&msg=").arg(number) + msg);
     broadcastTable(
         room, table, r.conn->userId, cmd::kScores,
-        QStringLiteral("playerid=%1&tableid=%2&msg=").arg(r.conn->userId).arg(m->table) + msg);
+        QStringLiteral("playerid=%1&tableid=%2&msg=").arg(r.conn->userId).arg(number) + msg);
 }
 
 // 43 and 44: the game host's backup of the table state, kept until the next game starts or

@@ -19,6 +19,7 @@
 #include "server/room/repeatlimiter.h"
 #include "server/room/roomdirectory.h"
 #include "server/room/roomprotocol.h"
+#include "server/room/scoresettlement.h"
 #include "server/room/sessiondirectory.h"
 
 namespace velmora::server {
@@ -220,6 +221,8 @@ private:
     void invite(const Request& r);
     void relayGameData(const Request& r);
     void reportScores(const Request& r);
+    void settleScores(const Request& r, Room& room, Table& table, const QString& list,
+                      std::vector<ReportedScore> reported);
     void keepGameData(const Request& r);
     void askGameData(const Request& r);
 

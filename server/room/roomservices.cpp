@@ -34,12 +34,18 @@ void RoomServices::moveTo(const QString& host, quint16 port) {
 }
 
 bool RoomServices::start(QString* error) {
-    m_database = std::make_unique<WebDatabase>(WebDatabase::defaultFile(m_dataFolder));
+    QString locationError;
+    const auto location = DatabaseLocation::resolve(m_dataFolder, m_databaseUrl, &locationError);
+    if (!location) {
+        if (error) *error = locationError;
+        return false;
+    }
+    m_database = std::make_unique<WebDatabase>(*location);
     if (!m_database->isOpen()) {
         if (error) *error = QStringLiteral("cannot open the database: ") + m_database->errorText();
         return false;
     }
-    QSqlQuery(m_database->db()).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(kBusyWaitMs));
+    m_database->runOnEveryConnection(sql::lockWait(m_database->driver(), kBusyWaitMs));
     m_sessionStore = std::make_unique<SessionStore>(*m_database);
     m_users = std::make_unique<UserStore>(*m_database);
     m_games = std::make_unique<GameStore>(*m_database);

@@ -26,6 +26,9 @@ public:
     explicit RoomServices(const QString& dataFolder);
     ~RoomServices();
 
+    // A PostgreSQL database in place of the data folder's web.sqlite (sqldialect.h); before
+    // start().
+    void setDatabase(const QString& url) { m_databaseUrl = url; }
     // Only this address (a room server run alone on one machine); before start().
     void restrictTo(const QString& host, quint16 port);
     // Moves the room servers (see RoomServerHost::moveTo) and records their new addresses in
@@ -50,6 +53,7 @@ private:
     void writePending();
 
     QString m_dataFolder;
+    QString m_databaseUrl;
     QString m_onlyHost;
     quint16 m_onlyPort = 0;
     bool m_move = false;

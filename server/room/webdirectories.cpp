@@ -34,6 +34,10 @@ RoomInfo roomFromFields(const ListFields& fields) {
             r.maxMembers = std::min(value.toInt(), 300);
         else if (name == QLatin1String("roomgold"))
             r.roomGold = std::max(value.toLongLong(), qint64(0));
+        else if (name == QLatin1String("pointmultiple"))
+            r.pointMultiple = std::max(value.toInt(), 0);
+        else if (name == QLatin1String("goldmultiple"))
+            r.goldMultiple = std::max(value.toInt(), 0);
         else if (name == QLatin1String("enabledchat"))
             r.chatEnabled = flag(value);
         else if (name == QLatin1String("enabledlook"))

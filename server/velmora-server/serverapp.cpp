@@ -46,6 +46,17 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
                 return std::nullopt;
             }
             options.dataFolder = *value;
+        } else if (arg == QLatin1String("--database")) {
+            const auto value = next();
+            QString why;
+            if (!value || !DatabaseLocation::parse(*value, &why)) {
+                *error =
+                    QStringLiteral("--database: ") +
+                    (value ? why
+                           : QStringLiteral("needs postgresql://USER:PASSWORD@HOST:PORT/DBNAME"));
+                return std::nullopt;
+            }
+            options.database = *value;
         } else if (arg == QLatin1String("--web")) {
             const auto value = next();
             if (!value || !ParseListenAddress(*value, &options.webHost, &options.webPort)) {
@@ -119,6 +130,7 @@ quint64 RaiseDescriptorLimit() {
 bool ServerApp::start(QString* error) {
     WebServiceConfig config;
     config.dataFolder = m_options.dataFolder;
+    config.database = m_options.database;
     config.host = m_options.webHost;
     config.port = m_options.webPort;
     config.demo = m_options.demo;
@@ -142,6 +154,7 @@ bool ServerApp::start(QString* error) {
     // has created and seeded it). A room server that cannot listen is an error: the hall would
     // find rooms in the list that nobody serves, or another program's room server.
     m_rooms = std::make_unique<RoomServices>(m_options.dataFolder);
+    m_rooms->setDatabase(m_options.database);
     if (m_options.moveRooms) m_rooms->moveTo(m_options.roomsHost.toString(), m_options.roomsPort);
     QString roomError;
     if (!m_rooms->start(&roomError)) {
@@ -161,6 +174,7 @@ bool ServerApp::start(QString* error) {
 void ServerApp::startVideo() {
     if (!m_options.video) return;
     m_video = std::make_unique<VideoServices>(m_options.dataFolder, m_options.videoConfig);
+    m_video->setDatabase(m_options.database);
     if (!m_video->start(&m_videoWarning)) m_video.reset();
 }
 
@@ -170,7 +184,8 @@ int RunServer(int argc, char** argv) {
     const auto options = ParseServerArguments(app.arguments().mid(1), &error);
     if (!options) {
         std::fprintf(stderr,
-                     "velmora-server: %s\nusage: velmora-server --data DIR [--web HOST:PORT] "
+                     "velmora-server: %s\nusage: velmora-server --data DIR"
+                     " [--database postgresql://USER:PASSWORD@HOST:PORT/DBNAME] [--web HOST:PORT] "
                      "[--rooms HOST:PORT] [--demo] [--no-rooms]"
                      " [--video HOST:PORT] [--no-video] [--video-trace] [--video-impair RATES]\n",
                      qPrintable(error));
@@ -185,7 +200,10 @@ int RunServer(int argc, char** argv) {
         return 1;
     }
     std::printf("velmora-server: web service on %s (data %s)\n",
-                qPrintable(server.web()->baseUrl()), qPrintable(options->dataFolder));
+                qPrintable(server.web()->baseUrl()),
+                qPrintable(options->database.isEmpty()
+                               ? options->dataFolder
+                               : DatabaseLocation::parse(options->database, nullptr)->describe()));
     if (server.rooms() != nullptr && server.rooms()->host() != nullptr)
         for (RoomTcpServer* room : server.rooms()->host()->servers())
             std::printf("velmora-server: room server on %s:%u\n", qPrintable(room->core().host()),

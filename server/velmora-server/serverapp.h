@@ -2,7 +2,8 @@
 // The velmora-server program as a library: command line, start of the stand-in services in one
 // process. The web service is here; the room and video servers join through startServices().
 //
-//     velmora-server --data DIR [--web HOST:PORT] [--rooms HOST:PORT] [--demo] [--no-rooms]
+//     velmora-server --data DIR [--database postgresql://USER:PASSWORD@HOST:PORT/DBNAME]
+//                    [--web HOST:PORT] [--rooms HOST:PORT] [--demo] [--no-rooms]
 //                    [--video HOST:PORT] [--no-video] [--video-trace] [--video-impair RATES]
 
 #include <QString>
@@ -19,6 +20,8 @@ namespace velmora::server {
 
 struct ServerOptions {
     QString dataFolder;
+    // --database: the shared state in PostgreSQL instead of DIR/web.sqlite (empty: SQLite).
+    QString database;
     QHostAddress webHost = QHostAddress::LocalHost;
     quint16 webPort = 18080;
     bool demo = false;

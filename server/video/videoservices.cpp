@@ -13,7 +13,13 @@ VideoServices::VideoServices(const QString& dataFolder, VideoHostConfig config)
 VideoServices::~VideoServices() = default;
 
 bool VideoServices::start(QString* error) {
-    m_database = std::make_unique<WebDatabase>(WebDatabase::defaultFile(m_dataFolder));
+    QString locationError;
+    const auto location = DatabaseLocation::resolve(m_dataFolder, m_databaseUrl, &locationError);
+    if (!location) {
+        if (error) *error = QStringLiteral("video server: ") + locationError;
+        return false;
+    }
+    m_database = std::make_unique<WebDatabase>(*location);
     if (!m_database->isOpen()) {
         if (error)
             *error = QStringLiteral("video server: cannot open the database: ") +

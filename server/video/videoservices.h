@@ -18,11 +18,14 @@ class VideoServices {
 public:
     VideoServices(const QString& dataFolder, VideoHostConfig config);
     ~VideoServices();
+    // A PostgreSQL database in place of the data folder's web.sqlite; before start().
+    void setDatabase(const QString& url) { m_databaseUrl = url; }
     bool start(QString* error);
     VideoServerHost* host() { return m_host.get(); }
 
 private:
     QString m_dataFolder;
+    QString m_databaseUrl;
     VideoHostConfig m_config;
     std::unique_ptr<WebDatabase> m_database;
     std::unique_ptr<SessionStore> m_sessions;

@@ -162,7 +162,7 @@ WebReply WebService::friendPage(const WebRequest& request) {
              {std::pair{session->userId, other->id}, std::pair{other->id, session->userId}}) {
             QSqlQuery q(m_database->db());
             q.prepare(
-                QStringLiteral("INSERT OR IGNORE INTO friends (user_id, friend_id) VALUES (?, ?)"));
+                sql::insertIgnore(QStringLiteral("friends"), QStringLiteral("user_id, friend_id")));
             q.addBindValue(QVariant::fromValue(a));
             q.addBindValue(QVariant::fromValue(b));
             if (!q.exec()) return WebReply::error(500, "cannot store the friendship");

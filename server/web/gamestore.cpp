@@ -98,9 +98,8 @@ bool GameStore::putCategory(const CategoryRecord& r) {
         }
     }
     QSqlQuery q(m_database.db());
-    q.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO categories (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(QLatin1String(kCategoryColumns)));
+    q.prepare(sql::upsert(QStringLiteral("categories"), QLatin1String(kCategoryColumns),
+                          QStringLiteral("id")));
     for (const QVariant& v :
          {QVariant(r.id), QVariant(r.pid), QVariant(r.sort), QVariant(notNull(r.title)),
           QVariant(r.icon), QVariant(r.showonline ? 1 : 0), QVariant(r.expanded ? 1 : 0),
@@ -124,9 +123,8 @@ bool GameStore::putGame(const GameRecord& r) {
         !validText(r.downloadxml, 512))
         return refuse("game", r.id, "a text field is empty, too long or holds control characters");
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO games (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                             " ?, ?, ?, ?, ?, ?)")
-                  .arg(QLatin1String(kGameColumns)));
+    q.prepare(
+        sql::upsert(QStringLiteral("games"), QLatin1String(kGameColumns), QStringLiteral("id")));
     for (const QVariant& v :
          {QVariant(r.id), QVariant(r.fid), QVariant(r.sort), QVariant(notNull(r.title)),
           QVariant(r.icon), QVariant(notNull(r.gametype)), QVariant(notNull(r.helpurl)),
@@ -182,9 +180,8 @@ bool GameStore::putRoom(const RoomRecord& r) {
     QStringList columns = kRoomElements + kRoomOptional;
     columns << QStringLiteral("sort");
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO rooms (%1) VALUES (%2)")
-                  .arg(columns.join(QLatin1String(", ")),
-                       QStringList(columns.size(), QStringLiteral("?")).join(QLatin1String(", "))));
+    q.prepare(sql::upsert(QStringLiteral("rooms"), columns.join(QLatin1String(", ")),
+                          QStringLiteral("id")));
     for (const QVariant& v : values)
         q.addBindValue(v.typeId() == QMetaType::QString ? QVariant(notNull(v.toString())) : v);
     q.addBindValue(r.sort);
@@ -326,8 +323,8 @@ std::optional<GameRecord> GameStore::findGame(qint32 id) const {
 bool GameStore::setRoomOnline(qint32 roomId, qint64 count) {
     if (count < 0) return false;
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral(
-        "INSERT OR REPLACE INTO room_online (room_id, count, updated) VALUES (?, ?, ?)"));
+    q.prepare(sql::upsert(QStringLiteral("room_online"), QStringLiteral("room_id, count, updated"),
+                          QStringLiteral("room_id")));
     q.addBindValue(roomId);
     q.addBindValue(QVariant::fromValue(count));
     q.addBindValue(QVariant::fromValue(now()));
@@ -413,8 +410,8 @@ int GameStore::moveRoomServers(const QList<ServerMove>& moves) {
 bool GameStore::recordPlayed(qint64 userId, qint32 gameId) {
     if (userId <= 0 || !gameExists(gameId)) return false;
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral(
-        "INSERT OR REPLACE INTO user_games (user_id, game_id, played) VALUES (?, ?, ?)"));
+    q.prepare(sql::upsert(QStringLiteral("user_games"), QStringLiteral("user_id, game_id, played"),
+                          QStringLiteral("user_id, game_id")));
     q.addBindValue(QVariant::fromValue(userId));
     q.addBindValue(gameId);
     q.addBindValue(QVariant::fromValue(now()));

@@ -21,17 +21,28 @@ bool PlayerStatsStore::apply(const std::vector<SeenAddress>& addresses,
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QSqlQuery seen(db);
     seen.prepare(QStringLiteral(
-        "INSERT INTO player_stats (user_id, address, seen) SELECT id, ?, ? FROM users WHERE id = ?"
+        "INSERT INTO player_stats (user_id, address, seen)"
+        " SELECT id, CAST(? AS TEXT), CAST(? AS BIGINT) FROM users WHERE id = ?"
         " ON CONFLICT(user_id) DO UPDATE SET address = excluded.address, seen = excluded.seen"));
     QSqlQuery counters(db);
     counters.prepare(
         QStringLiteral("INSERT INTO player_stats (user_id, point, wins, losses, draws, flees)"
-                       " SELECT id, ?, ?, ?, ?, ? FROM users WHERE id = ?"
-                       " ON CONFLICT(user_id) DO UPDATE SET point = point + excluded.point,"
-                       " wins = wins + excluded.wins, losses = losses + excluded.losses,"
-                       " draws = draws + excluded.draws, flees = flees + excluded.flees"));
+                       " SELECT id, CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT),"
+                       " CAST(? AS BIGINT), CAST(? AS BIGINT) FROM users WHERE id = ?"
+                       " ON CONFLICT(user_id) DO UPDATE SET"
+                       " point = player_stats.point + excluded.point,"
+                       " wins = player_stats.wins + excluded.wins,"
+                       " losses = player_stats.losses + excluded.losses,"
+                       " draws = player_stats.draws + excluded.draws,"
+                       " flees = player_stats.flees + excluded.flees"));
+    // The room server never takes more coins than a player has (scoresettlement.h); should its
+    // view be behind the account (another process changed it), the account still stops at
+    // zero, and the log says so.
     QSqlQuery gold(db);
-    gold.prepare(QStringLiteral("UPDATE users SET money = money + ? WHERE id = ?"));
+    gold.prepare(QStringLiteral(
+        "UPDATE users SET money = CASE WHEN money + ? < 0 THEN 0 ELSE money + ? END WHERE id = ?"));
+    QSqlQuery holding(db);
+    holding.prepare(QStringLiteral("SELECT money FROM users WHERE id = ?"));
     bool ok = true;
     for (const SeenAddress& a : addresses) {
         seen.addBindValue(a.address);
@@ -47,7 +58,15 @@ bool PlayerStatsStore::apply(const std::vector<SeenAddress>& addresses,
         counters.addBindValue(c.flees);
         counters.addBindValue(QVariant::fromValue(c.userId));
         ok = ok && counters.exec();
+        if (c.gold < 0) {
+            holding.addBindValue(QVariant::fromValue(c.userId));
+            if (holding.exec() && holding.next() && holding.value(0).toLongLong() + c.gold < 0)
+                qCWarning(lcPlayerStats) << "player" << c.userId << "has" << holding.value(0)
+                                         << "coins, not" << -c.gold << "; the account stops at 0";
+            holding.finish();
+        }
         if (c.gold != 0) {
+            gold.addBindValue(QVariant::fromValue(c.gold));
             gold.addBindValue(QVariant::fromValue(c.gold));
             gold.addBindValue(QVariant::fromValue(c.userId));
             ok = ok && gold.exec();

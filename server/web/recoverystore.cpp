@@ -40,10 +40,9 @@ bool RecoveryStore::storeRecovery(qint64 userId, const QString& phone, const QSt
                                   const PasswordHash& secret) {
     const bool usable = !secret.hash.isEmpty();
     QSqlQuery q(m_database.db());
-    q.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO user_recovery"
-                       " (user_id, phone, question, salt, hash, iterations)"
-                       " VALUES (?, ?, ?, ?, ?, ?)"));
+    q.prepare(sql::upsert(QStringLiteral("user_recovery"),
+                          QStringLiteral("user_id, phone, question, salt, hash, iterations"),
+                          QStringLiteral("user_id")));
     q.addBindValue(QVariant::fromValue(userId));
     q.addBindValue(phone.isNull() ? QStringLiteral("") : phone);
     q.addBindValue(usable ? question.trimmed() : QStringLiteral(""));
@@ -115,9 +114,9 @@ std::optional<QString> RecoveryStore::issuePassword(qint64 userId, int iteration
     }
     const PasswordHash hash = HashPassword(protocol::Md5Hex(password).toLatin1(), iterations);
     QSqlQuery q(m_database.db());
-    q.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO pending_passwords"
-                       " (user_id, salt, hash, iterations, created) VALUES (?, ?, ?, ?, ?)"));
+    q.prepare(sql::upsert(QStringLiteral("pending_passwords"),
+                          QStringLiteral("user_id, salt, hash, iterations, created"),
+                          QStringLiteral("user_id")));
     q.addBindValue(QVariant::fromValue(userId));
     q.addBindValue(hash.salt);
     q.addBindValue(hash.hash);

@@ -199,9 +199,9 @@ WebReply WebService::saveSetting(const WebRequest& request) {
     const auto session = m_sessions->find(QString::fromLatin1(*token));
     if (!session || session->userId == 0) return WebReply::error(403, "Error");
     QSqlQuery q(m_database->db());
-    q.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO settings (user_id, sameip, flee, fleenum, updated)"
-                       " VALUES (?, ?, ?, ?, ?)"));
+    q.prepare(sql::upsert(QStringLiteral("settings"),
+                          QStringLiteral("user_id, sameip, flee, fleenum, updated"),
+                          QStringLiteral("user_id")));
     q.addBindValue(QVariant::fromValue(session->userId));
     q.addBindValue(QVariant::fromValue(*sameIpValue));
     q.addBindValue(QVariant::fromValue(*fleeValue));

@@ -36,27 +36,27 @@ UserRecord readRecord(const QSqlQuery& q) {
 
 }  // namespace
 
-std::optional<UserRecord> UserStore::findBy(const char* where, const QVariant& value) const {
+std::optional<UserRecord> UserStore::findBy(const QString& where, const QVariant& value) const {
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("SELECT %1 FROM users WHERE %2 = ?")
-                  .arg(QLatin1String(kColumns), QLatin1String(where)));
+    q.prepare(QStringLiteral("SELECT %1 FROM users WHERE %2").arg(QLatin1String(kColumns), where));
     q.addBindValue(value);
     if (!q.exec() || !q.next()) return std::nullopt;
     return readRecord(q);
 }
 
 std::optional<UserRecord> UserStore::findById(qint64 id) const {
-    return findBy("id", QVariant::fromValue(id));
+    return findBy(QStringLiteral("id = ?"), QVariant::fromValue(id));
 }
 
 std::optional<UserRecord> UserStore::findByName(const QString& username) const {
-    return findBy("username", username);
+    return findBy(sql::caselessEquals(m_database.driver(), QStringLiteral("username")), username);
 }
 
 std::optional<UserRecord> UserStore::findByNickname(const QString& nickname) const {
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("SELECT %1 FROM users WHERE nickname = ? COLLATE NOCASE LIMIT 1")
-                  .arg(QLatin1String(kColumns)));
+    q.prepare(QStringLiteral("SELECT %1 FROM users WHERE %2 LIMIT 1")
+                  .arg(QLatin1String(kColumns),
+                       sql::caselessEquals(m_database.driver(), QStringLiteral("nickname"))));
     q.addBindValue(nickname);
     if (!q.exec() || !q.next()) return std::nullopt;
     return readRecord(q);

@@ -52,7 +52,7 @@ public:
     static constexpr qint64 kFirstUserId = 10001;
 
 private:
-    std::optional<UserRecord> findBy(const char* where, const QVariant& value) const;
+    std::optional<UserRecord> findBy(const QString& where, const QVariant& value) const;
 
     WebDatabase& m_database;
 };

@@ -129,8 +129,19 @@ void restrictAccess(const QString& filePath) {
 
 }  // namespace
 
-WebDatabase::WebDatabase(const QString& filePath)
-    : m_path(filePath), m_connection(nextConnectionName()) {
+WebDatabase::WebDatabase(const QString& filePath) : m_connection(nextConnectionName()) {
+    openSqlite(filePath);
+}
+
+WebDatabase::WebDatabase(const DatabaseLocation& location) : m_connection(nextConnectionName()) {
+    if (location.driver == SqlDriver::Postgres)
+        openPostgres(location);
+    else
+        openSqlite(location.filePath);
+}
+
+void WebDatabase::openSqlite(const QString& filePath) {
+    m_path = filePath;
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     restrictAccess(filePath);
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
@@ -143,6 +154,41 @@ WebDatabase::WebDatabase(const QString& filePath)
     m_open = createSchema();
 }
 
+void WebDatabase::openPostgres(const DatabaseLocation& location) {
+    m_driver = SqlDriver::Postgres;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        // addDatabase is still called, so that the destructor finds a connection to remove.
+        QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+        m_error =
+            QStringLiteral("Qt Sql has no PostgreSQL driver here (Debian package libqt6sql6-psql)");
+        return;
+    }
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    database.setHostName(location.host);
+    database.setPort(location.port);
+    database.setUserName(location.user);
+    database.setPassword(location.password);
+    database.setDatabaseName(location.name);
+    QString options = QStringLiteral("connect_timeout=10");
+    if (!location.options.isEmpty()) options += QLatin1Char(';') + location.options;
+    database.setConnectOptions(options);
+    if (!database.open()) {
+        m_error = location.describe() + QStringLiteral(": ") + database.lastError().text();
+        return;
+    }
+    // "already exists, skipping" notices of the schema statements at every start are noise.
+    QSqlQuery(database).exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    // A dropped connection shows only once a statement fails on it: look once a second.
+    m_check.setInterval(kReconnectMs);
+    QObject::connect(&m_check, &QTimer::timeout, [this] {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isOpen()) QSqlQuery(db).exec(QStringLiteral("SELECT 1"));
+        reconnectIfLost();
+    });
+    m_check.start();
+    m_open = createSchema();
+}
+
 WebDatabase::~WebDatabase() {
     {
         QSqlDatabase database = QSqlDatabase::database(m_connection, false);
@@ -152,7 +198,30 @@ WebDatabase::~WebDatabase() {
 }
 
 QSqlDatabase WebDatabase::db() const {
+    if (m_driver == SqlDriver::Postgres && m_open) reconnectIfLost();
     return QSqlDatabase::database(m_connection, false);
+}
+
+void WebDatabase::runOnEveryConnection(const QString& statement) {
+    m_connectionStatements << statement;
+    QSqlQuery(db()).exec(statement);
+}
+
+bool WebDatabase::reconnectIfLost() const {
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+    if (database.isOpen()) return true;
+    if (m_lastReconnect.isValid() && !m_lastReconnect.hasExpired(kReconnectMs)) return false;
+    m_lastReconnect.start();
+    if (!database.open()) {
+        qWarning("velmora: database connection lost, reconnecting failed: %s",
+                 qPrintable(database.lastError().text()));
+        return false;
+    }
+    QSqlQuery query(database);
+    query.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    for (const QString& statement : m_connectionStatements) query.exec(statement);
+    qWarning("velmora: database connection lost and opened again");
+    return true;
 }
 
 QString WebDatabase::defaultFile(const QString& dataFolder) {
@@ -160,18 +229,44 @@ QString WebDatabase::defaultFile(const QString& dataFolder) {
 }
 
 bool WebDatabase::createSchema() {
-    QSqlQuery query(db());
-    for (const char* statement : kSchema) {
-        if (!query.exec(QString::fromLatin1(statement))) {
+    QSqlDatabase database = db();
+    QSqlQuery query(database);
+    // Several processes may start on one new PostgreSQL database at once: one of them creates
+    // the tables while the others wait (SQLite serialises the writers by itself).
+    const bool postgres = m_driver == SqlDriver::Postgres;
+    if (postgres && (!database.transaction() ||
+                     !query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7160419)")))) {
+        m_error = database.lastError().text() + query.lastError().text();
+        return false;
+    }
+    QStringList statements;
+    for (const char* statement : kSchema)
+        statements << sql::schemaStatement(m_driver, QString::fromLatin1(statement));
+    statements << sql::extraSchema(m_driver);
+    for (const QString& statement : statements) {
+        if (statement.isEmpty()) continue;
+        if (!query.exec(statement)) {
             m_error = query.lastError().text();
+            if (postgres) database.rollback();
             return false;
         }
     }
     // Columns added after the first release: added to older files, refused (and ignored) when
     // the file has them already. The address of the last web request of a session is what the
     // video server checks the plug-in's password-less login against.
-    query.exec(
+    const QString addAddress = sql::schemaStatement(
+        m_driver,
         QStringLiteral("ALTER TABLE sessions ADD COLUMN last_address TEXT NOT NULL DEFAULT ''"));
+    if (postgres) {
+        if (!query.exec(addAddress) || !database.commit()) {
+            m_error = query.lastError().text() + database.lastError().text();
+            database.rollback();
+            return false;
+        }
+        // A PostgreSQL database is made with hashed tokens from the start.
+        return true;
+    }
+    query.exec(addAddress);
     return migrate();
 }
 

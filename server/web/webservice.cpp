@@ -117,11 +117,16 @@ bool WebService::start(QString* error) {
         if (error) *error = text;
         return false;
     };
-    if (m_config.dataFolder.isEmpty()) return fail(QStringLiteral("no data folder"));
-    m_database = std::make_unique<WebDatabase>(WebDatabase::defaultFile(m_config.dataFolder));
+    if (m_config.dataFolder.isEmpty() && m_config.database.isEmpty())
+        return fail(QStringLiteral("no data folder"));
+    QString locationError;
+    const auto location =
+        DatabaseLocation::resolve(m_config.dataFolder, m_config.database, &locationError);
+    if (!location) return fail(locationError);
+    m_database = std::make_unique<WebDatabase>(*location);
     if (!m_database->isOpen())
         return fail(QStringLiteral("cannot open %1: %2")
-                        .arg(m_database->filePath(), m_database->errorText()));
+                        .arg(location->describe(), m_database->errorText()));
     m_sessions = std::make_unique<SessionStore>(*m_database, m_config.sessionIdle);
     m_users = std::make_unique<UserStore>(*m_database);
     m_games = std::make_unique<GameStore>(*m_database);

@@ -32,6 +32,9 @@ namespace velmora::server {
 
 struct WebServiceConfig {
     QString dataFolder;  // holds web.sqlite
+    // A PostgreSQL database ("postgresql://USER:PASSWORD@HOST:PORT/DBNAME") in place of
+    // web.sqlite; empty: SQLite in the data folder.
+    QString database;
     QHostAddress host = QHostAddress::LocalHost;
     quint16 port = 18080;  // 0: any free port
     // Base of every address handed out ("http://host:port"); empty: the listen address, or the

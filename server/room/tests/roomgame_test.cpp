@@ -389,6 +389,106 @@ TEST_F(TableTest, GameResultsAreRecordedOncePerGameAndALeaverFlees) {
     check({});
 }
 
+// Room 1 counts points three times and coins a hundred times; player 1003 has 30 coins. The
+// report carries points only (as the plug-in's does): the coins follow the points.
+TEST_F(TableTest, AcceptedScoresAreSettledWithTheRoomMultiplesAndCoinsStopAtZero) {
+    RoomInfo room = *rooms.findRoom(1);
+    room.pointMultiple = 3;
+    room.goldMultiple = 100;
+    rooms.addRoom(room);
+    SessionRecord poor = *sessions.findSession(QStringLiteral("tok1003"));
+    poor.profile.gold = 30;
+    sessions.addSession(QStringLiteral("tok1003"), poor);
+    makeCore();
+    seatThree();
+    core->takeRecords();
+    const QString report = QStringLiteral(
+        "masterid=1001&playerid1=1001&point1=2&prop1=4&playerid2=1002&point2=-1&"
+        "playerid3=1003&point3=-1");
+    startGame();
+    request(p[0], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(report));
+    const QString applied = QStringLiteral(
+        "masterid=1001&playerid1=1001&point1=6&gold1=130&prop1=4&"
+        "playerid2=1002&point2=-3&gold2=-100&playerid3=1003&point3=-3&gold3=-30");
+    const auto own = take(p[0]);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].command, kResultOk);
+    EXPECT_EQ(protocol::UrlDecodeText(protocol::BodyValue(own[0].data, QStringLiteral("msg"))),
+              applied);
+    for (Client* c : {&p[1], &p[2], &watcher}) {
+        const auto got = take(*c);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(protocol::UrlDecodeText(protocol::BodyValue(got[0].data, QStringLiteral("msg"))),
+                  applied);
+    }
+    EXPECT_EQ(core->lastScores(1, 1), applied);
+    RoomRecords records = core->takeRecords();
+    ASSERT_EQ(records.results.size(), 3u);
+    const std::pair<qint64, qint64> expected[] = {{6, 130}, {-3, -100}, {-3, -30}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(records.results[i].point, expected[i].first) << i;
+        EXPECT_EQ(records.results[i].gold, expected[i].second) << i;
+        EXPECT_EQ(records.results[i].wins, i == 0 ? 1 : 0) << i;
+        EXPECT_EQ(records.results[i].losses, i == 0 ? 0 : 1) << i;
+    }
+
+    // The next game: 1003 has nothing left to lose, so the winner gets what 1002 pays.
+    for (auto& c : p) request(c, 41);
+    startGame();
+    request(p[0], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(report));
+    take(p[0]);
+    records = core->takeRecords();
+    ASSERT_EQ(records.results.size(), 3u);
+    EXPECT_EQ(records.results[0].gold, 100);
+    EXPECT_EQ(records.results[1].gold, -100);
+    EXPECT_EQ(records.results[2].gold, 0);
+}
+
+// A refused report changes nothing anywhere: no records, nothing to the table, no stored list.
+TEST_F(TableTest, RefusedScoreReportsChangeNothing) {
+    seatThree();
+    startGame();
+    core->takeRecords();
+    const QString good = QStringLiteral(
+        "masterid=1001&playerid1=1001&point1=2&playerid2=1002&point2=-1&playerid3=1003&"
+        "point3=-1");
+    struct Refusal {
+        const char* what;
+        int sender;  // index into p
+        QString list;
+        int errcode;
+    };
+    const Refusal refusals[] = {
+        {"not the game host", 1, QString(good).replace("masterid=1001", "masterid=1002"),
+         err::kNotTableAdmin},
+        {"a player not at the table", 0, good + QStringLiteral("&playerid4=1005&point4=0"),
+         err::kMalformedBody},
+        {"a player named twice", 0, good + QStringLiteral("&playerid4=1002&point4=0"),
+         err::kMalformedBody},
+        {"masterid not the sender", 0, QString(good).replace("masterid=1001", "masterid=1002"),
+         err::kMalformedBody},
+    };
+    for (const Refusal& f : refusals) {
+        request(p[f.sender], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(f.list));
+        const auto answer = take(p[f.sender]);
+        ASSERT_EQ(answer.size(), 1u) << f.what;
+        EXPECT_EQ(value(answer[0], "errcode"), f.errcode) << f.what;
+        EXPECT_TRUE(sink.sent.empty()) << f.what;
+        EXPECT_TRUE(core->takeRecords().results.empty()) << f.what;
+        EXPECT_TRUE(core->lastScores(1, 1).isEmpty()) << f.what;
+    }
+    request(p[0], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(good));
+    sink.sent.clear();
+    EXPECT_EQ(core->takeRecords().results.size(), 3u);
+    const QString stored = core->lastScores(1, 1);
+    // The second report of the same game.
+    request(p[0], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(good));
+    EXPECT_EQ(value(take(p[0]).at(0), "errcode"), err::kScoresReported);
+    EXPECT_TRUE(sink.sent.empty());
+    EXPECT_TRUE(core->takeRecords().results.empty());
+    EXPECT_EQ(core->lastScores(1, 1), stored);
+}
+
 TEST_F(CoreFixture, TheAddressAConnectionComesFromIsRecordedAtLogin) {
     const ConnectionId known = core->openConnection(QStringLiteral("10.1.2.3"));
     core->receiveLine(known, protocol::BuildLoginLine(2, QStringLiteral("tok1001"), 1001));

@@ -117,6 +117,27 @@ TEST_F(WebDirectoriesTest, GameResultsAddUpInTheAccountsAndReachTheRoomProfile) 
     EXPECT_EQ(found->profile.gold, moneyBefore + 30);
 }
 
+// The room server never asks for more coins than a player has; should its view be behind the
+// account, the account still stops at zero. The room's multiples reach the room server.
+TEST_F(WebDirectoriesTest, AnAccountsCoinsStopAtZeroAndRoomsCarryTheirMultiples) {
+    const qint64 alice = UserStore::kFirstUserId;
+    const qint64 moneyBefore = users.findById(alice)->money;
+    ASSERT_TRUE(stats.apply({}, {{alice, -3, -(moneyBefore + 500), 0, 1, 0, 0}}));
+    EXPECT_EQ(users.findById(alice)->money, 0);
+    EXPECT_EQ(stats.stats(alice).point, -3);
+    ASSERT_TRUE(stats.apply({}, {{alice, 1, 25, 1, 0, 0, 0}}));
+    EXPECT_EQ(users.findById(alice)->money, 25);
+
+    ASSERT_TRUE(QSqlQuery(database.db())
+                    .exec(QStringLiteral("UPDATE rooms SET pointmultiple = 3, goldmultiple = 0"
+                                         " WHERE id = %1")
+                              .arg(GameStore::kGrabRoom)));
+    const auto grab = rooms.findRoom(GameStore::kGrabRoom);
+    ASSERT_TRUE(grab.has_value());
+    EXPECT_EQ(grab->pointMultiple, 3);
+    EXPECT_EQ(grab->goldMultiple, 0);
+}
+
 // A database another process holds locked refuses the whole batch (nothing half-written), and
 // the same batch goes in once the lock is gone.
 TEST_F(WebDirectoriesTest, ALockedDatabaseRefusesTheWholeBatchAndTakesItLater) {

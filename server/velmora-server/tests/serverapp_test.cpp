@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QSemaphore>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -37,6 +38,27 @@ protected:
     void SetUp() override { app(); }
 };
 
+// The profile service's answer for `ids`, asked with `token`: id -> the 17 fields
+// id|name|face|sex|gold|address|vip|picture|sameip|flee|fleenum|points|wins|losses|draws|
+// flights|friend.
+QHash<qint64, QStringList> fetchProfiles(StandInThread& standIn, const QString& token,
+                                         const QString& ids) {
+    QHash<qint64, QStringList> out;
+    standIn.call([&](ServerApp& server) {
+        WebRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/user/userinfo.php");
+        request.form = ParseForm("userid=" + ids.toLatin1() + "&token=" + token.toLatin1());
+        for (const QByteArray& line : server.web()->handle(request).body.split('\n')) {
+            QStringList fields;
+            for (const QByteArray& field : line.trimmed().split('|'))
+                fields << protocol::UrlDecodeText(QString::fromLatin1(field));
+            if (fields.size() == 17) out.insert(fields[0].toLongLong(), fields);
+        }
+    });
+    return out;
+}
+
 TEST_F(ServerAppTest, RoomsArgumentTakesAnIpv4AddressAndPort) {
     struct Case {
         QStringList arguments;
@@ -59,6 +81,22 @@ TEST_F(ServerAppTest, RoomsArgumentTakesAnIpv4AddressAndPort) {
         EXPECT_TRUE(options->moveRooms);
         EXPECT_EQ(options->roomsPort, c.port);
         EXPECT_EQ(options->roomsHost.toString(), "127.0.0.1");
+    }
+}
+
+TEST_F(ServerAppTest, DatabaseArgumentTakesAPostgresAddressOnly) {
+    QString error;
+    const QString url = QStringLiteral("postgresql://velmora:secret@10.0.0.5:5433/velmora");
+    const auto options = ParseServerArguments({"--database", url}, &error);
+    ASSERT_TRUE(options.has_value()) << error.toStdString();
+    EXPECT_EQ(options->database, url);
+    EXPECT_TRUE(ParseServerArguments({}, &error)->database.isEmpty());
+    for (const QStringList& bad :
+         {QStringList{"--database"}, QStringList{"--database", "/var/lib/velmora/web.sqlite"},
+          QStringList{"--database", "postgresql://u:p@h:99999/d"}}) {
+        error.clear();
+        EXPECT_FALSE(ParseServerArguments(bad, &error).has_value()) << bad.join(' ').toStdString();
+        EXPECT_TRUE(error.startsWith("--database")) << error.toStdString();
     }
 }
 
@@ -270,6 +308,104 @@ TEST_F(ServerAppTest, ReportedScoresAndTheSeenAddressReachTheProfiles) {
         EXPECT_EQ(f[14], "0") << e.id;
         EXPECT_EQ(f[15], "0") << e.id;
     }
+}
+
+// Room 101 counts points twice and coins ten times, and carol (10003) has 15 coins. Refused
+// reports change nothing; the accepted one reaches the accounts as settled (carol pays what
+// she has, the winner gets what was paid), and the game is among the players' recently played.
+TEST_F(ServerAppTest, AnAcceptedReportIsSettledIntoTheAccountsAndRefusedOnesChangeNothing) {
+    StandInThread standIn;
+    QString error;
+    ASSERT_TRUE(standIn.startAndWait(&error)) << error.toStdString();
+    std::vector<SessionInfo> sessions(3);
+    standIn.call([&](ServerApp& server) {
+        QSqlQuery q(server.web()->database().db());
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "UPDATE rooms SET pointmultiple = 2, goldmultiple = 10 WHERE id = 101")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE users SET money = 15 WHERE id = 10003")));
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM user_games")));
+        for (int i = 0; i < 3; ++i) {
+            sessions[size_t(i)] = *server.web()->sessions().create();
+            server.web()->sessions().bindUser(sessions[size_t(i)].token, 10001 + i);
+        }
+    });
+    const QString ids = QStringLiteral("10001,10002,10003");
+    const auto before = fetchProfiles(standIn, sessions[0].token, ids);
+    ASSERT_EQ(before.size(), 3);
+    std::vector<std::unique_ptr<RoomLineClient>> players;
+    for (int i = 0; i < 3; ++i) {
+        auto p = std::make_unique<RoomLineClient>(standIn.roomPorts()[0], sessions[size_t(i)].token,
+                                                  10001 + i, sessions[size_t(i)].encodeKey);
+        ASSERT_TRUE(p->login());
+        p->request(11, QStringLiteral("roomid=101"));
+        ASSERT_TRUE(p->waitFor(11, true).has_value());
+        p->request(13, QStringLiteral("roomid=101&tableid=1&seatindex=%1").arg(i));
+        ASSERT_TRUE(p->waitFor(13, true).has_value());
+        players.push_back(std::move(p));
+    }
+    for (auto& p : players) p->request(16);
+    ASSERT_TRUE(
+        players[0]
+            ->next([](const protocol::STRU_DATA& p) { return p.datatype == 1 && p.command == 3; })
+            .has_value());
+    auto report = [&](int sender, const QString& list) {
+        players[size_t(sender)]->request(42,
+                                         QStringLiteral("msg=") + protocol::UrlEncodeText(list));
+        return players[size_t(sender)]->waitFor(42, true);
+    };
+    const QString list = QStringLiteral(
+        "masterid=10001&playerid1=10001&point1=4&playerid2=10002&point2=-2&"
+        "playerid3=10003&point3=-2");
+    const auto notHost = report(1, QString(list).replace("masterid=10001", "masterid=10002"));
+    ASSERT_TRUE(notHost.has_value());
+    EXPECT_EQ(protocol::BodyInt(notHost->data, QStringLiteral("errcode"), 0),
+              protocol::err::kNotTableAdmin);
+    const auto notSeated = report(0, list + QStringLiteral("&playerid4=10004&point4=0"));
+    ASSERT_TRUE(notSeated.has_value());
+    EXPECT_EQ(notSeated->command, 0);
+
+    const auto accepted = report(0, list);
+    ASSERT_TRUE(accepted.has_value());
+    ASSERT_EQ(accepted->command, 1);
+    const QString applied = QStringLiteral(
+        "masterid=10001&playerid1=10001&point1=8&gold1=35&playerid2=10002&point2=-4&gold2=-20&"
+        "playerid3=10003&point3=-4&gold3=-15");
+    EXPECT_EQ(protocol::UrlDecodeText(protocol::BodyValue(accepted->data, QStringLiteral("msg"))),
+              applied);
+    const auto heard = players[2]->waitFor(42, false);
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_EQ(protocol::UrlDecodeText(protocol::BodyValue(heard->data, QStringLiteral("msg"))),
+              applied);
+    EXPECT_EQ(report(0, list)->command, 0);  // once per game
+
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return fetchProfiles(standIn, sessions[0].token, ids).value(10001).value(11) == "8";
+    }));
+    const auto after = fetchProfiles(standIn, sessions[0].token, ids);
+    const struct {
+        qint64 id;
+        qint64 gold;
+        const char* points;
+    } expected[] = {{10001, 35, "8"}, {10002, -20, "-4"}, {10003, -15, "-4"}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(after.value(e.id).value(4).toLongLong(),
+                  before.value(e.id).value(4).toLongLong() + e.gold)
+            << e.id;
+        EXPECT_EQ(after.value(e.id).value(11), e.points) << e.id;
+    }
+    EXPECT_EQ(after.value(10003).value(4), "0");
+
+    // The started game is the players' recently played game in the game list.
+    standIn.call([&](ServerApp& server) {
+        for (const SessionInfo& s : sessions) {
+            WebRequest request;
+            request.method = "POST";
+            request.path = QStringLiteral("/game/gamelist.php");
+            request.form = ParseForm("token=" + s.token.toLatin1());
+            EXPECT_TRUE(server.web()->handle(request).body.contains(
+                "<usergame><gameid>" + EncodeBase64Gbk(QStringLiteral("1")) + "</gameid>"));
+        }
+    });
 }
 
 }  // namespace
