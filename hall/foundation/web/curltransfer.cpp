@@ -151,7 +151,12 @@ QByteArray UserAgentValue(const QString& programVersion) {
 
 TransferResult RunTransfer(const TransferJob& job) {
     TransferResult result;
-    const bool spin = QCoreApplication::instance() != nullptr &&
+    // Only the application's own thread has a window to keep alive. A request made on a pool
+    // thread simply waits: that thread serves nothing else, and a loop spun there can miss its
+    // quit while the application is being torn down (the pool is joined after the main loop
+    // has ended), which left a finished transfer waiting for ever.
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool spin = app != nullptr && QThread::currentThread() == app->thread() &&
                       QAbstractEventDispatcher::instance(QThread::currentThread()) != nullptr;
     if (!spin) return perform(job);
 
