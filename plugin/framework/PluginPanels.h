@@ -22,9 +22,9 @@ inline constexpr std::int64_t kNotice = 10;
 inline constexpr std::int64_t kAdmin = 11;
 }  // namespace ChatKind
 
-class IPluginChatPanel {
+class IShareChatSink {
 public:
-    virtual ~IPluginChatPanel() = default;
+    virtual ~IShareChatSink() = default;
     // One line in the table chat; `sender` is a member id or a ChatKind value.
     virtual void addChatLine(const QByteArray& text, std::int64_t sender) = 0;
     // A shout shown in the broadcast memo (3/68).
@@ -32,10 +32,10 @@ public:
 };
 
 // The member list. Each call tells which member changed; the panel reads the share's members.
-class IPluginUserPanel {
+class IShareMemberSink {
 public:
     enum class Change { List, Enter, Leave, Seat, Offline, Rights, Delay, Host, Result, Lists };
-    virtual ~IPluginUserPanel() = default;
+    virtual ~IShareMemberSink() = default;
     virtual void membersChanged(Change change, std::int64_t memberId) = 0;
 };
 

@@ -189,7 +189,7 @@ void TPluginShare50::ProcessCommand(const QByteArray& frame) {
             if (!r) return dropped(kind, "short");
             if (ownId(r->memberId)) m_ownRights = r->rights;
             if (m_client) m_client->OnUserRights(r->rights, r->memberId);
-            return notifyUsers(IPluginUserPanel::Change::Rights, r->memberId);
+            return notifyUsers(IShareMemberSink::Change::Rights, r->memberId);
         }
         case FrameKind::kUserList: {
             const auto list = readUserList(frame);
@@ -246,7 +246,7 @@ void TPluginShare50::ProcessCommand(const QByteArray& frame) {
             if (!m) return;
             m->NetDelay = d->delay;
             if (m_client) m_client->OnUserDelay(d->delay, d->memberId);
-            return notifyUsers(IPluginUserPanel::Change::Delay, d->memberId);
+            return notifyUsers(IShareMemberSink::Change::Delay, d->memberId);
         }
         case FrameKind::kChatLine: {
             const auto c = readChatLine(frame);

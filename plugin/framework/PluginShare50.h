@@ -49,8 +49,8 @@ public:
     // --- Served components (not owned; the owner clears them before destroying one) ---
     void setPluginClient(TCustomPluginClient* client);
     TCustomPluginClient* pluginClient() const { return m_client; }
-    void setChatPanel(IPluginChatPanel* panel) { m_chat = panel; }
-    void setUserPanel(IPluginUserPanel* panel) { m_userPanel = panel; }
+    void setChatPanel(IShareChatSink* panel) { m_chat = panel; }
+    void setUserPanel(IShareMemberSink* panel) { m_userPanel = panel; }
     void setSoundPlayer(IPluginSoundPlayer* player) { m_sound = player; }
 
     // Fired in DoUserLeave with the leaving member's record (the window hides his video).
@@ -138,6 +138,9 @@ public:
     bool watchAnswered() const { return m_watchAnswered; }
     bool needShout() const { return m_needShout; }
     const QByteArray& adminList() const { return m_adminList; }
+    const QByteArray& dutyList() const { return m_dutyList; }
+    bool isAdmin(std::int64_t id) const { return inList(m_adminList, id); }
+    bool isSilenced(std::int64_t id) const { return inList(m_silenceList, id); }
     const std::vector<TLevelNode>& levels() const { return m_levels; }
     const ShareIdentity& identity() const { return m_identity; }
     const QString& faceDir() const { return m_faceDir; }
@@ -176,7 +179,7 @@ private:
     void beginResync();  // reconnection step 1
     void sendOwnMood(std::int64_t addressee);
     void chatLine(const QByteArray& text, std::int64_t kind);  // a line of a kind, no sender
-    void notifyUsers(IPluginUserPanel::Change change, std::int64_t id);
+    void notifyUsers(IShareMemberSink::Change change, std::int64_t id);
     bool inList(const QByteArray& list, std::int64_t id) const;
     void openIniFiles();
     void loadLevels();
@@ -184,8 +187,8 @@ private:
 
     ShareIdentity m_identity;
     TCustomPluginClient* m_client = nullptr;
-    IPluginChatPanel* m_chat = nullptr;
-    IPluginUserPanel* m_userPanel = nullptr;
+    IShareChatSink* m_chat = nullptr;
+    IShareMemberSink* m_userPanel = nullptr;
     IPluginSoundPlayer* m_sound = nullptr;
 
     int m_ownSeat = 0;

@@ -62,7 +62,7 @@ QByteArray TPluginShare50::displayName(std::int64_t id) const {
     return name;
 }
 
-void TPluginShare50::notifyUsers(IPluginUserPanel::Change change, std::int64_t id) {
+void TPluginShare50::notifyUsers(IShareMemberSink::Change change, std::int64_t id) {
     if (m_userPanel) m_userPanel->membersChanged(change, id);
 }
 
@@ -110,7 +110,7 @@ void TPluginShare50::DoUserList(const std::vector<STRU_PLUGIN_USERINFO>& list) {
     }
     // 4.
     if (m_client) m_client->OnUserList(list);
-    notifyUsers(IPluginUserPanel::Change::List, 0);
+    notifyUsers(IShareMemberSink::Change::List, 0);
     // 5. An onlooker asks for his seat.
     if (ownUserInfo() && !m_ownIsPlayer) RequestSeat(m_ownSeat, true);
 }
@@ -146,7 +146,7 @@ void TPluginShare50::DoUserEnter(const STRU_PLUGIN_USERINFO& n) {
     const bool admin = inList(m_adminList, n.UserId);
     if (!admin) AddSystemLine(false, text::fill(text::kT2, {displayName(n.UserId)}));
     if (m_client) m_client->OnUserEnter(n);
-    notifyUsers(IPluginUserPanel::Change::Enter, n.UserId);
+    notifyUsers(IShareMemberSink::Change::Enter, n.UserId);
     if (ownId(n.UserId) || admin) return;
     for (const auto& m : members()) {
         if (m.IsPlayer && m.SeatIndex == n.SeatIndex && m.UserId != n.UserId) {
@@ -162,7 +162,7 @@ void TPluginShare50::DoUserLeave(std::int64_t id) {
     if (found) {
         const STRU_PLUGIN_USERINFO m = *found;
         if (m_client) m_client->OnUserLeave(id);
-        notifyUsers(IPluginUserPanel::Change::Leave, id);
+        notifyUsers(IShareMemberSink::Change::Leave, id);
         if (onDeleteUser) onDeleteUser(m);
         if (m.IsPlayer) {
             if (m_playing) DoGameOver();
@@ -203,7 +203,7 @@ void TPluginShare50::DoUserSeat(const UserSeat& s) {
         }
     }
     if (m_client) m_client->OnUserSeat(s.seat, s.isPlayer, s.applied, s.memberId);
-    notifyUsers(IPluginUserPanel::Change::Seat, s.memberId);
+    notifyUsers(IShareMemberSink::Change::Seat, s.memberId);
 }
 
 void TPluginShare50::DoPlayerSeated(const QByteArray& nickname, int face, int seat,
@@ -244,7 +244,7 @@ void TPluginShare50::DoHostAssigned(const Administrator& a) {
     m_hostId = a.hostId;
     if (ownId(m_hostId)) SendHostAnnounce();
     if (m_client) m_client->OnHostAssigned(a.value, a.hostId, a.addressee);
-    notifyUsers(IPluginUserPanel::Change::Host, a.hostId);
+    notifyUsers(IShareMemberSink::Change::Host, a.hostId);
     beginResync();
 }
 
@@ -315,7 +315,7 @@ void TPluginShare50::DoUserOffline(std::int64_t id, bool offline) {
         if (m_client) m_client->OnSystemText(line);
         chatLine(line, ChatKind::kError);
         if (m_client) m_client->OnUserOffline(offline, id);
-        notifyUsers(IPluginUserPanel::Change::Offline, id);
+        notifyUsers(IShareMemberSink::Change::Offline, id);
     }
     if (!offline && ownId(id)) beginResync();
 }
@@ -325,13 +325,13 @@ void TPluginShare50::DoUserOffline(std::int64_t id, bool offline) {
 void TPluginShare50::DoAdminList(const QByteArray& list, std::int64_t id) {
     if (id != 0 && !ownId(id)) return;
     m_adminList = list;
-    notifyUsers(IPluginUserPanel::Change::Lists, id);
+    notifyUsers(IShareMemberSink::Change::Lists, id);
 }
 
 void TPluginShare50::DoDutyList(const QByteArray& list, std::int64_t id) {
     if (id != 0 && !ownId(id)) return;
     m_dutyList = list;
-    notifyUsers(IPluginUserPanel::Change::Lists, id);
+    notifyUsers(IShareMemberSink::Change::Lists, id);
 }
 
 void TPluginShare50::DoSilenceList(const QByteArray& list, std::int64_t id) {

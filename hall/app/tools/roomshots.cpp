@@ -3,16 +3,18 @@
 // a double-click on it would. Prints how long entering took and saves a picture of the main
 // window with the room window on its game tab.
 //   VELMORA_BOOTSTRAP_URL=... roomshots <account> <password> <room id> <picture.png>
-//       [--sit T_S] [--ready] [--seated N] [--stay MS] [--chat LINE]
+//       [--sit T_S] [--ready] [--seated N] [--stay MS] [--chat LINE] [--game DIR]
 // --sit clicks the seat link "desk://T_S" of the tables page; --seated waits until N seats of
 // the room are taken before the picture; --ready then reports the player ready (what the game
 // plug-in does when its player presses start) and waits for the game to start if it can; --stay
-// keeps the room open that long after it (for a second hall that sits beside the first). This hall
-// hosts no game plug-in: the tool's plug-in host only records what the room client hands it, so
+// keeps the room open that long after it (for a second hall that sits beside the first). Without
+// --game this hall hosts no game plug-in: the tool's plug-in host only records what the room client hands it, so
 // that a seat is kept for the picture.
 // --chat sends the line in red through the chat panel first (markup such as "[IMG=smile/IMG]"
 // allowed) and the picture waits for its echo; ROOMSHOTS_STAY_MS keeps the player in the room
 // that much longer for another one's picture.
+// --game opens the real game plug-in on sitting down and saves pictures of its window into DIR
+// every two seconds while the game runs, and one of the result.
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -93,6 +95,31 @@ bool waitFor(F done, int ms = 30000) {
     return done();
 }
 
+// Pictures of the game window (every top-level window but the main one) every two seconds
+// while `playing` holds, at most five minutes, then one of the result.
+template <typename F>
+void shootGame(QWidget& main, const QString& folder, F playing) {
+    int shot = 0;
+    auto save = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w == &main || !w->isVisible() || w->windowTitle().isEmpty() || w->width() < 600)
+                continue;
+            const QString file = QStringLiteral("%1/game-%2.png").arg(folder).arg(++shot, 3, 10,
+                                                                                 QLatin1Char('0'));
+            w->grab().save(file);
+            std::printf("game picture %s (%s)\n", qPrintable(file), qPrintable(w->windowTitle()));
+            std::fflush(stdout);
+        }
+    };
+    QDeadlineTimer end(300000);
+    while (playing() && !end.hasExpired()) {
+        save();
+        waitFor([] { return false; }, 2000);
+    }
+    waitFor([] { return false; }, 1500);
+    save();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +159,7 @@ int main(int argc, char** argv) {
     int stayMs = 0;
     bool ready = false;
     QString chatLine;
+    QString gameShots;
     for (int i = 5; i < argc; ++i) {
         const QByteArray option(argv[i]);
         if (option == "--ready") ready = true;
@@ -140,11 +168,14 @@ int main(int argc, char** argv) {
         if (option == "--seated") seated = QByteArray(argv[i + 1]).toInt();
         if (option == "--stay") stayMs = QByteArray(argv[i + 1]).toInt();
         if (option == "--chat") chatLine = QString::fromLocal8Bit(argv[i + 1]);
-        if (option == "--sit" || option == "--seated" || option == "--stay" || option == "--chat")
+        if (option == "--game") gameShots = QString::fromLocal8Bit(argv[i + 1]);
+        if (option == "--sit" || option == "--seated" || option == "--stay" || option == "--chat" ||
+            option == "--game")
             ++i;
     }
     ShotPluginHost plugins;
-    auto* room = new TfrmGameClient(nullptr, {}, &plugins);
+    // --game: the real plug-in host, so that sitting down opens the game window.
+    auto* room = new TfrmGameClient(nullptr, {}, gameShots.isEmpty() ? &plugins : nullptr);
     room->services().onRoomOnline = [tree](qint32 id, qint32 count) {
         tree->SetRoomOnline(id, count);
     };
@@ -219,6 +250,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no chat echo\n");
         std::printf("chat line sent and echoed\n");
     }
+    if (!gameShots.isEmpty()) shootGame(main, gameShots, [&] {
+        return room->core().members().self().status == kStatusPlaying;
+    });
     // The page paints the last updates; ROOMSHOTS_STAY_MS keeps this player in the room longer.
     waitFor([] { return false; }, qMax(1500, qEnvironmentVariableIntValue("ROOMSHOTS_STAY_MS")));
     main.grab().save(QString::fromLocal8Bit(argv[4]));

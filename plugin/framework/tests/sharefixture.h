@@ -23,7 +23,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace velmora::plugin::test {
 
 // Records what the share gives the panels.
-class PanelRecorder : public IPluginChatPanel, public IPluginUserPanel, public IPluginSoundPlayer {
+class PanelRecorder : public IShareChatSink, public IShareMemberSink, public IPluginSoundPlayer {
 public:
     QStringList lines;   // "<sender or kind>|<text in UTF-16>"
     QStringList users;   // "<change>|<id>"

@@ -1,0 +1,225 @@
+#include "TFormPluginClient.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "platform/codepage/codepage.h"
+#include "plugin/framework/PluginShare50.h"
+#include "plugin/framework/panels/PluginChat50.h"
+#include "plugin/framework/panels/PluginUser50.h"
+#include "plugin/framework/services/chatcompose.h"
+#include "plugin/framework/services/sizeclass.h"
+#include "plugin/framework/services/tablerequests.h"
+
+namespace velmora::plugin {
+
+// The share's chat lines into the chat panel (GBK to text here).
+class TFormPluginClient::ChatSink : public IShareChatSink {
+public:
+    explicit ChatSink(TPluginChat50& panel) : m_panel(panel) {}
+    void addChatLine(const QByteArray& text, std::int64_t sender) override {
+        m_panel.addLine(platform::fromGbk(text), sender);
+    }
+    void addBroadcastLine(const QByteArray& text) override {
+        m_panel.showBroadcast(platform::fromGbk(text));
+    }
+
+private:
+    TPluginChat50& m_panel;
+};
+
+// The share's member changes into the member panel: the panel keeps its own rows, so each
+// change hands it the member's current record.
+class TFormPluginClient::MemberSink : public IShareMemberSink {
+public:
+    MemberSink(TPluginShare50& share, TPluginUser50& panel) : m_share(share), m_panel(panel) {}
+    void membersChanged(Change change, std::int64_t id) override {
+        const auto* own = m_share.ownUserInfo();
+        if (own) m_panel.setOwn(own->UserId, own->SeatIndex, own->IsPlayer != 0);
+        const auto* m = m_share.findMember(id);
+        switch (change) {
+            case Change::List:
+            case Change::Lists:
+                return m_panel.onUserList(m_share.members());
+            case Change::Enter:
+                if (m) m_panel.onUserEnter(*m);
+                return;
+            case Change::Leave:
+                return m_panel.onUserLeave(id);
+            case Change::Seat:
+                if (m) m_panel.onUserSeat(*m);
+                return;
+            default:
+                if (m) m_panel.updateMember(*m);
+                else m_panel.onUserList(m_share.members());
+                return;
+        }
+    }
+
+private:
+    TPluginShare50& m_share;
+    TPluginUser50& m_panel;
+};
+
+TFormPluginClient::TFormPluginClient(QWidget* parent)
+    : QWidget(parent), m_share(std::make_unique<TPluginShare50>()) {
+    setAttribute(Qt::WA_DeleteOnClose, false);  // the hall's release deletes the form
+    setMinimumSize(800, 600);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_split = new QSplitter(Qt::Horizontal, this);
+    layout->addWidget(m_split);
+
+    m_column = new QWidget(m_split);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(2);
+    m_user = new TPluginUser50(m_column);
+    m_chat = new TPluginChat50(m_column);
+    column->addWidget(m_user, 2);
+    column->addWidget(m_chat, 3);
+    m_split->addWidget(m_column);
+
+    m_chatSink = std::make_unique<ChatSink>(*m_chat);
+    m_memberSink = std::make_unique<MemberSink>(*m_share, *m_user);
+    m_share->setChatPanel(m_chatSink.get());
+    m_share->setUserPanel(m_memberSink.get());
+
+    ChatPanelHooks chat;
+    chat.sendLine = [this](const QString& text) { sendChat(text); };
+    chat.requestShout = [this] { m_share->RequestShout(); };
+    chat.silenced = [this] { return m_share->isSilenced(m_share->ownUserId()); };
+    chat.systemText = [this](const QString& text) {
+        m_share->AddSystemLine(false, platform::toGbk(text));
+    };
+    chat.sender = [this](std::int64_t id) {
+        return ChatSenderInfo{platform::fromGbk(m_share->displayName(id)), m_share->isAdmin(id)};
+    };
+    m_chat->setHooks(std::move(chat));
+
+    UserPanelHooks user;
+    user.insertChatInput = [this](const QString& text, bool append) {
+        m_chat->insertInput(text, append);
+    };
+    user.anySeatUnsynced = [this] { return m_share->anySeatUnsynced(); };
+    m_user->setHooks(std::move(user));
+
+    resize(1180, 780);
+}
+
+TFormPluginClient::~TFormPluginClient() {
+    m_share->setChatPanel(nullptr);
+    m_share->setUserPanel(nullptr);
+}
+
+IPluginShare* TFormPluginClient::share() {
+    return m_share.get();
+}
+
+void TFormPluginClient::setCaption(const QByteArray& captionGbk) {
+    setWindowTitle(platform::fromGbk(captionGbk));
+}
+
+void TFormPluginClient::show() {
+    m_share->setWindowVisible(true);
+    QWidget::show();
+}
+
+void TFormPluginClient::bringToFront() {
+    if (isMinimized()) showNormal();
+    QWidget::show();
+    raise();
+    activateWindow();
+}
+
+std::uint64_t TFormPluginClient::windowHandle() const {
+    return std::uint64_t(const_cast<TFormPluginClient*>(this)->winId());
+}
+
+void TFormPluginClient::setGameWidget(QWidget* widget) {
+    m_split->insertWidget(0, widget);
+    m_split->setStretchFactor(0, 1);
+    m_split->setStretchFactor(1, 0);
+    m_split->setSizes({width() - 300, 300});
+}
+
+void TFormPluginClient::sendChat(const QString& text) {
+    ChatSendContext c;
+    c.ownId = m_share->ownUserId();
+    c.ownRights = m_share->ownRights();
+    c.expelled = m_share->expelled();
+    if (const auto* own = m_share->ownUserInfo())
+        c.ownNickName = platform::toGbk(platform::readGbkZ(own->NickName, sizeof own->NickName));
+    c.dutyList = m_share->dutyList();
+    c.actionTemplate = [this](const QByteArray& word) {
+        platform::IniFile* ini = m_share->gameIni();
+        return ini ? platform::toGbk(ini->readString(QStringLiteral("Action"),
+                                                     platform::fromGbk(word)))
+                   : QByteArray();
+    };
+    c.displayName = [this](std::int64_t id) { return m_share->displayName(id); };
+    for (const ChatEffect& e : composeChat(platform::toGbk(text), c)) {
+        switch (e.kind) {
+            case ChatEffect::SendFrame:
+                m_share->sendFrame(e.bytes);
+                break;
+            case ChatEffect::ShowLine:
+                m_chat->addLine(platform::fromGbk(e.bytes), e.sender);
+                break;
+            case ChatEffect::AddChatLine:
+                m_share->AddChatLine(e.bytes, e.sender);
+                break;
+            case ChatEffect::FireChatText:
+                if (m_share->pluginClient()) m_share->pluginClient()->OnChatText(e.bytes, e.sender);
+                break;
+        }
+    }
+}
+
+void TFormPluginClient::closeEvent(QCloseEvent* event) {
+    // The window stays until the hall releases the plug-in; closing asks to leave the table.
+    event->ignore();
+    if (m_confirming || m_share->finalized()) return;
+    const auto* own = m_share->ownUserInfo();
+    CloseContext c;
+    c.onlooker = own && own->IsPlayer == 0;
+    c.playing = gameRunning ? gameRunning() : false;
+    const CloseDecision d = decideClose(c);
+    if (d.finalizeNow) return leaveTable();
+    m_confirming = true;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("警告"), d.text,
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this](int result) {
+        m_confirming = false;
+        if (result == QMessageBox::Yes) leaveTable();
+    });
+    box->open();
+}
+
+void TFormPluginClient::leaveTable() {
+    hide();
+    m_share->setWindowVisible(false);
+    m_share->Finalize();
+}
+
+void TFormPluginClient::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applySizeClass();
+}
+
+void TFormPluginClient::applySizeClass() {
+    const int cls = sizeClassFor(width(), height());
+    if (cls == m_sizeClass) return;
+    m_sizeClass = cls;
+    // The right column narrows on a small window and widens on a large one.
+    const int columnWidth = cls == kSizeClassSmall ? 240 : cls == kSizeClassLarge ? 340 : 290;
+    m_column->setMinimumWidth(columnWidth - 40);
+    m_column->setMaximumWidth(columnWidth + 40);
+}
+
+}  // namespace velmora::plugin

@@ -1,0 +1,70 @@
+#pragma once
+// TFormPluginClient: the plug-in's window. It owns the table session (TPluginShare50) and frames
+// the game view: the game's widget on the left, the member list over the table chat on the
+// right. The share reaches the two panels through its sinks; the panels reach the share through
+// their hooks. Closing the window ends the session (after a confirmation while a game runs);
+// the hall then releases the plug-in, which destroys this form.
+
+#include <QWidget>
+#include <memory>
+
+#include "plugin/framework/pluginshare.h"
+
+class QSplitter;
+
+namespace velmora::plugin {
+
+class TPluginShare50;
+class TPluginChat50;
+class TPluginUser50;
+
+class TFormPluginClient : public QWidget, public IPluginClientForm {
+    Q_OBJECT
+public:
+    explicit TFormPluginClient(QWidget* parent = nullptr);
+    ~TFormPluginClient() override;
+
+    // --- IPluginClientForm ---
+    IPluginShare* share() override;
+    void setCaption(const QByteArray& captionGbk) override;
+    void show() override;
+    void bringToFront() override;
+    std::uint64_t windowHandle() const override;
+
+    TPluginShare50* share50() const { return m_share.get(); }
+    TPluginChat50* chatPanel() const { return m_chat; }
+    TPluginUser50* userPanel() const { return m_user; }
+
+    // The game's view goes into the left part of the window (the form takes ownership).
+    void setGameWidget(QWidget* widget);
+
+    // SendChat: a line the player typed, through the chat rules (duty, actions, cut, frame).
+    void sendChat(const QString& text);
+
+    // Whether a game is running for the player (the close confirmation asks then). The game
+    // view's form answers; unset: never.
+    std::function<bool()> gameRunning;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class ChatSink;
+    class MemberSink;
+
+    void leaveTable();
+    void applySizeClass();
+
+    std::unique_ptr<TPluginShare50> m_share;
+    QSplitter* m_split = nullptr;
+    QWidget* m_column = nullptr;
+    TPluginUser50* m_user = nullptr;
+    TPluginChat50* m_chat = nullptr;
+    std::unique_ptr<ChatSink> m_chatSink;
+    std::unique_ptr<MemberSink> m_memberSink;
+    bool m_confirming = false;
+    int m_sizeClass = 0;
+};
+
+}  // namespace velmora::plugin

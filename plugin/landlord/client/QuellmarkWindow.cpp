@@ -1,0 +1,48 @@
+#include "QuellmarkWindow.h"
+
+#include <QApplication>
+
+#include "client/LordTableBinding.h"
+#include "client/QuellmarkForm.h"
+#include "client/TQuellmark.h"
+#include "plugin/framework/PluginShare50.h"
+#include "sound/LordSounds.h"
+#include "sound/QtSoundOutput.h"
+#include "view/LordTableView.h"
+#include "view/PictureStore.h"
+
+namespace velmora::lord {
+
+QuellmarkWindow::QuellmarkWindow()
+    : m_game(std::make_unique<TQuellmark>(
+          std::make_unique<SeededRandom>(SeededRandom::fromEntropy()))) {
+    const QString pluginDir = share50()->identity().pluginDir;
+    m_pictures = std::make_unique<PictureStore>(pluginDir + QStringLiteral("landlord"));
+    m_output = std::make_unique<QtSoundOutput>();
+    m_sounds = std::make_unique<LordSounds>(
+        *m_output, LordSounds::folderBeside(pluginDir, share50()->identity().productName.isEmpty()
+                                                           ? QStringLiteral("qmk")
+                                                           : share50()->identity().productName));
+    m_table = new LordTableView(*m_pictures);
+    m_table->setMinimumSize(640, 480);
+    setGameWidget(m_table);
+    share50()->setPluginClient(m_game.get());
+    m_binding = std::make_unique<LordTableBinding>(*m_game, *m_table, m_sounds.get());
+    gameRunning = [this] { return m_game->game().state().playing; };
+}
+
+QuellmarkWindow::~QuellmarkWindow() {
+    m_binding.reset();
+    share50()->setPluginClient(nullptr);
+}
+
+std::unique_ptr<plugin::IPluginClientForm> CreateQuellmarkForm() {
+    const bool desktop = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    const bool headlessWanted =
+        qEnvironmentVariable("VELMORA_PLUGIN_AUTOPLAY") == QLatin1String("1") ||
+        qEnvironmentVariable("VELMORA_PLUGIN_TESTVIEW") == QLatin1String("1");
+    if (desktop && !headlessWanted) return std::make_unique<QuellmarkWindow>();
+    return std::make_unique<QuellmarkForm>();
+}
+
+}  // namespace velmora::lord
