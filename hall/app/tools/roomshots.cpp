@@ -8,8 +8,8 @@
 // the room are taken before the picture; --ready then reports the player ready (what the game
 // plug-in does when its player presses start) and waits for the game to start if it can; --stay
 // keeps the room open that long after it (for a second hall that sits beside the first). Without
-// --game this hall hosts no game plug-in: the tool's plug-in host only records what the room client hands it, so
-// that a seat is kept for the picture.
+// --game this hall hosts no game plug-in: the tool's plug-in host only records what the room client
+// hands it, so that a seat is kept for the picture.
 // --chat sends the line in red through the chat panel first (markup such as "[IMG=smile/IMG]"
 // allowed) and the picture waits for its echo; ROOMSHOTS_STAY_MS keeps the player in the room
 // that much longer for another one's picture.
@@ -104,8 +104,8 @@ void shootGame(QWidget& main, const QString& folder, F playing) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w == &main || !w->isVisible() || w->windowTitle().isEmpty() || w->width() < 600)
                 continue;
-            const QString file = QStringLiteral("%1/game-%2.png").arg(folder).arg(++shot, 3, 10,
-                                                                                 QLatin1Char('0'));
+            const QString file =
+                QStringLiteral("%1/game-%2.png").arg(folder).arg(++shot, 3, 10, QLatin1Char('0'));
             w->grab().save(file);
             std::printf("game picture %s (%s)\n", qPrintable(file), qPrintable(w->windowTitle()));
             std::fflush(stdout);
@@ -250,9 +250,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no chat echo\n");
         std::printf("chat line sent and echoed\n");
     }
-    if (!gameShots.isEmpty()) shootGame(main, gameShots, [&] {
-        return room->core().members().self().status == kStatusPlaying;
-    });
+    if (!gameShots.isEmpty())
+        shootGame(main, gameShots,
+                  [&] { return room->core().members().self().status == kStatusPlaying; });
     // The page paints the last updates; ROOMSHOTS_STAY_MS keeps this player in the room longer.
     waitFor([] { return false; }, qMax(1500, qEnvironmentVariableIntValue("ROOMSHOTS_STAY_MS")));
     main.grab().save(QString::fromLocal8Bit(argv[4]));

@@ -54,8 +54,10 @@ public:
                 if (m) m_panel.onUserSeat(*m);
                 return;
             default:
-                if (m) m_panel.updateMember(*m);
-                else m_panel.onUserList(m_share.members());
+                if (m)
+                    m_panel.updateMember(*m);
+                else
+                    m_panel.onUserList(m_share.members());
                 return;
         }
     }
@@ -157,8 +159,8 @@ void TFormPluginClient::sendChat(const QString& text) {
     c.dutyList = m_share->dutyList();
     c.actionTemplate = [this](const QByteArray& word) {
         platform::IniFile* ini = m_share->gameIni();
-        return ini ? platform::toGbk(ini->readString(QStringLiteral("Action"),
-                                                     platform::fromGbk(word)))
+        return ini ? platform::toGbk(
+                         ini->readString(QStringLiteral("Action"), platform::fromGbk(word)))
                    : QByteArray();
     };
     c.displayName = [this](std::int64_t id) { return m_share->displayName(id); };

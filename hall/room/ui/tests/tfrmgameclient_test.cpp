@@ -336,11 +336,21 @@ TEST_F(TfrmGameClientTest, SittingDownOpensTheGamePluginAndClosingTheWindowRelea
     // The plug-in's first table frame comes back from the server (reply 20) and is handed down.
     const int handed = host->iSendDataID();
     EXPECT_TRUE(waitFor([&] { return host->iSendDataID() > handed; }));
+    // With a desktop the plug-in opens its window, captioned by the hall.
+    auto gameWindow = [&]() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window.get() && w->isVisible() && !w->windowTitle().isEmpty()) return w;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return gameWindow() != nullptr; }));
+    EXPECT_TRUE(gameWindow()->windowTitle().contains(QString::number(3)))
+        << gameWindow()->windowTitle().toStdString();
     // Closing the window ends the session; the plug-in goes from the event loop.
     window->close();
     EXPECT_FALSE(window->bInGaming());
     EXPECT_FALSE(host->pluginOpen());
     EXPECT_TRUE(waitFor([&] { return host->releases() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return gameWindow() == nullptr; }));
     EXPECT_TRUE(messages.texts().isEmpty())
         << messages.texts().join(QLatin1Char('|')).toStdString();
 }

@@ -1,0 +1,122 @@
+// The plug-in window over a real share and a recording hall (offscreen): the member list
+// follows the table, chat goes out as a table frame and comes back into the history, and
+// closing the window leaves the table at once without a game and only after a yes during one.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include "plugin/framework/controls/tests/widgetapp.h"
+#include "plugin/framework/form/TFormPluginClient.h"
+#include "plugin/framework/panels/ChatHistoryView.h"
+#include "plugin/framework/panels/MemberTableModel.h"
+#include "plugin/framework/panels/PluginChat50.h"
+#include "plugin/framework/panels/PluginUser50.h"
+#include "plugin/framework/tests/sharefixture.h"
+
+using namespace velmora;
+using namespace velmora::plugin;
+using velmora::plugin::test::makeMember;
+using velmora::plugin::test::TargetHall;
+
+namespace {
+
+class FormTest : public ::testing::Test {
+protected:
+    static constexpr std::int64_t kOwn = 500;
+    void SetUp() override {
+        velmora::plugin::testing::widgetApp();
+        form = std::make_unique<TFormPluginClient>();
+        hall = com::ComPtr<TargetHall>(new TargetHall);
+        form->share()->setHallInterface(hall.get());
+        SessionParams p;
+        p.cookie = 5;
+        p.ownUserId = kOwn;
+        p.ownNickName = "me";
+        p.dataDir = (dir.path() + QStringLiteral("/data/")).toLocal8Bit();
+        form->share()->initialize(p);
+        form->share()->prepCommand(
+            contract::buildUserList(std::vector<contract::STRU_PLUGIN_USERINFO>{
+                makeMember(kOwn, "me", 0, true), makeMember(501, "bob", 1, true),
+                makeMember(502, "cat", 2, true), makeMember(503, "dan", 1, false)}));
+        form->show();
+        hall->sent.clear();
+        hall->calls.clear();
+    }
+    // The chat frames the hall was given.
+    std::vector<QByteArray> chatFrames() const {
+        std::vector<QByteArray> out;
+        for (const auto& s : hall->sent) {
+            const auto t = contract::readTableFrame(s.frame);
+            if (t && t->subCode == contract::SubCode::kChatText) out.push_back(s.frame);
+        }
+        return out;
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TFormPluginClient> form;
+    com::ComPtr<TargetHall> hall;
+};
+
+TEST_F(FormTest, MemberListFollowsTheTable) {
+    EXPECT_EQ(form->userPanel()->model()->rowCount(), 4);
+    form->share()->prepCommand(contract::buildMemberLeft(503));
+    EXPECT_EQ(form->userPanel()->model()->rowCount(), 3);
+}
+
+TEST_F(FormTest, ChatGoesOutAsATableFrameAndComesBackIntoTheHistory) {
+    form->sendChat(QStringLiteral("你好"));
+    const auto frames = chatFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(frames[0].contains(platform::toGbk(QStringLiteral("你好"))));
+
+    // The relay hands every table frame back to every member: bob's line shows with his name.
+    form->share()->prepCommand(
+        test::table(501, contract::SubCode::kChatText, platform::toGbk(QStringLiteral("来一局"))));
+    const QString history = form->chatPanel()->historyView()->toPlainText();
+    EXPECT_TRUE(history.contains(QStringLiteral("来一局"))) << history.toStdString();
+    EXPECT_TRUE(history.contains(QStringLiteral("bob"))) << history.toStdString();
+
+    // The say button goes through the same path.
+    form->chatPanel()->input()->lineEdit()->setText(QStringLiteral("hi"));
+    QTest::mouseClick(form->chatPanel()->sayButton(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(chatFrames().size(), 2u);
+}
+
+TEST_F(FormTest, ClosingLeavesAtOnceWithoutAGameAndAfterAYesDuringOne) {
+    bool running = true;
+    form->gameRunning = [&] { return running; };
+    form->close();
+    EXPECT_FALSE(hall->calls.contains("onClosedCOM"));
+    QMessageBox* box = form->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    box->button(QMessageBox::No)->click();
+    EXPECT_FALSE(hall->calls.contains("onClosedCOM"));
+    EXPECT_TRUE(form->isVisible());
+
+    form->close();
+    box = nullptr;
+    for (QMessageBox* b : form->findChildren<QMessageBox*>())
+        if (b->isVisible()) box = b;
+    ASSERT_NE(box, nullptr);
+    box->button(QMessageBox::Yes)->click();
+    EXPECT_EQ(hall->calls.count("onClosedCOM"), 1);
+    EXPECT_FALSE(form->isVisible());
+
+    // Without a game nothing is asked (a second close after leaving does nothing).
+    running = false;
+    form->close();
+    EXPECT_EQ(hall->calls.count("onClosedCOM"), 1);
+}
+
+TEST_F(FormTest, WithoutAGameClosingLeavesTheTableAtOnce) {
+    form->gameRunning = [] { return false; };
+    form->close();
+    EXPECT_EQ(hall->calls.count("onClosedCOM"), 1);
+    EXPECT_EQ(form->findChild<QMessageBox*>(), nullptr);
+}
+
+}  // namespace
