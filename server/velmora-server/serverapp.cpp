@@ -199,6 +199,15 @@ int RunServer(int argc, char** argv) {
         std::fprintf(stderr, "velmora-server: %s\n", qPrintable(error));
         return 1;
     }
+    // As with the rooms: a video port that cannot be bound (another stand-in has it) is an
+    // error, not a server that silently runs without video.
+    if (options->video && server.video() == nullptr) {
+        std::fprintf(stderr,
+                     "velmora-server: %s (move the video server with --video HOST:PORT, or leave "
+                     "it out with --no-video)\n",
+                     qPrintable(server.videoWarning()));
+        return 1;
+    }
     std::printf("velmora-server: web service on %s (data %s)\n",
                 qPrintable(server.web()->baseUrl()),
                 qPrintable(options->database.isEmpty()

@@ -96,7 +96,8 @@ bool waitFor(F done, int ms = 30000) {
 }
 
 // Pictures of the game window (every top-level window but the main one) every two seconds
-// while `playing` holds, at most five minutes, then one of the result.
+// once `playing` holds (waited for up to a minute) and while it holds, at most five minutes, then
+// one of the result.
 template <typename F>
 void shootGame(QWidget& main, const QString& folder, F playing) {
     int shot = 0;
@@ -111,6 +112,8 @@ void shootGame(QWidget& main, const QString& folder, F playing) {
             std::fflush(stdout);
         }
     };
+    // The plug-in reports the player ready itself when its countdown runs out.
+    waitFor(playing, 60000);
     QDeadlineTimer end(300000);
     while (playing() && !end.hasExpired()) {
         save();

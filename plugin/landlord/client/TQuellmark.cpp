@@ -163,6 +163,17 @@ void TQuellmark::tick() {
     syncRoles();
     Effects out;
     m_game.onTick(out);
+    if (lcGame().isDebugEnabled()) {
+        const TableRoles& r = m_game.roles();
+        const GameState& g = m_game.state();
+        qCDebug(lcGame,
+                "tick: own seat %d player %d turn %d digits %d trustee %d pending %d "
+                "unsynced %d%d%d stability %d playing %d sent %d",
+                r.ownSeat, int(r.ownIsPlayer), g.turnSeat, m_game.countdownDigits(),
+                int(m_game.trustee()), int(m_game.hasPendingMove()), int(r.unsynced[0]),
+                int(r.unsynced[1]), int(r.unsynced[2]), r.stability, int(g.playing),
+                int(out.size()));
+    }
     SetStability(m_game.roles().stability);
     carryOut(out);
     afterEvent();

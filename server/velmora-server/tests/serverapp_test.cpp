@@ -6,10 +6,12 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include "protocol/publicfunc.h"
 #include "server/room/roomserverhost.h"
@@ -410,3 +412,21 @@ TEST_F(ServerAppTest, AnAcceptedReportIsSettledIntoTheAccountsAndRefusedOnesChan
 
 }  // namespace
 }  // namespace velmora::server
+
+// The program refuses to start when its video port is taken (by a second stand-in, say), as
+// it does for the room ports, instead of running without video.
+TEST(ServerProgram, AVideoPortThatCannotBeBoundEndsTheStart) {
+    QUdpSocket holder;  // the video server listens on TCP and UDP; holding UDP is enough
+    QTcpServer tcpHolder;
+    ASSERT_TRUE(tcpHolder.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, tcpHolder.serverPort()));
+    QTemporaryDir data;
+    QProcess p;
+    p.start(qEnvironmentVariable("VELMORA_BIN_DIR") + QStringLiteral("/velmora-server"),
+            {"--data", data.path(), "--web", "127.0.0.1:0", "--no-rooms", "--video",
+             QStringLiteral("127.0.0.1:%1").arg(tcpHolder.serverPort())});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("--video"))) << err.toStdString();
+}
