@@ -226,6 +226,7 @@ void TPluginShare50::ProcessCommand(const QByteArray& frame) {
         case FrameKind::kRoomSettings: {
             const auto s = readRoomSettings(frame);
             if (!s) return dropped(kind, "rules length does not match");
+            m_roomSettings = *s;
             if (m_client) m_client->OnRoomSettings(*s);
             return;
         }
@@ -474,7 +475,9 @@ void TPluginShare50::RequestShout() {
 
 void TPluginShare50::DoExpel(const QByteArray&) {}
 void TPluginShare50::DoBankResult(const QByteArray&) {}
-void TPluginShare50::DoGameResult(const Scores&) {}
+void TPluginShare50::DoGameResult(const Scores& scores) {
+    if (onGameResult) onGameResult(scores);
+}
 
 // --- Chat and watch answers ---
 

@@ -55,6 +55,8 @@ public:
 
     // Fired in DoUserLeave with the leaving member's record (the window hides his video).
     std::function<void(const contract::STRU_PLUGIN_USERINFO&)> onDeleteUser;
+    // Fired in DoGameResult with the checked frame 16 (the window applies it to the members).
+    std::function<void(const contract::Scores&)> onGameResult;
 
     // --- Session ---
     void initialize(const SessionParams& params) override;  // Initialize
@@ -139,6 +141,8 @@ public:
     bool needShout() const { return m_needShout; }
     const QByteArray& adminList() const { return m_adminList; }
     const QByteArray& dutyList() const { return m_dutyList; }
+    // The room's settings from the last frame 20.
+    const contract::RoomSettings& roomSettings() const { return m_roomSettings; }
     bool isAdmin(std::int64_t id) const { return inList(m_adminList, id); }
     bool isSilenced(std::int64_t id) const { return inList(m_silenceList, id); }
     const std::vector<TLevelNode>& levels() const { return m_levels; }
@@ -213,6 +217,7 @@ private:
     std::vector<contract::STRU_PLUGIN_USERINFO> m_departed;
     std::vector<TLevelNode> m_levels;
     QByteArray m_adminList, m_dutyList, m_silenceList;
+    contract::RoomSettings m_roomSettings;
     QString m_faceDir, m_soundDir, m_gameIconDir, m_dataDir;
     std::unique_ptr<platform::IniFile> m_gameIni, m_userIni;
 };

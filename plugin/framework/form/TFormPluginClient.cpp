@@ -12,6 +12,7 @@
 #include "plugin/framework/panels/PluginChat50.h"
 #include "plugin/framework/panels/PluginUser50.h"
 #include "plugin/framework/services/chatcompose.h"
+#include "plugin/framework/services/scorereport.h"
 #include "plugin/framework/services/sizeclass.h"
 #include "plugin/framework/services/tablerequests.h"
 
@@ -110,7 +111,28 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
     user.anySeatUnsynced = [this] { return m_share->anySeatUnsynced(); };
     m_user->setHooks(std::move(user));
 
+    m_share->onGameResult = [this](const contract::Scores& scores) { applyResult(scores); };
+
     resize(1180, 780);
+}
+
+void TFormPluginClient::applyResult(const contract::Scores& scores) {
+    // The checked record again as the frame the result rules read.
+    QByteArray frame = contract::buildScores(scores.entries);
+    frame[1] = char(scores.resultKind);
+    const contract::RoomSettings& room = m_share->roomSettings();
+    ResultContext c;
+    c.ownId = m_share->ownUserId();
+    c.namesHidden = m_share->namesHidden();
+    c.pointMultiple = room.pointMultiple;
+    c.goldMultiple = room.goldMultiple;
+    c.scoreName = platform::toGbk(QStringLiteral("积分"));
+    c.goldName = platform::toGbk(QStringLiteral("金币"));
+    const ResultOutcome r = applyGameResult(frame, m_share->members(), c);
+    if (!r.applied) return;
+    for (const QByteArray& line : r.chatLines)
+        m_chat->addLine(platform::fromGbk(line), ChatKind::kResult);
+    m_user->onUserList(m_share->members());
 }
 
 TFormPluginClient::~TFormPluginClient() {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "contract/PluginFrames.h"
 #include "plugin/framework/pluginshare.h"
 
 class QSplitter;
@@ -54,6 +55,9 @@ private:
     class MemberSink;
 
     void leaveTable();
+    // Frame 16: scores, gold and the win, loss and draw counts into the members, the summaries
+    // into the chat.
+    void applyResult(const contract::Scores& scores);
     void applySizeClass();
 
     std::unique_ptr<TPluginShare50> m_share;

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "plugin/framework/controls/tests/widgetapp.h"
+#include "plugin/framework/PluginShare50.h"
 #include "plugin/framework/form/TFormPluginClient.h"
 #include "plugin/framework/panels/ChatHistoryView.h"
 #include "plugin/framework/panels/MemberTableModel.h"
@@ -84,6 +85,27 @@ TEST_F(FormTest, ChatGoesOutAsATableFrameAndComesBackIntoTheHistory) {
     form->chatPanel()->input()->lineEdit()->setText(QStringLiteral("hi"));
     QTest::mouseClick(form->chatPanel()->sayButton(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(chatFrames().size(), 2u);
+}
+
+TEST_F(FormTest, AGameResultMovesTheMembersScoresAndIsSummedUpInTheChat) {
+    contract::RoomSettings room;
+    room.pointMultiple = 1;
+    form->share()->prepCommand(contract::buildRoomSettings(room));
+    contract::ScoreEntry me{kOwn, 12, 1012, 0, 0, 0};
+    contract::ScoreEntry bob{501, -12, 88, 0, 0, 0};
+    contract::ScoreEntry stranger{999, 5, 5, 0, 0, 0};  // not at this table: left alone
+    form->share()->prepCommand(contract::buildScores({me, bob, stranger}));
+    auto* share = form->share50();
+    EXPECT_EQ(share->findMember(kOwn)->Score, 1012);
+    EXPECT_EQ(share->findMember(kOwn)->WinCount, 1);
+    EXPECT_EQ(share->findMember(501)->Score, 88);
+    EXPECT_EQ(share->findMember(501)->LossCount, 1);
+    const QString history = form->chatPanel()->historyView()->toPlainText();
+    EXPECT_TRUE(history.contains(QStringLiteral("本局积分"))) << history.toStdString();
+    EXPECT_TRUE(history.contains(QStringLiteral("+12"))) << history.toStdString();
+    // A short or lying frame 16 is dropped by the share before it reaches the window.
+    form->share()->prepCommand(contract::buildScores({me}).left(20));
+    EXPECT_EQ(share->findMember(kOwn)->Score, 1012);
 }
 
 TEST_F(FormTest, ClosingLeavesAtOnceWithoutAGameAndAfterAYesDuringOne) {
