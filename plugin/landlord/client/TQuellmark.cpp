@@ -9,7 +9,7 @@ namespace velmora::lord {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcGame, "velmora.landlord")
+Q_LOGGING_CATEGORY(lcGame, "velmora.landlord", QtInfoMsg)
 
 std::string_view view(const QByteArray& data) {
     return {data.constData(), static_cast<std::size_t>(data.size())};

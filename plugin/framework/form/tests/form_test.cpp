@@ -10,8 +10,8 @@
 #include <QMessageBox>
 #include <QTest>
 
-#include "plugin/framework/controls/tests/widgetapp.h"
 #include "plugin/framework/PluginShare50.h"
+#include "plugin/framework/controls/tests/widgetapp.h"
 #include "plugin/framework/form/TFormPluginClient.h"
 #include "plugin/framework/panels/ChatHistoryView.h"
 #include "plugin/framework/panels/MemberTableModel.h"

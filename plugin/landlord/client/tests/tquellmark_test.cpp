@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 
 #include "contract/PluginFrames.h"
+#include "game/messages.h"
 #include "game/snapshot.h"
+#include "game/tests/cardledger.h"
 #include "plugin/framework/tablesim.h"
 
 using namespace velmora;
@@ -130,3 +132,63 @@ TEST(TQuellmarkTable, NoGameStartsBeforeTheRoomSideNamesAHost) {
 }
 
 }  // namespace
+
+// The replica test on the table simulator: seeded tables of three auto-players and a watcher,
+// every frame delivered to one member at a time in a random interleaving (one order per table).
+// Each member's cards are conserved after every delivered frame, every member holds the same
+// game whenever the table is quiet (a player applies its own play before the echo, so between
+// deliveries the states may differ by that move), every game ends with one report summing to
+// zero, and the host sends exactly one play-starts per deal.
+TEST(TQuellmarkTable, ReplicatedGamesOnTheTableSimulator) {
+    app();
+    constexpr int kTables = 40;
+    constexpr int kGamesEach = 5;
+    int totalGames = 0;
+    for (std::uint64_t seed = 100; seed < 100 + kTables; ++seed) {
+        SCOPED_TRACE(seed);
+        Table t(seed);
+        t.setAutoPlay();
+        const int members = t.sim.size();
+        std::vector<lord::CardLedger> ledgers{static_cast<std::size_t>(members)};
+        auto observe = [&] {
+            for (int i = 0; i < members; ++i) {
+                const std::string why = ledgers[std::size_t(i)].observe(t.view(i).game().state());
+                ASSERT_EQ(why, "") << "member " << i;
+            }
+        };
+        auto replica = [&](int i) {
+            return lord::buildSnapshot(lord::replicated(t.view(i).game().state()), {});
+        };
+        int games = 0;
+        for (int round = 0; round < 6000 && games < kGamesEach; ++round) {
+            if (t.allReady() && !t.view(0).game().state().playing && t.view(0).HostId() == 0) {
+                t.sim.injectAll(contract::buildGameStart(t.sim.id(games % 3)));
+                while (t.sim.deliverOne()) observe();
+            }
+            QCoreApplication::processEvents();
+            while (t.sim.deliverOne()) observe();
+            for (int i = 0; i < members; ++i) t.view(i).tick();
+            while (t.sim.deliverOne()) observe();
+            for (int i = 1; i < members; ++i)
+                ASSERT_EQ(replica(i), replica(0)) << "member " << i << " round " << round;
+            games = int(t.reports().size());
+        }
+        ASSERT_EQ(games, kGamesEach) << "games did not finish";
+        totalGames += games;
+        for (const QByteArray& r : t.reports()) {
+            const auto p = points(r);
+            ASSERT_EQ(p.size(), 3u) << r.toStdString();
+            EXPECT_EQ(p[0] + p[1] + p[2], 0) << r.toStdString();
+        }
+        // Play-starts travel as the host's result frames (3/17): one per deal that was played.
+        int playStarts = 0;
+        for (const auto& r : t.sim.relayed()) {
+            const auto f = contract::readTableFrame(r.frame);
+            if (!f || f->subCode != contract::SubCode::kPeerData) continue;
+            const std::string_view payload(f->payload.constData(), std::size_t(f->payload.size()));
+            if (lord::readPlayStarts(payload)) ++playStarts;
+        }
+        EXPECT_EQ(playStarts, kGamesEach);
+    }
+    EXPECT_EQ(totalGames, kTables * kGamesEach);
+}
