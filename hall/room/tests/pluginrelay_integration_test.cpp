@@ -250,3 +250,83 @@ TEST_F(PluginRelayIntegrationTest, ThreeHallsShareTheTableAndADroppedHallComesBa
     EXPECT_TRUE(alice.got(contract::buildMemberLeft(10001)));
     EXPECT_TRUE(waitFor([&] { return alice.host->releases() == 1; }));
 }
+
+// The same table with the plug-in's test game view in every hall: the request one view sends
+// (its ping when the room settings arrive) reaches every view through the server, its own
+// included; bob's connection is cut while playing and restored, and his plug-in asks the
+// others for their state and ends with every seat back in step.
+TEST_F(PluginRelayIntegrationTest, TestViewsHearEachOtherAndADroppedPlugInGetsBackInStep) {
+    const QString log = dir.path() + QStringLiteral("/views.log");
+    struct TestViews {
+        explicit TestViews(const QString& file) {
+            qputenv("VELMORA_PLUGIN_TESTVIEW", "1");
+            qputenv("VELMORA_PLUGIN_TESTVIEW_PING", "1");
+            qputenv("VELMORA_PLUGIN_TESTVIEW_LOG", file.toLocal8Bit());
+        }
+        ~TestViews() {
+            qunsetenv("VELMORA_PLUGIN_TESTVIEW");
+            qunsetenv("VELMORA_PLUGIN_TESTVIEW_PING");
+            qunsetenv("VELMORA_PLUGIN_TESTVIEW_LOG");
+        }
+    } views(log);
+    auto lines = [&log] {
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly)) return QStringList();
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    Hall alice(10001);
+    Hall bob(10002);
+    Hall carol(10003);
+    std::vector<Hall*> halls{&alice, &bob, &carol};
+    for (Hall* h : halls) enter(*h);
+    sit(alice, 1);
+    sit(bob, 2);
+    sit(carol, 3);
+
+    // Each view's ping reaches every view already at the table, the sender's own included
+    // (3/1 through the server: "<receiver> OnHostRequest <sender> ping:<sender>"). A view pings
+    // as it starts, so the ones who sat later did not hear the earlier pings.
+    for (std::size_t t = 0; t < halls.size(); ++t)
+        for (std::size_t f = t; f < halls.size(); ++f) {
+            Hall* to = halls[t];
+            Hall* from = halls[f];
+            const QString line =
+                QStringLiteral("%1 OnHostRequest %2 ping:%2").arg(to->userId).arg(from->userId);
+            EXPECT_TRUE(waitFor([&] { return lines().contains(line); })) << line.toStdString();
+        }
+
+    // A game runs: everybody ready, the server starts it.
+    for (Hall* h : halls)
+        h->host->onPrepOrder(tableFrame(h->userId, contract::SubCode::kReady, {}));
+    for (Hall* h : halls)
+        ASSERT_TRUE(waitFor([&] { return h->got(contract::buildGameStart(10001)); })) << h->userId;
+
+    // Bob drops and comes back: his share marks the other seats unsynced and asks (3/51); the
+    // others answer with their state (3/52) and his view ends with every seat in step.
+    const qsizetype before = lines().size();
+    actAs(bob);
+    bob.session->socket().close();
+    bob.core().onDisconnected();
+    ASSERT_TRUE(waitFor([&] { return !bob.core().bDrop() && !bob.core().splashVisible(); }, 20000))
+        << bob.view.splashText.toStdString();
+    auto bobsLastSync = [&] {
+        const QStringList all = lines();
+        for (qsizetype i = all.size() - 1; i >= before; --i)
+            if (all[i].startsWith(QStringLiteral("10002 OnSyncState"))) return all[i];
+        return QString();
+    };
+    EXPECT_TRUE(waitFor([&] {
+        const QString last = bobsLastSync();
+        return !last.isEmpty() && last.endsWith(QStringLiteral("seats=0000000000"));
+    })) << bobsLastSync().toStdString();
+    // His plug-in asked (3/51) and the others' answers (3/52) came down to it.
+    auto carried = [&](quint8 code) {
+        return std::count_if(bob.frames.begin(), bob.frames.end(), [code](const QByteArray& f) {
+            const auto t = contract::readTableFrame(f);
+            return t && t->subCode == code;
+        });
+    };
+    EXPECT_GE(carried(contract::SubCode::kReconnect), 1);
+    EXPECT_GE(carried(contract::SubCode::kSyncState), 2);
+    for (Hall* h : halls) EXPECT_EQ(h->failures, 0) << h->userId;
+}
