@@ -226,18 +226,26 @@ TEST_F(GameClientCoreTest, ExitWhilePlayingIsRefused) {
 }
 
 TEST_F(GameClientCoreTest, RefusedRoomChangeDoesNotSwallowTheNextExit) {
-    enterRoom(room(12));
-    core.LoadDesktop(room(13));  // same server: the change goes over the open connection
-    ASSERT_TRUE(core.bNewRoom());
-    reply(11, 0, QStringLiteral("errcode=1303"));  // room 13 is full; no reply 12 comes
-    EXPECT_TRUE(host.hidden);
-    EXPECT_FALSE(core.bNewRoom());
+    // Both refusals of a change over the open connection: the room is full (1303), or the
+    // server refuses the entry (1301). No reply 12 comes after either.
+    for (const char* refusal : {"errcode=1303", "errcode=1301"}) {
+        SCOPED_TRACE(refusal);
+        RoomClientFixture f;
+        QTemporaryDir folder;
+        f.session(folder.path() + QStringLiteral("/"));
+        f.enterRoom(room(12));
+        f.core.LoadDesktop(room(13));  // same server: the change goes over the open connection
+        ASSERT_TRUE(f.core.bNewRoom());
+        f.reply(11, 0, QString::fromLatin1(refusal));
+        EXPECT_TRUE(f.host.hidden);
+        EXPECT_FALSE(f.core.bNewRoom());
 
-    host.hidden = false;
-    enterRoom(room(12));
-    core.requestExit();
-    reply(12, 1);
-    EXPECT_TRUE(host.hidden);  // the first exit closes the room
+        f.host.hidden = false;
+        f.enterRoom(room(12));
+        f.core.requestExit();
+        f.reply(12, 1);
+        EXPECT_TRUE(f.host.hidden);  // the first exit closes the room
+    }
 }
 
 TEST_F(GameClientCoreTest, ConnectAttemptsTimeOut) {

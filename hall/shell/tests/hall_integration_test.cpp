@@ -581,6 +581,7 @@ TEST_F(HallTest, EveryWayAPageFollowsAHallLinkHandsItOverAsWritten) {
     // Links that QUrl would rewrite: a numeric host with "/" between digits, a scheme in capitals
     // with text beyond ASCII.
     const QString friendLink = QStringLiteral("addfriend://1/0/0/0/2");
+    const QString plainFriendLink = QStringLiteral("addfriend://10002");  // read as 0.0.39.18
     const QString propLink = QStringLiteral("PROP://玫瑰|10002");
     struct Path {
         const char* name;
@@ -603,7 +604,7 @@ TEST_F(HallTest, EveryWayAPageFollowsAHallLinkHandsItOverAsWritten) {
     };
     QTemporaryDir pages;
     for (const Path& path : paths) {
-        for (const QString& link : {friendLink, propLink}) {
+        for (const QString& link : {friendLink, plainFriendLink, propLink}) {
             const QString where = QString::fromLatin1(path.name) + QLatin1Char(' ') + link;
             FakeRoom room;
             bool closed = false;
@@ -612,7 +613,7 @@ TEST_F(HallTest, EveryWayAPageFollowsAHallLinkHandsItOverAsWritten) {
             dialog.navigate(
                 writePage(pages, QStringLiteral("p.htm"), QString::fromUtf8(path.body).arg(link)));
             ASSERT_TRUE(waitFor([&] { return closed; }, 10000)) << where.toStdString();
-            if (link == friendLink) {
+            if (link == friendLink || link == plainFriendLink) {
                 EXPECT_EQ(room.profiles, QList<qint64>{10002}) << where.toStdString();
                 EXPECT_EQ(room.sent, QStringList{QStringLiteral("19|recvid=10002&msg=addfriend")})
                     << where.toStdString();
