@@ -477,6 +477,7 @@ void TPluginShare50::DoExpel(const QByteArray&) {}
 void TPluginShare50::DoBankResult(const QByteArray&) {}
 void TPluginShare50::DoGameResult(const Scores& scores) {
     if (onGameResult) onGameResult(scores);
+    if (m_client) m_client->OnGameResult(scores.resultKind, scores.entries);
 }
 
 // --- Chat and watch answers ---

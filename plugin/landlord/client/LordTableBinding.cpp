@@ -32,6 +32,7 @@ LordTableBinding::LordTableBinding(TQuellmark& game, LordTableView& table, LordS
     a.trustee = [this](bool on) { m_game.setTrustee(on); };
     connect(&m_game, &TQuellmark::changed, this, &LordTableBinding::refresh);
     connect(&m_game, &TQuellmark::seatsChanged, this, &LordTableBinding::refreshSeats);
+    connect(&m_game, &TQuellmark::roomResult, this, &LordTableBinding::showRoomResult);
     refreshSeats();
     refresh();
 }
@@ -64,25 +65,35 @@ void LordTableBinding::refresh() {
             m_table.explode(m.seat);
     }
     if (m_sounds) m_sounds->followGame(m_previous, now, {voice(0), voice(1), voice(2)});
-    const auto& result = m_game.game().lastResult();
-    if (!m_previous.gameOver && now.gameOver && result) {
-        std::vector<std::pair<QString, QString>> rows;
-        std::array<ScoreRow, 3> scores;
-        for (std::size_t i = 0; i < 3; ++i) {
-            const QString name = nameOf(m_game.seat(int(i)).nickName);
-            rows.push_back({name, signedScore(result->scores[i])});
-            m_totals[i] += result->scores[i];
-            scores[i] = {name, result->scores[i], m_totals[i], 0, 0};
-        }
-        m_table.showResult(rows);
-        m_table.setScores(scores);
-        if (m_sounds && m_game.OwnIsPlayer())
-            m_sounds->result(result->scores[std::size_t(m_game.OwnSeat())], 0);
-    }
     m_previous = now;
     std::array<bool, 3> unsynced{};
     for (int s = 0; s < 3; ++s) unsynced[std::size_t(s)] = m_game.SeatSync(s) != 0;
     m_table.setGame(now, m_game.game().trustee(), m_game.game().countdownDigits(), unsynced);
+}
+
+// The room's result record: the panel (nickname, then score and gold change after the room's
+// multiples), the score board's last changes and running totals, and the own result sound.
+void LordTableBinding::showRoomResult(const RoomResult& result) {
+    std::vector<std::pair<QString, QString>> rows;
+    std::array<ScoreRow, 3> scores;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const QString name = nameOf(m_game.seat(int(i)).nickName);
+        if (!result.present[i]) {
+            scores[i] = {name, 0, m_totals[i], 0, m_goldTotals[i]};
+            continue;
+        }
+        rows.push_back({name, resultText(result.scoreChange[i], result.goldChange[i])});
+        m_totals[i] += result.scoreChange[i];
+        m_goldTotals[i] += result.goldChange[i];
+        scores[i] = {name, result.scoreChange[i], m_totals[i], result.goldChange[i],
+                     m_goldTotals[i]};
+    }
+    if (rows.empty()) return;
+    m_table.showResult(rows);
+    m_table.setScores(scores);
+    const int own = m_game.OwnSeat();
+    if (m_sounds && m_game.OwnIsPlayer() && own >= 0 && own < 3 && result.present[std::size_t(own)])
+        m_sounds->result(result.scoreChange[std::size_t(own)], result.goldChange[std::size_t(own)]);
 }
 
 }  // namespace velmora::lord

@@ -23,6 +23,7 @@ public:
 
 private:
     void refresh();
+    void showRoomResult(const RoomResult& result);
     void refreshSeats();
     int voice(int seat) const;
 
@@ -31,6 +32,7 @@ private:
     LordSounds* m_sounds;
     GameState m_previous;
     std::array<std::int64_t, 3> m_totals{};
+    std::array<std::int64_t, 3> m_goldTotals{};
 };
 
 }  // namespace velmora::lord

@@ -229,6 +229,22 @@ bool TQuellmark::setTrustee(bool on) {
     return acted;
 }
 
+void TQuellmark::OnGameResult(int kind, const std::vector<contract::ScoreEntry>& entries) {
+    syncRoles();
+    RoomResult r;
+    r.kind = kind;
+    const std::size_t n = std::min<std::size_t>(entries.size(), 3);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int seat = 0; seat < 3; ++seat)
+            if (entries[i].memberId != 0 &&
+                entries[i].memberId == m_game.roles().seatUser[std::size_t(seat)]) {
+                r.present[std::size_t(seat)] = true;
+                r.scoreChange[std::size_t(seat)] = entries[i].scoreChange;
+                r.goldChange[std::size_t(seat)] = entries[i].goldChange;
+            }
+    emit roomResult(r);
+}
+
 void TQuellmark::OnInitialize() {
     setClockRunning(true);
 }

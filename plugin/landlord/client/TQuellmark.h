@@ -19,6 +19,15 @@
 
 namespace velmora::lord {
 
+// The room's result record as the game reads it: the score and gold changes of the seats
+// named by its first three entries.
+struct RoomResult {
+    int kind = 0;
+    std::array<bool, 3> present{};
+    std::array<std::int64_t, 3> scoreChange{};
+    std::array<std::int64_t, 3> goldChange{};
+};
+
 class TQuellmark : public QObject, public plugin::TCustomPluginClient {
     Q_OBJECT
 public:
@@ -71,6 +80,7 @@ public:
     void OnGameOver() override;
     void OnSyncState(const QByteArray& text, int flag) override;
     void OnUserOffline(bool offline, std::int64_t id) override;
+    void OnGameResult(int kind, const std::vector<contract::ScoreEntry>& entries) override;
     void OnHostAssigned(int value, std::int64_t host, std::int64_t addressee) override;
     void OnMatchHost(int value, const QByteArray& text, std::int32_t first, std::int32_t second,
                      std::int64_t id) override;
@@ -87,6 +97,9 @@ signals:
     void gameFinished(int gamesFinished);
     // A seat was taken or left, or the own seat changed.
     void seatsChanged();
+    // The room's result record (frame 16) arrived: the seats it names, with their changes after
+    // the room's multiples.
+    void roomResult(const velmora::lord::RoomResult& result);
 
 private:
     // Copies the share's view of the table (own seat, host, master, unsynced seats, stability)

@@ -80,6 +80,7 @@ public:
     // The result panel's rows (nickname, result text); shown while the game is over and the own
     // seat is not ready.
     void showResult(const std::vector<std::pair<QString, QString>>& rows);
+    const std::vector<std::pair<QString, QString>>& resultRows() const { return m_result; }
     void gameAborted();
     void showChat(int seat, const QString& chatLine);
     void explode(int seat);

@@ -24,4 +24,15 @@ QString resultNickname(const QString& nickname) {
     return nickname.leftJustified(12, QLatin1Char(' '));
 }
 
+QString resultText(std::int64_t scoreChange, std::int64_t goldChange) {
+    auto sign = [](std::int64_t v) { return v >= 0 ? QStringLiteral("+") : QStringLiteral("-"); };
+    // The absolute value of the most negative change does not fit: it is written as unsigned.
+    auto magnitude = [](std::int64_t v) {
+        return QString::number(v < 0 ? 0 - static_cast<std::uint64_t>(v)
+                                     : static_cast<std::uint64_t>(v));
+    };
+    return sign(scoreChange) + magnitude(scoreChange).leftJustified(9, QLatin1Char(' ')) +
+           sign(goldChange) + magnitude(goldChange);
+}
+
 }  // namespace velmora::lord

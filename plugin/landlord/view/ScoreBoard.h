@@ -28,5 +28,8 @@ inline int boardRowY(int seat) {
 
 // The result panel's nickname column: the nickname padded to 12 characters ("%-12s").
 QString resultNickname(const QString& nickname);
+// The result panel's text of one entry, "%s%-9d%s%d": "+" for a change of zero or more, "-"
+// otherwise, before the absolute value; the score change padded to 9, then the gold change.
+QString resultText(std::int64_t scoreChange, std::int64_t goldChange);
 
 }  // namespace velmora::lord

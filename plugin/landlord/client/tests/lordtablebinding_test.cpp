@@ -75,6 +75,19 @@ TEST(LordTableBinding, TheTableFollowsTheGameAndItsActionsReachIt) {
     }
     EXPECT_TRUE(dealt);
     EXPECT_EQ(own.gamesFinished(), 1);
+
+    // The room's result record (after its multiples) fills the result panel, seat by seat, and
+    // the score board's totals; an entry for somebody not seated here is passed over.
+    ASSERT_TRUE(table.resultRows().empty());
+    sim.injectAll(contract::buildScores({{10001, 20, 1020, 0, 500, 0},
+                                         {10002, -10, 990, -5, 95, 0},
+                                         {10003, -10, 990, 0, 100, 0},
+                                         {777, 99, 99, 0, 0, 0}}));
+    ASSERT_TRUE(sim.deliverAll());
+    ASSERT_EQ(table.resultRows().size(), 3u);
+    EXPECT_EQ(table.resultRows()[0],
+              (std::pair{QStringLiteral("alice"), QStringLiteral("+20       +0")}));
+    EXPECT_EQ(table.resultRows()[1].second, QStringLiteral("-10       -5"));
 }
 
 }  // namespace

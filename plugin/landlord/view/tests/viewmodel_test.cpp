@@ -133,6 +133,21 @@ TEST(ScoreTexts, SignsAndColumns) {
     EXPECT_EQ(resultNickname(QStringLiteral("bob")).size(), 12);
 }
 
+TEST(ScoreTexts, ResultTextSignsZeroAsPlusAndPadsTheScore) {
+    struct Case {
+        std::int64_t score, gold;
+        const char* text;
+    };
+    const Case cases[] = {
+        {12, 0, "+12       +0"},
+        {-24, -300, "-24       -300"},
+        {0, 0, "+0        +0"},
+        {123456789012, 5, "+123456789012+5"},  // wider than the column: nothing cut
+        {INT64_MIN, 1, "-9223372036854775808+1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(resultText(c.score, c.gold), QString::fromLatin1(c.text));
+}
+
 // ---- buttons and marks by game state, reached through the game core.
 
 const std::array<std::string, 3> kHands = {"tsuPSYnmiBgGvbHOe", "TCQFUf0dhoLcKDWzk",
