@@ -65,6 +65,21 @@ TEST(LordToolGame, TimeoutsTrusteeAndScore) {
               "table=b\nshown=0\nplays=4,2,0\ntimeouts=0,3,0\nresult=-6,3,3\n");
 }
 
+TEST(LordToolGame, ATrusteePassesWhatItCannotBeatAndLeadsWhenItMay) {
+    // Seat 1 times out three times and its trustee takes over: against the big joker it passes,
+    // and when it may lead it plays.
+    const ToolRun r = lordtoolGame({"--hands", "1CDEFG,Bb,Aa", "--bottom", "-", "--first", "0"},
+                                   "bid 0 3\nplay 0 C\ntick 31\npass 2\nplay 0 D\ntick 31\npass 2\n"
+                                   "play 0 E\ntick 31\npass 2\nplay 0 1\ntick 5\npass 2\n"
+                                   "play 0 F\ntick 5\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "ok\nok\nforced pass 1 timeout\nok\nok\nforced pass 1 timeout\nok\nok\n"
+              "forced pass 1 timeout\nok\nok\ntrustee pass 1\nok\nok\ntrustee play 1 B\n"
+              "phase=play\nlandlord=0\nbid=3\nmultiplier=1\nturn=2\nlead=1\nhands=G,b,Aa\n"
+              "table=B\nshown=0\nplays=5,1,0\ntimeouts=0,3,0\nresult=none\n");
+}
+
 TEST(LordToolGame, RulesTextTurnsOnGrabbingAndShowing) {
     const ToolRun r = lordtoolGame(
         {"--rules", "抢地主=1;可明牌=1;出牌时间=30", "--hands", "G,Ddq,H", "--bottom", "Q",
