@@ -503,6 +503,30 @@ TEST_F(TableTest, AnOrdinaryBackupDoesNotTakeTheHostBack) {
     EXPECT_TRUE(state().biddingPhase);
 }
 
+TEST_F(TableTest, AFailedRequestBringsTheTableBackInStep) {
+    // Seat 1 asks to play while seat 0 is still to bid: its request fails the rules on every
+    // member. The host answers with a snapshot for everybody; the others ask for the sender's
+    // state to be sent again; nobody applies anything.
+    start({}, makeDeal(kSeed7Hands, kSeed7Bottom), 0);
+    const GameState before = state();
+    const Bytes play = buildPlay(1, std::string(1, kSeed7Hands[1][0]));
+    const std::int64_t sender = m_table->userId(1);
+    Effects hostOut;
+    m_table->host().onHostRequest(play, sender, hostOut);
+    ASSERT_EQ(hostOut.size(), 2u);  // the snapshot, and during a game its backup
+    EXPECT_EQ(hostOut[0].kind, EffectKind::SendSnapshot);
+    EXPECT_EQ(hostOut[0].id, 0);
+    EXPECT_EQ(hostOut[1].kind, EffectKind::SendBackup);
+    for (int i = 0; i < 3; ++i) {
+        Effects out;
+        m_table->member(i).onHostRequest(play, sender, out);
+        ASSERT_EQ(out.size(), 1u) << "member " << i;
+        EXPECT_EQ(out[0].kind, EffectKind::RequestResync) << "member " << i;
+        EXPECT_EQ(out[0].id, sender) << "member " << i;
+        EXPECT_EQ(replicated(m_table->member(i).state()), replicated(before)) << "member " << i;
+    }
+}
+
 TEST_F(TableTest, AResyncIsAnsweredToEverybody) {
     start({}, makeDeal(kSeed7Hands, kSeed7Bottom), 0);
     Effects out;
