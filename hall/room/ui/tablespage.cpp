@@ -65,6 +65,7 @@ TablesPage::TablesPage(GameClientCore& core, RoomView& view, RoomServices& servi
     // Seat links arrive exactly as the page wrote them ("desk://4_1"); every other hall link is
     // not the tables page's to follow.
     m_page->onHallLink = [this](const QString& link) {
+        if (seatCardLink(link)) return;
         if (!m_client->seating.deskLinkClicked(link))
             qInfo("tables page: link %s ignored", qPrintable(link.left(80)));
     };
@@ -122,8 +123,35 @@ void TablesPage::buildTables() {
         }
         if (c.tables.DeskPlaying(t)) tablePlayingChanged(t, true);
     }
+    // The seat pictures open the player card on a right click, which the page does not see.
+    runScript(QStringLiteral(
+        "document.querySelectorAll('img[id^=imguser_]').forEach(function(i){"
+        "i.onmouseup=function(e){if(e.button!=2)return true;"
+        "location.href='desk://card/'+i.id.substr(8)+'/'+Math.round(e.clientX)+'/'"
+        "+Math.round(e.clientY);e.preventDefault();e.stopPropagation();return false;};});"));
     // Scripts run in order: this one ends after every update above.
     m_page->runJavaScript(QStringLiteral("1"), [this](const QVariant&) { emit tablesReady(); });
+}
+
+// "desk://card/T_S/X/Y", written by the seat pictures' handler: the player card of the member on
+// seat S of table T, at (X, Y) of the page. Seats outside the room and empty seats are ignored.
+bool TablesPage::seatCardLink(const QString& link) {
+    static const QString kPrefix = QStringLiteral("desk://card/");
+    if (!link.startsWith(kPrefix, Qt::CaseInsensitive)) return false;
+    const QStringList parts = link.mid(kPrefix.size()).split(QLatin1Char('/'));
+    const QStringList place = parts.value(0).split(QLatin1Char('_'));
+    bool ok[4] = {};
+    const int table = place.value(0).toInt(&ok[0]);
+    const int seat = place.value(1).toInt(&ok[1]);
+    const int x = parts.value(1).toInt(&ok[2]);
+    const int y = parts.value(2).toInt(&ok[3]);
+    const RoomTables& tables = m_client->tables;
+    if (parts.size() != 3 || place.size() != 2 || !ok[0] || !ok[1] || !ok[2] || !ok[3] ||
+        !tables.validTable(table) || !tables.validSeat(seat) ||
+        tables.seat(table, seat).userId == 0)
+        return true;  // a card link, but not one to follow
+    emit seatCardRequested(table, seat, QPoint(x, y));
+    return true;
 }
 
 void TablesPage::runScript(const QString& script) {

@@ -47,11 +47,14 @@ public:
 signals:
     // The tables were written into the page (after every load) and show the model.
     void tablesReady();
+    // A right click on the picture of an occupied seat, at `at` in the page's coordinates.
+    void seatCardRequested(int table, int seat, const QPoint& at);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool seatCardLink(const QString& link);
     void buildTables();
     void runScript(const QString& script);
     QString tableTemplate() const;

@@ -160,6 +160,20 @@ void TfrmGameClient::showMemberCard(int entry, const QPoint& topLeft) {
     pnlCard->open(url, inside, CardGameStatus(m));
 }
 
+// The player card of a seated member, from a right click on the seat's picture: at the click,
+// 270 to the left of it near the right edge, 230 above it near the bottom, else 20 below it.
+void TfrmGameClient::seatCard(int table, int seat, const QPoint& pagePoint) {
+    const qint64 id = m_tablesPage->client().tables.seat(table, seat).userId;
+    const int entry = id != 0 ? core().members().find(id) : -1;
+    if (entry < 0 || core().members().at(entry).status <= 2) return;
+    // The page fills the tables widget (no margins): its points are the widget's.
+    const QPoint at = m_tablesPage->mapTo(this, pagePoint);
+    constexpr int kNearEdge = 270;
+    const int x = width() - at.x() < kNearEdge ? at.x() - 270 : at.x();
+    const int y = height() - at.y() < kNearEdge ? at.y() - 230 : at.y() + 20;
+    showMemberCard(entry, QPoint(x, y));
+}
+
 void TfrmGameClient::LoadUserList() {
     m_pluginHost->sendTableListToPlugin();
 }
@@ -223,6 +237,8 @@ void TfrmGameClient::buildLayout() {
     pnlDesk->layout()->setContentsMargins(0, 0, 0, 0);
     m_tablesPage = new TablesPage(core(), *this, *m_services, *m_pluginHost, pnlDesk);
     pnlDesk->layout()->addWidget(m_tablesPage);
+    connect(m_tablesPage, &TablesPage::seatCardRequested, this,
+            [this](int table, int seat, const QPoint& at) { seatCard(table, seat, at); });
     pnlRight = new QWidget(this);
     pnlRight->setObjectName(QStringLiteral("pnlRight"));
     auto* right = new QVBoxLayout(pnlRight);

@@ -69,6 +69,9 @@ public:
     void colourPicked();
     // The member card of entry `entry` at `topLeft` (this window's coordinates).
     void showMemberCard(int entry, const QPoint& topLeft);
+    // The member card of the member seated at `seat` of `table`, from a right click on the
+    // seat's picture at `pagePoint` of the tables page.
+    void seatCard(int table, int seat, const QPoint& pagePoint);
     RoomWebQueue& web() { return *m_web; }
     TablesPage& tablesPage() { return *m_tablesPage; }
 

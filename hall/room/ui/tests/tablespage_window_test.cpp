@@ -9,6 +9,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "hall/room/ui/membercard.h"
 #include "hall/room/ui/tablespage.h"
 #include "hall/room/ui/tfrmgameclient.h"
 #include "hall/widgets/hallmessages.h"
@@ -88,6 +89,9 @@ protected:
         c.AppPath = QStringLiteral(VELMORA_ASSETS_DIR);
         c.ServiceValues.insert(QStringLiteral("userinfourl"),
                                QStringLiteral("http://127.0.0.1:9/user/userinfo.php"));
+        // The player card: a page of its own, its address carrying the member's id.
+        c.ServiceValues.insert(QStringLiteral("userfaceurl"),
+                               QStringLiteral("data:text/html,<p id='gamestatus'></p><!--"));
         SetMessagePresenter(&messages);
         window = std::make_unique<TfrmGameClient>(nullptr, profiles);
         window->resize(1000, 640);
@@ -153,6 +157,21 @@ TEST_F(TablesPageTest, ShowsSeatsFromTheModelAndSendsSeatClicks) {
     })) << text(QStringLiteral("document.getElementById('username_2_3').innerText")).toStdString();
     EXPECT_TRUE(text(QStringLiteral("document.getElementById('imguser_2_3').src"))
                     .endsWith(QStringLiteral("face/3.png")));
+    // A right click on his picture opens his player card; a left click does not, nor does a
+    // right click on an empty seat.
+    auto mouseUp = [&](const char* id, int button) {
+        eval(QStringLiteral("document.getElementById('%1').dispatchEvent(new MouseEvent('mouseup',"
+                            "{button:%2,clientX:40,clientY:30,bubbles:true}));1")
+                 .arg(QString::fromLatin1(id))
+                 .arg(button));
+    };
+    auto cardUrl = [&] { return window->pnlCard->view()->url().toString(); };
+    mouseUp("imguser_2_3", 0);
+    mouseUp("imguser_5_1", 2);
+    mouseUp("imguser_2_3", 2);
+    ASSERT_TRUE(waitFor([&] { return cardUrl().contains(QStringLiteral("userid=")); }));
+    EXPECT_TRUE(cardUrl().contains(QStringLiteral("userid=10002"))) << cardUrl().toStdString();
+    EXPECT_TRUE(cardUrl().contains(QStringLiteral("temp=mouse"))) << cardUrl().toStdString();
     bob.request(14, protocol::buildLeaveTable(12, 2).body);
     ASSERT_TRUE(waitFor([&] {
         return text(QStringLiteral("document.getElementById('username_2_3').innerText")).isEmpty();
