@@ -145,6 +145,17 @@ TEST_F(GameClientCoreTest, KeepAliveAfterSilenceAndRightAfterAReconnect) {
     EXPECT_EQ(transport.requests().last(), QStringLiteral("50|"));
 }
 
+TEST_F(GameClientCoreTest, MemberStatusIsRefreshedEveryTwoSecondsAndShoutsEveryFifty) {
+    enterRoom();
+    host.log.clear();
+    for (int s = 1; s <= 100; ++s) {
+        clock.ms += 1000;
+        core.onHousekeepingTimer();
+    }
+    EXPECT_EQ(host.log.count(QStringLiteral("status")), 50);
+    EXPECT_EQ(host.log.count(QStringLiteral("shouts")), 2);
+}
+
 TEST_F(GameClientCoreTest, SameServerChangesRoomWithoutReconnecting) {
     enterRoom(room(12));
     core.LoadDesktop(room(13));

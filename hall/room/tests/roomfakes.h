@@ -95,7 +95,7 @@ struct FakeHost : RoomView, RoomServices, PluginHost {
     void reloadTablesPage() override { log << QStringLiteral("reloadTables"); }
     void clearMemberList() override {}
     void refreshMemberList() override { log << QStringLiteral("refreshList"); }
-    void refreshMemberStatus() override {}
+    void refreshMemberStatus() override { log << QStringLiteral("status"); }
     void appendChat(const QString& html) override { chat << html; }
     void fetchProfile(qint64 id, bool refresh) override {
         profiles << id;
