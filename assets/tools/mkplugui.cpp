@@ -113,11 +113,11 @@ void cross(QPainter& p, QRectF r, QColor c) {
 
 void sayText(QPainter& p, QRectF r, QColor c) {
     p.setPen(c);
-    QFont f = p.font();
+    QFont f(QStringLiteral("WenQuanYi Micro Hei"));
     f.setPixelSize(int(r.height() * 0.55));
     f.setBold(true);
     p.setFont(f);
-    p.drawText(r, Qt::AlignCenter, QStringLiteral("Say"));
+    p.drawText(r, Qt::AlignCenter, QStringLiteral("发送"));
 }
 
 // Ninety small faces in a 15 x 6 grid of 24-pixel cells, each different in colour and mood.
