@@ -116,6 +116,10 @@ bool BotPlayer::seated() const {
     return m_session->core().iDesk != 0 && m_host->pluginOpen();
 }
 
+bool BotPlayer::pluginOpen() const {
+    return m_host->pluginOpen();
+}
+
 bool BotPlayer::playing() const {
     return m_session->core().members().self().status == kStatusPlaying;
 }

@@ -59,6 +59,9 @@ public:
 
     hall::GameClientCore& core();
     hall::RoomTablesClient& tables();
+    // The connection to the room server (tests cut it).
+    hall::RoomSession& session() { return *m_session; }
+    bool pluginOpen() const;
 
 signals:
     void enteredRoom();

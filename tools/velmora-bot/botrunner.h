@@ -52,6 +52,10 @@ public:
     // Asks the bots to leave; the run then ends with exit code 0.
     void stop();
 
+    // For tests: the bots in the order of the users, and the games finished so far.
+    BotPlayer& bot(int index) { return *m_bots.at(std::size_t(index)); }
+    int gamesFinished() const { return m_games; }
+
 signals:
     void finished(int exitCode);
 

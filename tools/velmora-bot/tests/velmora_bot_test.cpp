@@ -7,10 +7,13 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "botrunner.h"
 #include "hall/foundation/web/httprequest.h"
 #include "hall/foundation/web/session.h"
+#include "hall/room/gameclientcore.h"
+#include "hall/room/roomsession.h"
 #include "hall/shell/core/loginmodel.h"
 #include "protocol/publicfunc.h"
 #include "testsupport/standinthread.h"
@@ -137,6 +140,50 @@ TEST_F(BotRun, AFailedLoginEndsTheRunWithItsReason) {
     const QString err = QString::fromUtf8(p->readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("nobody"))) << err.toStdString();
     EXPECT_TRUE(p->readAllStandardOutput().isEmpty());
+}
+
+// The bots in this process: one bot's connection is cut during a game; its room client
+// reconnects to the same seat, its plug-in stays and is brought back in step, and the table
+// finishes its games.
+TEST_F(BotRun, ABotWhoseConnectionIsCutMidGameComesBackAndTheGamesGoOn) {
+    QTemporaryDir config;
+    struct Environment {
+        QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        ~Environment() {
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+            qunsetenv("VELMORA_PLUGIN_AUTOPLAY");
+        }
+    } restore;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    qputenv("VELMORA_PLUGIN_AUTOPLAY", "1");
+
+    bot::BotOptions options;
+    options.bootstrapUrl = standIn.bootstrapUrl();
+    options.roomId = 101;
+    options.users = QStringList{"alice", "bob", "carol"};
+    options.password = QStringLiteral("velmora");
+    options.table = 3;
+    options.games = 2;
+    bot::BotRunner runner(options, qEnvironmentVariable("VELMORA_BIN_DIR") + QLatin1Char('/'));
+    int exitCode = -1;
+    QObject::connect(&runner, &bot::BotRunner::finished, [&](int code) { exitCode = code; });
+    runner.start();
+    ASSERT_TRUE(testsupport::waitFor([&] { return runner.bot(1).playing(); }, 60000))
+        << "no game started";
+
+    bot::BotPlayer& bob = runner.bot(1);
+    bob.session().socket().close();
+    bob.core().onDisconnected();
+    EXPECT_TRUE(bob.pluginOpen());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !bob.core().bDrop(); }, 30000))
+        << "bob did not come back";
+    EXPECT_EQ(bob.core().iDesk, 3);
+    EXPECT_TRUE(bob.pluginOpen());
+
+    ASSERT_TRUE(testsupport::waitFor([&] { return exitCode >= 0; }, 240000))
+        << "games finished: " << runner.gamesFinished();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(runner.gamesFinished(), 2);
 }
 
 }  // namespace
