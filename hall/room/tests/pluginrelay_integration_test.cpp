@@ -153,6 +153,11 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !hall.core().splashVisible(); }))
             << hall.view.splashText.toStdString();
     }
+    // The halls enter the room and sit at table 1, one seat each from seat 1 on.
+    void enterAndSit(const std::vector<Hall*>& halls) {
+        for (Hall* h : halls) enter(*h);
+        for (std::size_t i = 0; i < halls.size(); ++i) sit(*halls[i], int(i) + 1);
+    }
     void sit(Hall& hall, int seat) {
         hall.tables->seating.seatClick(1, seat);
         ASSERT_TRUE(waitFor([&] { return hall.host->pluginOpen(); }, 15000))
@@ -171,12 +176,8 @@ TEST_F(PluginRelayIntegrationTest, ThreeHallsShareTheTableAndADroppedHallComesBa
     Hall bob(10002);
     Hall carol(10003);
     std::vector<Hall*> halls{&alice, &bob, &carol};
-    for (Hall* h : halls) enter(*h);
-
     // The first plug-in is created after its library was registered and a second to wait.
-    sit(alice, 1);
-    sit(bob, 2);
-    sit(carol, 3);
+    enterAndSit(halls);
     for (Hall* h : halls) {
         EXPECT_EQ(h->failures, 0) << h->userId;
         EXPECT_TRUE(h->core().bInGaming) << h->userId;
@@ -278,10 +279,7 @@ TEST_F(PluginRelayIntegrationTest, TestViewsHearEachOtherAndADroppedPlugInGetsBa
     Hall bob(10002);
     Hall carol(10003);
     std::vector<Hall*> halls{&alice, &bob, &carol};
-    for (Hall* h : halls) enter(*h);
-    sit(alice, 1);
-    sit(bob, 2);
-    sit(carol, 3);
+    enterAndSit(halls);
 
     // Each view's ping reaches every view already at the table, the sender's own included
     // (3/1 through the server: "<receiver> OnHostRequest <sender> ping:<sender>"). A view pings
