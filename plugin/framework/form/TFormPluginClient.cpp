@@ -5,13 +5,16 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/codepage/codepage.h"
 #include "plugin/framework/PluginShare50.h"
 #include "plugin/framework/panels/PluginChat50.h"
+#include "plugin/framework/panels/PluginOption50.h"
 #include "plugin/framework/panels/PluginUser50.h"
 #include "plugin/framework/services/chatcompose.h"
+#include "plugin/framework/services/pluginoptions.h"
 #include "plugin/framework/services/scorereport.h"
 #include "plugin/framework/services/sizeclass.h"
 #include "plugin/framework/services/tablerequests.h"
@@ -81,6 +84,11 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
+    m_optionButton = new QToolButton(m_column);
+    m_optionButton->setObjectName(QStringLiteral("btnOption"));
+    m_optionButton->setText(QStringLiteral("选项"));
+    m_optionButton->setAutoRaise(true);
+    column->addWidget(m_optionButton, 0, Qt::AlignRight);
     m_user = new TPluginUser50(m_column);
     m_chat = new TPluginChat50(m_column);
     column->addWidget(m_user, 2);
@@ -113,7 +121,28 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
 
     m_share->onGameResult = [this](const contract::Scores& scores) { applyResult(scores); };
 
+    m_options = new TPluginOption50(this);
+    m_options->hide();
+    connect(m_optionButton, &QToolButton::clicked, this, [this] { showOptions(); });
+    connect(m_options, &TPluginOption50::configOption, this, [this] {
+        if (const platform::IniFile* ini = m_share->userIni()) m_options->loadFrom(*ini);
+    });
+    connect(m_options, &TPluginOption50::acceptOption, this, [this] { acceptOptions(); });
+
     resize(1180, 780);
+}
+
+void TFormPluginClient::showOptions() {
+    m_options->showOptions();
+}
+
+void TFormPluginClient::acceptOptions() {
+    platform::IniFile* ini = m_share->userIni();
+    if (!ini) return;
+    const PluginOptions options = m_options->options(readPluginOptions(*ini));
+    if (!writePluginOptions(*ini, options))
+        qWarning("plug-in window: the options cannot be written to %s", qPrintable(ini->path()));
+    m_share->ReadOptions();
 }
 
 void TFormPluginClient::applyResult(const contract::Scores& scores) {

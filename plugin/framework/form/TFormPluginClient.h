@@ -12,12 +12,14 @@
 #include "plugin/framework/pluginshare.h"
 
 class QSplitter;
+class QToolButton;
 
 namespace velmora::plugin {
 
 class TPluginShare50;
 class TPluginChat50;
 class TPluginUser50;
+class TPluginOption50;
 
 class TFormPluginClient : public QWidget, public IPluginClientForm {
     Q_OBJECT
@@ -35,6 +37,11 @@ public:
     TPluginShare50* share50() const { return m_share.get(); }
     TPluginChat50* chatPanel() const { return m_chat; }
     TPluginUser50* userPanel() const { return m_user; }
+    TPluginOption50* optionPanel() const { return m_options; }
+    QToolButton* optionButton() const { return m_optionButton; }
+
+    // The options panel, filled from the player's ini file.
+    void showOptions();
 
     // The game's view goes into the left part of the window (the form takes ownership).
     void setGameWidget(QWidget* widget);
@@ -55,6 +62,9 @@ private:
     class MemberSink;
 
     void leaveTable();
+    // OK of the options panel: the boxes into the player's ini file, then the share and the
+    // game view read them again.
+    void acceptOptions();
     // Frame 16: scores, gold and the win, loss and draw counts into the members, the summaries
     // into the chat.
     void applyResult(const contract::Scores& scores);
@@ -65,6 +75,8 @@ private:
     QWidget* m_column = nullptr;
     TPluginUser50* m_user = nullptr;
     TPluginChat50* m_chat = nullptr;
+    TPluginOption50* m_options = nullptr;
+    QToolButton* m_optionButton = nullptr;
     std::unique_ptr<ChatSink> m_chatSink;
     std::unique_ptr<MemberSink> m_memberSink;
     bool m_confirming = false;

@@ -6,6 +6,7 @@
 #include "client/QuellmarkForm.h"
 #include "client/TQuellmark.h"
 #include "plugin/framework/PluginShare50.h"
+#include "plugin/framework/services/pluginoptions.h"
 #include "sound/LordSounds.h"
 #include "sound/QtSoundOutput.h"
 #include "view/LordTableView.h"
@@ -29,6 +30,26 @@ QuellmarkWindow::QuellmarkWindow()
     share50()->setPluginClient(m_game.get());
     m_binding = std::make_unique<LordTableBinding>(*m_game, *m_table, m_sounds.get());
     gameRunning = [this] { return m_game->game().state().playing; };
+    connect(m_game.get(), &TQuellmark::optionsChanged, this, [this] { applyOptions(); });
+}
+
+void QuellmarkWindow::applyOptions() {
+    const platform::IniFile* ini = share50()->userIni();
+    if (!ini) return;
+    const plugin::PluginOptions o = plugin::readPluginOptions(*ini);
+    SoundOptions sound = m_sounds->options();
+    sound.haveSound = o.haveSound;
+    sound.cardTypeSound = o.haveCardTypeSound;
+    sound.openMusic = o.openMusic;
+    m_sounds->setOptions(sound);
+    TableViewOptions view = m_table->options();
+    view.backGroundType = o.backGroundType;
+    view.bigCard = o.bigCard;
+    view.backFetch = o.backFetch;
+    view.showExplode = o.showExplode;
+    view.noShowScores = o.noShowScores;
+    view.noShowInfo = o.noShowInfo;
+    m_table->setOptions(view);
 }
 
 QuellmarkWindow::~QuellmarkWindow() {

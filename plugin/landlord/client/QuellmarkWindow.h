@@ -25,6 +25,9 @@ public:
     LordTableView* table() const { return m_table; }
 
 private:
+    // The player's options from the ini file into the table and the sounds.
+    void applyOptions();
+
     std::unique_ptr<TQuellmark> m_game;
     std::unique_ptr<PictureStore> m_pictures;
     std::unique_ptr<QtSoundOutput> m_output;

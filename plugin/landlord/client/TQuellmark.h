@@ -81,6 +81,7 @@ public:
     void OnSyncState(const QByteArray& text, int flag) override;
     void OnUserOffline(bool offline, std::int64_t id) override;
     void OnGameResult(int kind, const std::vector<contract::ScoreEntry>& entries) override;
+    void OnOptionsChanged() override { emit optionsChanged(); }
     void OnHostAssigned(int value, std::int64_t host, std::int64_t addressee) override;
     void OnMatchHost(int value, const QByteArray& text, std::int32_t first, std::int32_t second,
                      std::int64_t id) override;
@@ -100,6 +101,9 @@ signals:
     // The room's result record (frame 16) arrived: the seats it names, with their changes after
     // the room's multiples.
     void roomResult(const velmora::lord::RoomResult& result);
+    // The player's options were read again (at the session's start and after the options
+    // panel's OK).
+    void optionsChanged();
 
 private:
     // Copies the share's view of the table (own seat, host, master, unsynced seats, stability)

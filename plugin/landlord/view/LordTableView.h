@@ -71,6 +71,7 @@ public:
     LordTableActions actions;
 
     void setOptions(const TableViewOptions& options);
+    const TableViewOptions& options() const { return m_options; }
     void setOwnSeat(int seat, bool isPlayer, bool watcherMayLook = false);
     void setSeat(int seat, const SeatMember& member);
     // The one update operation: every state change ends with it.

@@ -5,10 +5,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolButton>
 
 #include "plugin/framework/PluginShare50.h"
 #include "plugin/framework/controls/tests/widgetapp.h"
@@ -16,6 +18,7 @@
 #include "plugin/framework/panels/ChatHistoryView.h"
 #include "plugin/framework/panels/MemberTableModel.h"
 #include "plugin/framework/panels/PluginChat50.h"
+#include "plugin/framework/panels/PluginOption50.h"
 #include "plugin/framework/panels/PluginUser50.h"
 #include "plugin/framework/tests/sharefixture.h"
 
@@ -106,6 +109,30 @@ TEST_F(FormTest, AGameResultMovesTheMembersScoresAndIsSummedUpInTheChat) {
     // A short or lying frame 16 is dropped by the share before it reaches the window.
     form->share()->prepCommand(contract::buildScores({me}).left(20));
     EXPECT_EQ(share->findMember(kOwn)->Score, 1012);
+}
+
+TEST_F(FormTest, OptionsAreShownFromTheIniAndOkWritesThemAndTheShareReadsThemAgain) {
+    ASSERT_NE(form->share50()->userIni(), nullptr);
+    EXPECT_TRUE(form->share50()->haveSound());
+    form->optionButton()->click();
+    TPluginOption50* options = form->optionPanel();
+    ASSERT_TRUE(options->isVisible());
+    ASSERT_NE(options->box(QStringLiteral("HaveSound")), nullptr);
+    EXPECT_TRUE(options->box(QStringLiteral("HaveSound"))->isChecked());
+    options->box(QStringLiteral("HaveSound"))->setChecked(false);
+    options->accept();
+    EXPECT_FALSE(options->isVisible());
+    EXPECT_EQ(form->share50()->userIni()->readInteger(QStringLiteral("Option"),
+                                                      QStringLiteral("HaveSound"), 1),
+              0);
+    EXPECT_FALSE(form->share50()->haveSound());
+
+    // Cancel changes nothing.
+    form->optionButton()->click();
+    EXPECT_FALSE(options->box(QStringLiteral("HaveSound"))->isChecked());
+    options->box(QStringLiteral("HaveSound"))->setChecked(true);
+    options->reject();
+    EXPECT_FALSE(form->share50()->haveSound());
 }
 
 TEST_F(FormTest, ClosingLeavesAtOnceWithoutAGameAndAfterAYesDuringOne) {

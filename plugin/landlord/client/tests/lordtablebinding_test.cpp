@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "client/QuellmarkWindow.h"
 #include "contract/PluginFrames.h"
 #include "plugin/framework/tablesim.h"
+#include "plugin/framework/tests/sharefixture.h"
 #include "view/LordTableView.h"
 #include "view/PictureStore.h"
 
@@ -88,6 +90,35 @@ TEST(LordTableBinding, TheTableFollowsTheGameAndItsActionsReachIt) {
     EXPECT_EQ(table.resultRows()[0],
               (std::pair{QStringLiteral("alice"), QStringLiteral("+20       +0")}));
     EXPECT_EQ(table.resultRows()[1].second, QStringLiteral("-10       -5"));
+}
+
+}  // namespace
+
+namespace {
+
+// The Landlord window reads the player's options when the share does (at the start and after
+// the options panel's OK) and puts them on the table.
+TEST(QuellmarkWindow, ThePlayersOptionsReachTheTable) {
+    app();
+    QTemporaryDir dir;
+    lord::QuellmarkWindow window;
+    com::ComPtr<plugin::test::TargetHall> hall(new plugin::test::TargetHall);
+    window.share()->setHallInterface(hall.get());
+    plugin::SessionParams p;
+    p.cookie = 1;
+    p.ownUserId = 10001;
+    p.ownNickName = "alice";
+    p.dataDir = (dir.path() + QStringLiteral("/data/")).toLocal8Bit();
+    window.share()->initialize(p);
+    ASSERT_NE(window.share50()->userIni(), nullptr);
+    EXPECT_FALSE(window.table()->options().bigCard);
+    EXPECT_TRUE(window.table()->options().showExplode);
+    platform::IniFile& ini = *window.share50()->userIni();
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Option"), QStringLiteral("BigCard"), "1"));
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Option"), QStringLiteral("ShowExplode"), "0"));
+    window.share50()->ReadOptions();
+    EXPECT_TRUE(window.table()->options().bigCard);
+    EXPECT_FALSE(window.table()->options().showExplode);
 }
 
 }  // namespace
