@@ -309,48 +309,73 @@ TEST_F(TfrmGameClientTest, ASeatKeptOverADropEndsInCreationFailureWhenThePluginC
               QStringLiteral("GET http://127.0.0.1:18080/logdrop.php?drop=1&userid=10001"));
 }
 
-TEST_F(TfrmGameClientTest, SittingDownOpensTheGamePluginAndClosingTheWindowReleasesIt) {
-    // The real plug-in library, registered in a registry of this test's own.
+// The room window with the real plug-in library, registered in a registry of this test's own.
+class GameWindowTest : public TfrmGameClientTest {
+protected:
     QTemporaryDir config;
-    struct RestoreConfig {
-        QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-        ~RestoreConfig() { qputenv("XDG_CONFIG_HOME", saved); }
-    } restore;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    const QString bin = qEnvironmentVariable("VELMORA_BIN_DIR");
-    ASSERT_FALSE(bin.isEmpty());
-    ASSERT_TRUE(com::registerLibrary(bin + QStringLiteral("/games/libquellmark.so")).ok());
-    HallContext::instance().AppPath = bin + QStringLiteral("/");
-    STRU_GAMEROOM r = room(12);
-    r.parent.GUID = QStringLiteral("{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E41}");
-    r.parent.dllfile = QStringLiteral("libquellmark.so");
-    r.seatnum = 3;
-    window->LoadDesktop(r);
-    ASSERT_TRUE(waitFor([&] { return !window->core().splashVisible(); }));
-    window->tablesPage().client().seating.seatClick(3, 2);
-    ASSERT_TRUE(waitFor([&] { return window->bInGaming(); }))
-        << messages.texts().join(QLatin1Char('|')).toStdString();
-    GamePluginHost* host = window->pluginHost();
-    ASSERT_NE(host, nullptr);
-    EXPECT_TRUE(host->pluginOpen());
-    // The plug-in's first table frame comes back from the server (reply 20) and is handed down.
-    const int handed = host->iSendDataID();
-    EXPECT_TRUE(waitFor([&] { return host->iSendDataID() > handed; }));
-    // With a desktop the plug-in opens its window, captioned by the hall.
-    auto gameWindow = [&]() -> QWidget* {
+    QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    void TearDown() override {
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        TfrmGameClientTest::TearDown();
+    }
+    // Sits at table 3, seat 2 and waits for the plug-in's first table frame; the host then.
+    GamePluginHost* sitWithThePlugin() {
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        const QString bin = qEnvironmentVariable("VELMORA_BIN_DIR");
+        if (bin.isEmpty() ||
+            !com::registerLibrary(bin + QStringLiteral("/games/libquellmark.so")).ok())
+            return nullptr;
+        HallContext::instance().AppPath = bin + QStringLiteral("/");
+        STRU_GAMEROOM r = room(12);
+        r.parent.GUID = QStringLiteral("{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E41}");
+        r.parent.dllfile = QStringLiteral("libquellmark.so");
+        r.seatnum = 3;
+        window->LoadDesktop(r);
+        if (!waitFor([&] { return !window->core().splashVisible(); })) return nullptr;
+        window->tablesPage().client().seating.seatClick(3, 2);
+        if (!waitFor([&] { return window->bInGaming(); })) return nullptr;
+        GamePluginHost* host = window->pluginHost();
+        if (!host || !host->pluginOpen()) return nullptr;
+        // The plug-in's first table frame comes back from the server (reply 20), handed down.
+        const int handed = host->iSendDataID();
+        return waitFor([&] { return host->iSendDataID() > handed; }) ? host : nullptr;
+    }
+    // The plug-in's window: with a desktop it opens one, captioned by the hall.
+    QWidget* gameWindow() const {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != window.get() && w->isVisible() && !w->windowTitle().isEmpty()) return w;
         return nullptr;
-    };
+    }
+};
+
+TEST_F(GameWindowTest, SittingDownOpensTheGamePluginAndClosingTheRoomReleasesIt) {
+    GamePluginHost* host = sitWithThePlugin();
+    ASSERT_NE(host, nullptr) << messages.texts().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(waitFor([&] { return gameWindow() != nullptr; }));
     EXPECT_TRUE(gameWindow()->windowTitle().contains(QString::number(3)))
         << gameWindow()->windowTitle().toStdString();
-    // Closing the window ends the session; the plug-in goes from the event loop.
+    // Closing the room window ends the session; the plug-in goes from the event loop.
     window->close();
     EXPECT_FALSE(window->bInGaming());
     EXPECT_FALSE(host->pluginOpen());
     EXPECT_TRUE(waitFor([&] { return host->releases() == 1; }));
     EXPECT_TRUE(waitFor([&] { return gameWindow() == nullptr; }));
+    EXPECT_TRUE(messages.texts().isEmpty())
+        << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(GameWindowTest, ClosingTheGameWindowLeavesTheTableAndReleasesThePlugin) {
+    GamePluginHost* host = sitWithThePlugin();
+    ASSERT_NE(host, nullptr) << messages.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitFor([&] { return gameWindow() != nullptr; }));
+    // The player closes the game window with no game running: the plug-in leaves the table at
+    // once and the hall releases it from the event loop; the room stays.
+    gameWindow()->close();
+    EXPECT_TRUE(waitFor([&] { return host->releases() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return window->core().iDesk == 0; }));
+    EXPECT_FALSE(window->bInGaming());
+    EXPECT_TRUE(waitFor([&] { return gameWindow() == nullptr; }));
+    EXPECT_FALSE(window->isHidden());
     EXPECT_TRUE(messages.texts().isEmpty())
         << messages.texts().join(QLatin1Char('|')).toStdString();
 }
