@@ -483,9 +483,10 @@ void TPluginShare50::DoGameResult(const Scores& scores) {
 // --- Chat and watch answers ---
 
 void TPluginShare50::DoChatText(const QByteArray& text, std::int64_t sender) {
-    // Negative ids cannot be members (and cannot be looked up for muting): dropped. Muting
-    // members is a table service still to come; until then no member is muted.
+    // Negative ids cannot be members (and cannot be looked up for muting): dropped. The
+    // player's own lines always show.
     if (sender < 0) return;
+    if (isMuted && !ownId(sender) && isMuted(sender)) return;
     AddChatLine(text, sender);
 }
 

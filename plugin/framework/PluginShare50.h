@@ -55,6 +55,8 @@ public:
 
     // Fired in DoUserLeave with the leaving member's record (the window hides his video).
     std::function<void(const contract::STRU_PLUGIN_USERINFO&)> onDeleteUser;
+    // Asked in DoChatText: lines of a muted member are not shown. Unset: nobody is muted.
+    std::function<bool(std::int64_t memberId)> isMuted;
     // Fired in DoGameResult with the checked frame 16 (the window applies it to the members).
     std::function<void(const contract::Scores&)> onGameResult;
 

@@ -1,6 +1,7 @@
 #include "TFormPluginClient.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -10,13 +11,16 @@
 
 #include "platform/codepage/codepage.h"
 #include "plugin/framework/PluginShare50.h"
+#include "plugin/framework/panels/MemberMenuView.h"
 #include "plugin/framework/panels/PluginChat50.h"
 #include "plugin/framework/panels/PluginOption50.h"
 #include "plugin/framework/panels/PluginUser50.h"
 #include "plugin/framework/services/chatcompose.h"
+#include "plugin/framework/services/membermenu.h"
 #include "plugin/framework/services/pluginoptions.h"
 #include "plugin/framework/services/scorereport.h"
 #include "plugin/framework/services/sizeclass.h"
+#include "plugin/framework/services/tablelists.h"
 #include "plugin/framework/services/tablerequests.h"
 
 namespace velmora::plugin {
@@ -117,9 +121,18 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
         m_chat->insertInput(text, append);
     };
     user.anySeatUnsynced = [this] { return m_share->anySeatUnsynced(); };
+    user.popupUserMenu = [this](std::int64_t id) { popupMemberMenu(id, QCursor::pos()); };
     m_user->setHooks(std::move(user));
 
     m_share->onGameResult = [this](const contract::Scores& scores) { applyResult(scores); };
+
+    m_menu = new MemberMenuView(this);
+    connect(m_menu, &MemberMenuView::itemClicked, this,
+            [this](int item) { memberMenuClicked(item); });
+    connect(m_menu, &MemberMenuView::actionChosen, this, [this](const QString& text) {
+        if (!m_share->isSilenced(m_share->ownUserId())) sendChat(text);
+    });
+    m_share->isMuted = [](std::int64_t id) { return MuteTable::processWide().isMuted(id); };
 
     m_options = new TPluginOption50(this);
     m_options->hide();
@@ -130,6 +143,75 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
     connect(m_options, &TPluginOption50::acceptOption, this, [this] { acceptOptions(); });
 
     resize(1180, 780);
+}
+
+void TFormPluginClient::popupMemberMenu(std::int64_t memberId, const QPoint& globalPos) {
+    const contract::STRU_PLUGIN_USERINFO* m = m_share->findMember(memberId);
+    if (!m) return;
+    MemberMenuContext c;
+    c.memberId = memberId;
+    c.ownId = m_share->ownUserId();
+    c.ownRights = m_share->ownRights();
+    c.namesHidden = m_share->namesHidden();
+    c.displayName = platform::fromGbk(m_share->displayName(memberId));
+    c.gold = m->Gold;
+    c.score = m->Score;
+    c.wins = m->WinCount;
+    c.losses = m->LossCount;
+    c.draws = m->DrawCount;
+    c.flees = m->FleeCount;
+    c.netDelay = m->NetDelay;
+    c.onlooker = m->IsPlayer == 0;
+    if (c.onlooker)
+        for (const auto& other : m_share->members())
+            if (other.IsPlayer && other.SeatIndex == m->SeatIndex)
+                c.watchedName = platform::fromGbk(m_share->displayName(other.UserId));
+    c.muted = MuteTable::processWide().isMuted(memberId);
+    c.silenced = m_share->isSilenced(memberId);
+    MemberMenu items = buildMemberMenu(c);
+    // Kicks and the expel vote are not offered from this window yet.
+    for (int item : {MenuItem::kKick, MenuItem::kKick24, MenuItem::kKickForever, MenuItem::kExpel})
+        items[std::size_t(item)].visible = false;
+    m_menuMember = memberId;
+    m_menu->update(items);
+    m_menu->popup(globalPos);
+}
+
+void TFormPluginClient::memberMenuClicked(int item) {
+    const std::int64_t id = m_menuMember;
+    if (id == 0 || !m_share->findMember(id)) return;
+    const MenuClickEffect e = memberMenuClick(item, m_share->isAdmin(id));
+    contract::IHallInterfaceReq* hall = m_share->hall();
+    const std::int64_t cookie = m_share->session().cookie;
+    switch (e.kind) {
+        case MenuClick::ShowUserInfo:
+            if (hall && com::failed(hall->onDisplayUserInfo(cookie, id)))
+                qWarning("plug-in window: the hall did not show member %lld", (long long)id);
+            return;
+        case MenuClick::AddFriend:
+            if (hall && com::failed(hall->onAddFriend(cookie, id)))
+                qWarning("plug-in window: the hall did not add member %lld", (long long)id);
+            return;
+        case MenuClick::ToggleMute: {
+            MuteTable& table = MuteTable::processWide();
+            const bool nowMuted = !table.isMuted(id);
+            if (nowMuted)
+                table.mute(id);
+            else
+                table.unmute(id);
+            m_share->AddSystemLine(
+                false, platform::toGbk(
+                           muteToggleText(platform::fromGbk(m_share->displayName(id)), nowMuted)));
+            return;
+        }
+        case MenuClick::AdminRefused:
+            m_share->AddSystemLine(false, platform::toGbk(e.text));
+            return;
+        case MenuClick::Kick:
+        case MenuClick::Expel:
+        case MenuClick::None:
+            return;
+    }
 }
 
 void TFormPluginClient::showOptions() {

@@ -20,6 +20,7 @@ class TPluginShare50;
 class TPluginChat50;
 class TPluginUser50;
 class TPluginOption50;
+class MemberMenuView;
 
 class TFormPluginClient : public QWidget, public IPluginClientForm {
     Q_OBJECT
@@ -42,6 +43,12 @@ public:
 
     // The options panel, filled from the player's ini file.
     void showOptions();
+
+    // PopupUserMenu: the member menu for `memberId` at `globalPos`, its items by the player's
+    // rights and the member's record; a click on an item arrives in memberMenuClicked.
+    void popupMemberMenu(std::int64_t memberId, const QPoint& globalPos);
+    void memberMenuClicked(int item);
+    MemberMenuView* memberMenu() const { return m_menu; }
 
     // The game's view goes into the left part of the window (the form takes ownership).
     void setGameWidget(QWidget* widget);
@@ -76,6 +83,8 @@ private:
     TPluginUser50* m_user = nullptr;
     TPluginChat50* m_chat = nullptr;
     TPluginOption50* m_options = nullptr;
+    MemberMenuView* m_menu = nullptr;
+    std::int64_t m_menuMember = 0;
     QToolButton* m_optionButton = nullptr;
     std::unique_ptr<ChatSink> m_chatSink;
     std::unique_ptr<MemberSink> m_memberSink;

@@ -92,7 +92,10 @@ public:
         calls << "onClosedCOM";
         return com::S_OK;
     }
-    HRESULT onDisplayUserInfo(std::int64_t, std::int64_t) override { return com::S_OK; }
+    HRESULT onDisplayUserInfo(std::int64_t, std::int64_t id) override {
+        calls << QStringLiteral("onDisplayUserInfo:%1").arg(id);
+        return com::S_OK;
+    }
     HRESULT onGetAppPath(std::int64_t, char* path) override {
         calls << "onGetAppPath";
         std::memcpy(path, appPath.constData(), std::size_t(appPath.size()) + 1);
@@ -101,7 +104,10 @@ public:
     HRESULT onGetPhotoFile(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
         return com::S_OK;
     }
-    HRESULT onAddFriend(std::int64_t, std::int64_t) override { return com::S_OK; }
+    HRESULT onAddFriend(std::int64_t, std::int64_t id) override {
+        calls << QStringLiteral("onAddFriend:%1").arg(id);
+        return com::S_OK;
+    }
     HRESULT onRunFun(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                      std::int32_t) override {
         return com::S_OK;

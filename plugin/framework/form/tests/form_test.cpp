@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
@@ -16,10 +17,13 @@
 #include "plugin/framework/controls/tests/widgetapp.h"
 #include "plugin/framework/form/TFormPluginClient.h"
 #include "plugin/framework/panels/ChatHistoryView.h"
+#include "plugin/framework/panels/MemberMenuView.h"
 #include "plugin/framework/panels/MemberTableModel.h"
 #include "plugin/framework/panels/PluginChat50.h"
 #include "plugin/framework/panels/PluginOption50.h"
 #include "plugin/framework/panels/PluginUser50.h"
+#include "plugin/framework/services/membermenu.h"
+#include "plugin/framework/services/tablelists.h"
 #include "plugin/framework/tests/sharefixture.h"
 
 using namespace velmora;
@@ -133,6 +137,32 @@ TEST_F(FormTest, OptionsAreShownFromTheIniAndOkWritesThemAndTheShareReadsThemAga
     options->box(QStringLiteral("HaveSound"))->setChecked(true);
     options->reject();
     EXPECT_FALSE(form->share50()->haveSound());
+}
+
+TEST_F(FormTest, TheMemberMenuShowsInfoAndMutesAMembersLines) {
+    using namespace velmora::plugin::MenuItem;
+    form->popupMemberMenu(501, QPoint(10, 10));
+    MemberMenuView* menu = form->memberMenu();
+    EXPECT_TRUE(menu->item(kMute)->isVisible());
+    EXPECT_FALSE(menu->item(kExpel)->isVisible());
+    menu->menu()->hide();
+
+    menu->item(kName)->trigger();
+    EXPECT_EQ(hall->calls, QStringList{"onDisplayUserInfo:501"});
+
+    // Muted: bob's lines no longer show; unmuted: they do again. The table is process-wide.
+    menu->item(kMute)->trigger();
+    auto bobSays = [&](const char* text) {
+        form->share()->prepCommand(test::table(501, contract::SubCode::kChatText, text));
+        return form->chatPanel()->historyView()->toPlainText().contains(QLatin1String(text));
+    };
+    EXPECT_FALSE(bobSays("muted line"));
+    form->popupMemberMenu(501, QPoint(10, 10));
+    menu->menu()->hide();
+    menu->item(kMute)->trigger();
+    EXPECT_TRUE(bobSays("heard line"));
+    // Nobody is left muted for the next test.
+    EXPECT_FALSE(MuteTable::processWide().isMuted(501));
 }
 
 TEST_F(FormTest, ClosingLeavesAtOnceWithoutAGameAndAfterAYesDuringOne) {
