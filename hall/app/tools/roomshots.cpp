@@ -3,7 +3,7 @@
 // a double-click on it would. Prints how long entering took and saves a picture of the main
 // window with the room window on its game tab.
 //   VELMORA_BOOTSTRAP_URL=... roomshots <account> <password> <room id> <picture.png>
-//       [--sit T_S] [--ready] [--seated N] [--stay MS] [--chat LINE] [--game DIR]
+//       [--sit T_S] [--ready] [--seated N] [--stay MS] [--chat LINE] [--game DIR [--mouse]]
 // --sit clicks the seat link "desk://T_S" of the tables page; --seated waits until N seats of
 // the room are taken before the picture; --ready then reports the player ready (what the game
 // plug-in does when its player presses start) and waits for the game to start if it can; --stay
@@ -14,13 +14,15 @@
 // allowed) and the picture waits for its echo; ROOMSHOTS_STAY_MS keeps the player in the room
 // that much longer for another one's picture.
 // --game opens the real game plug-in on sitting down and saves pictures of its window into DIR
-// every two seconds while the game runs, and one of the result.
+// every two seconds while the game runs, and one of the result; with --mouse the player plays
+// with the mouse (ready, bid three, hint and play or pass, as clicks on the table's buttons).
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -95,11 +97,63 @@ bool waitFor(F done, int ms = 30000) {
     return done();
 }
 
+// The Landlord table in the game window, found by its class name (the plug-in is a library of
+// its own; the table's buttons are reached through its invokable methods).
+QWidget* gameTable() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QWidget* w : top->findChildren<QWidget*>())
+            if (QLatin1String(w->metaObject()->className()) ==
+                QLatin1String("velmora::lord::LordTableView"))
+                return w;
+    return nullptr;
+}
+
+// One move of a player who plays with the mouse: ready, bid three, neither grab nor double,
+// then the hint and play, or pass. A click is a press and a release at the button's centre.
+void mouseTurn() {
+    QWidget* table = gameTable();
+    if (!table || !table->isVisible()) return;
+    auto rect = [table](const char* name) {
+        QRect r;
+        QMetaObject::invokeMethod(table, "buttonRect", Q_RETURN_ARG(QRect, r),
+                                  Q_ARG(QString, QString::fromLatin1(name)));
+        return r;
+    };
+    auto enabled = [table](const char* name) {
+        bool on = false;
+        QMetaObject::invokeMethod(table, "buttonEnabled", Q_RETURN_ARG(bool, on),
+                                  Q_ARG(QString, QString::fromLatin1(name)));
+        return on;
+    };
+    auto click = [table, &rect](const char* name) {
+        const QPoint at = rect(name).center();
+        const QPoint global = table->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(table, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(table, &release);
+        std::printf("mouse: %s\n", name);
+        std::fflush(stdout);
+    };
+    for (const char* name : {"LANDHOLD_BITMAPREADY", "LANDHOLD_BITMAPTHREEPOINT",
+                             "LANDHOLD_BITMAPNOTTURN", "LANDHOLD_BITMAPONEDOUBLE"})
+        if (!rect(name).isEmpty() && enabled(name)) return click(name);
+    if (rect("LANDHOLD_BITMAPFETCH").isEmpty()) return;
+    if (!enabled("LANDHOLD_BITMAPFETCH") && !rect("LANDHOLD_BITMAPAUTOSELECT").isEmpty())
+        click("LANDHOLD_BITMAPAUTOSELECT");
+    if (enabled("LANDHOLD_BITMAPFETCH"))
+        click("LANDHOLD_BITMAPFETCH");
+    else if (!rect("LANDHOLD_BITMAPPASS").isEmpty() && enabled("LANDHOLD_BITMAPPASS"))
+        click("LANDHOLD_BITMAPPASS");
+}
+
 // Pictures of the game window (every top-level window but the main one) every two seconds
 // once `playing` holds (waited for up to a minute) and while it holds, at most five minutes, then
 // one of the result.
 template <typename F>
-void shootGame(QWidget& main, const QString& folder, F playing) {
+void shootGame(QWidget& main, const QString& folder, F playing, bool mouse) {
     int shot = 0;
     auto save = [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -112,12 +166,20 @@ void shootGame(QWidget& main, const QString& folder, F playing) {
             std::fflush(stdout);
         }
     };
-    // The plug-in reports the player ready itself when its countdown runs out.
-    waitFor(playing, 60000);
+    // The plug-in reports the player ready itself when its countdown runs out; the mouse player
+    // presses ready.
+    QDeadlineTimer start(60000);
+    while (!playing() && !start.hasExpired()) {
+        if (mouse) mouseTurn();
+        waitFor([] { return false; }, 700);
+    }
     QDeadlineTimer end(300000);
     while (playing() && !end.hasExpired()) {
         save();
-        waitFor([] { return false; }, 2000);
+        for (int i = 0; i < 3 && playing(); ++i) {
+            if (mouse) mouseTurn();
+            waitFor([] { return false; }, 700);
+        }
     }
     waitFor([] { return false; }, 1500);
     save();
@@ -163,9 +225,11 @@ int main(int argc, char** argv) {
     bool ready = false;
     QString chatLine;
     QString gameShots;
+    bool mouse = false;
     for (int i = 5; i < argc; ++i) {
         const QByteArray option(argv[i]);
         if (option == "--ready") ready = true;
+        if (option == "--mouse") mouse = true;
         if (i + 1 >= argc) break;
         if (option == "--sit") sit = QString::fromLocal8Bit(argv[i + 1]);
         if (option == "--seated") seated = QByteArray(argv[i + 1]).toInt();
@@ -254,8 +318,9 @@ int main(int argc, char** argv) {
         std::printf("chat line sent and echoed\n");
     }
     if (!gameShots.isEmpty())
-        shootGame(main, gameShots,
-                  [&] { return room->core().members().self().status == kStatusPlaying; });
+        shootGame(
+            main, gameShots, [&] { return room->core().members().self().status == kStatusPlaying; },
+            mouse);
     // The page paints the last updates; ROOMSHOTS_STAY_MS keeps this player in the room longer.
     waitFor([] { return false; }, qMax(1500, qEnvironmentVariableIntValue("ROOMSHOTS_STAY_MS")));
     main.grab().save(QString::fromLocal8Bit(argv[4]));

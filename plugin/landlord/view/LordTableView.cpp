@@ -380,6 +380,12 @@ QRect LordTableView::buttonRect(const QString& name) const {
     return {};
 }
 
+bool LordTableView::buttonEnabled(const QString& name) const {
+    for (const Button& b : m_buttons)
+        if (b.name == name && b.visible) return b.enabled;
+    return false;
+}
+
 QImage LordTableView::picture(const QString& name) const {
     return m_pictures.picture(name);
 }

@@ -91,8 +91,10 @@ public:
     TCardGroupGraphic& ownRow() { return m_hands[0]; }
     const TableControls& controls() const { return m_controls; }
     int cardSet() const { return m_set; }
-    // Where a button is drawn (for tests and the screenshots), empty when hidden.
-    QRect buttonRect(const QString& name) const;
+    // Where a button is drawn (for tests and the screenshots), empty when hidden; whether it
+    // takes a click. Invokable by name, so that a tool in the hall's process can press them.
+    Q_INVOKABLE QRect buttonRect(const QString& name) const;
+    Q_INVOKABLE bool buttonEnabled(const QString& name) const;
     QRect ownRowRect() const { return m_hands[0].bounds(); }
     bool headerShown() const { return m_headerShown; }
     bool showingPrevious() const { return m_showingPrevious; }

@@ -70,6 +70,11 @@ protected:
 };
 
 TEST_F(FormTest, MemberListFollowsTheTable) {
+    const MemberTableModel* model = form->userPanel()->model();
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("昵称"));
+    EXPECT_EQ(model->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("金币"));
     EXPECT_EQ(form->userPanel()->model()->rowCount(), 4);
     form->share()->prepCommand(contract::buildMemberLeft(503));
     EXPECT_EQ(form->userPanel()->model()->rowCount(), 3);
