@@ -109,7 +109,8 @@ QWidget* gameTable() {
 }
 
 // One move of a player who plays with the mouse: ready, bid three, neither grab nor double,
-// then the hint and play, or pass. A click is a press and a release at the button's centre.
+// then the hint (or, leading, the smallest card) and play, or pass. A click is a press and a
+// release at the button's centre.
 void mouseTurn() {
     QWidget* table = gameTable();
     if (!table || !table->isVisible()) return;
@@ -125,8 +126,7 @@ void mouseTurn() {
                                   Q_ARG(QString, QString::fromLatin1(name)));
         return on;
     };
-    auto click = [table, &rect](const char* name) {
-        const QPoint at = rect(name).center();
+    auto clickAt = [table](const QPoint& at) {
         const QPoint global = table->mapToGlobal(at);
         QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
@@ -134,6 +134,9 @@ void mouseTurn() {
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(table, &release);
+    };
+    auto click = [&clickAt, &rect](const char* name) {
+        clickAt(rect(name).center());
         std::printf("mouse: %s\n", name);
         std::fflush(stdout);
     };
@@ -141,8 +144,16 @@ void mouseTurn() {
                              "LANDHOLD_BITMAPNOTTURN", "LANDHOLD_BITMAPONEDOUBLE"})
         if (!rect(name).isEmpty() && enabled(name)) return click(name);
     if (rect("LANDHOLD_BITMAPFETCH").isEmpty()) return;
-    if (!enabled("LANDHOLD_BITMAPFETCH") && !rect("LANDHOLD_BITMAPAUTOSELECT").isEmpty())
+    if (!enabled("LANDHOLD_BITMAPFETCH") && !rect("LANDHOLD_BITMAPAUTOSELECT").isEmpty()) {
         click("LANDHOLD_BITMAPAUTOSELECT");
+    } else if (!enabled("LANDHOLD_BITMAPFETCH")) {
+        // Leading, with no hint: the last card of the row (the smallest, shown whole).
+        QRect row;
+        QMetaObject::invokeMethod(table, "ownRowRect", Q_RETURN_ARG(QRect, row));
+        if (row.isEmpty()) return;
+        clickAt(QPoint(row.right() - 10, row.center().y()));
+        std::printf("mouse: the smallest card\n");
+    }
     if (enabled("LANDHOLD_BITMAPFETCH"))
         click("LANDHOLD_BITMAPFETCH");
     else if (!rect("LANDHOLD_BITMAPPASS").isEmpty() && enabled("LANDHOLD_BITMAPPASS"))

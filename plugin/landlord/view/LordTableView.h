@@ -95,7 +95,7 @@ public:
     // takes a click. Invokable by name, so that a tool in the hall's process can press them.
     Q_INVOKABLE QRect buttonRect(const QString& name) const;
     Q_INVOKABLE bool buttonEnabled(const QString& name) const;
-    QRect ownRowRect() const { return m_hands[0].bounds(); }
+    Q_INVOKABLE QRect ownRowRect() const { return m_hands[0].bounds(); }
     bool headerShown() const { return m_headerShown; }
     bool showingPrevious() const { return m_showingPrevious; }
     int explosionFrame(int seat) const { return m_explode[std::size_t(viewSlot(seat))]; }
