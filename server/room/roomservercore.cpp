@@ -1,6 +1,7 @@
 #include "server/room/roomservercore.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -359,6 +360,13 @@ QString RoomServerCore::lastScores(qint32 roomId, int table) const {
 qint64 RoomServerCore::tableAdmin(qint32 roomId, int table) const {
     const auto* t = findTable(m_rooms, roomId, table);
     return t ? t->adminId : 0;
+}
+
+int RoomServerCore::seatedCount(qint32 roomId, int table) const {
+    const auto* t = findTable(m_rooms, roomId, table);
+    if (!t) return 0;
+    return static_cast<int>(
+        std::count_if(t->seats.begin(), t->seats.end(), [](qint64 id) { return id != 0; }));
 }
 
 bool RoomServerCore::tablePlaying(qint32 roomId, int table) const {

@@ -93,6 +93,8 @@ public:
     // Read access.
     std::optional<MemberView> member(qint64 userId) const;
     int memberCount(qint32 roomId) const;
+    // Players seated at `table` of the room (0 for a room or table that does not exist).
+    int seatedCount(qint32 roomId, int table) const;
     int connectionCount() const { return static_cast<int>(m_connections.size()); }
     QString keptGameData(qint32 roomId, int table) const;
     QString lastScores(qint32 roomId, int table) const;  // decoded score list

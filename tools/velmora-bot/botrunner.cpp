@@ -103,8 +103,17 @@ void BotRunner::seatAll() {
     BotPlayer& first = *m_bots.front();
     const hall::STRU_GAMEROOM& room = first.core().thisroom();
     const int seats = room.seatnum > 0 ? room.seatnum : 3;
-    const hall::RoomTables& tables = first.tables().tables;
-    auto free = [&tables](int t, int s) { return tables.seat(t, s).userId == 0; };
+    // The seats are read from the member records: a bot fetches no profiles, so the tables
+    // model (which shows named members only) would show every seat free.
+    const hall::RoomMembers& members = first.core().members();
+    auto free = [&members](int t, int s) {
+        for (int i = 0; i < hall::RoomMembers::kSearched; ++i) {
+            const hall::STRU_ROOMUSER& m = members.at(i);
+            if (!m.isFree() && m.table == t && m.seat == s && m.status > hall::kStatusWatching)
+                return false;
+        }
+        return true;
+    };
     m_table = m_options.table;
     if (m_table == 0)
         m_table = FirstTableWithFreeSeats(room.tablenum, seats, int(m_bots.size()), free);

@@ -16,6 +16,10 @@
 #include "hall/room/roomsession.h"
 #include "hall/shell/core/loginmodel.h"
 #include "protocol/publicfunc.h"
+#include "server/room/roomserverhost.h"
+#include "server/room/roomservices.h"
+#include "server/room/roomtcpserver.h"
+#include "server/velmora-server/serverapp.h"
 #include "testsupport/standinthread.h"
 #include "testsupport/waitfor.h"
 
@@ -131,6 +135,28 @@ TEST_F(BotRun, ThreeBotsFinishGamesWhoseScoresSumToZero) {
     const QList<qint64> points = profilePoints({"10001", "10002", "10003"});
     ASSERT_EQ(points.size(), 3);
     EXPECT_EQ(points[0] + points[1] + points[2], 0);
+}
+
+// A bot joining a table where two others already sit takes the free seat (the seats come from
+// the member records, as bots fetch no profiles) and the three play a game.
+TEST_F(BotRun, ABotJoinsATableWhereTwoOthersSit) {
+    auto pair = bots({"--users", "carol,dave", "--table", "2"});
+    ASSERT_TRUE(pair->waitForStarted());
+    // Both sit at table 2 of room 101 (the first room server's).
+    auto seated = [&] {
+        int n = 0;
+        standIn.call([&n](server::ServerApp& app) {
+            n = app.rooms()->host()->servers().front()->core().seatedCount(101, 2);
+        });
+        return n;
+    };
+    ASSERT_TRUE(testsupport::waitFor([&] { return seated() == 2; }, 60000)) << seated();
+    auto third = bots({"--users", "alice", "--table", "2", "--games", "1"});
+    ASSERT_TRUE(finished(*third, 120000)) << "still running";
+    EXPECT_EQ(third->exitCode(), 0) << third->readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(third->readAllStandardOutput()).startsWith("game 1 scores "));
+    pair->terminate();
+    EXPECT_TRUE(finished(*pair, 30000));
 }
 
 TEST_F(BotRun, AFailedLoginEndsTheRunWithItsReason) {
