@@ -8,7 +8,6 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <array>
 
 #include "platform/codepage/codepage.h"
 #include "plugin/framework/PluginShare50.h"
@@ -100,23 +99,7 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
     column->addWidget(m_chat, 3);
     m_split->addWidget(m_column);
 
-    // The member list's columns: 0 (the id) and 6 (the game coins) hidden, the others sized and
-    // captioned; the currency names are the room's defaults.
-    m_user->setColumnVisible(0, false);
-    m_user->setColumnVisible(6, false);
-    const std::array<int, 7> widths{50, 70, 60, 48, 59, 80, 50};
-    const std::array<QString, 7> captions{QString(),
-                                          QStringLiteral("昵称"),
-                                          QStringLiteral("等级"),
-                                          QStringLiteral("积分"),
-                                          QStringLiteral("金币"),
-                                          QStringLiteral("旁观"),
-                                          QStringLiteral("游戏币")};
-    for (int tag = 1; tag <= 5; ++tag) {
-        m_user->setColumnWidth(tag, widths[std::size_t(tag)]);
-        m_user->setColumnCaption(tag, captions[std::size_t(tag)]);
-    }
-    m_user->setColumnCaption(6, captions[6]);
+    m_user->setWindowColumns();
 
     m_chatSink = std::make_unique<ChatSink>(*m_chat);
     m_memberSink = std::make_unique<MemberSink>(*m_share, *m_user);

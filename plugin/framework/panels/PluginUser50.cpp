@@ -181,6 +181,19 @@ void TPluginUser50::setColumnCaption(int tag, const QString& caption) {
     m_model->setCaption(tag, caption);
 }
 
+void TPluginUser50::setWindowColumns(const QString& scoreName, const QString& goldName) {
+    const QString captions[] = {
+        QString(), QStringLiteral("昵称"), QStringLiteral("等级"),  scoreName,
+        goldName,  QStringLiteral("旁观"), QStringLiteral("游戏币")};
+    const int widths[] = {50, 70, 60, 48, 59, 80, 50};
+    for (int tag = 0; tag < 7; ++tag) {
+        setColumnCaption(tag, captions[tag]);
+        setColumnWidth(tag, widths[tag]);
+    }
+    setColumnVisible(0, false);
+    setColumnVisible(6, false);
+}
+
 void TPluginUser50::setScrollBarColours(const std::array<std::uint32_t, 6>& c) {
     auto css = [](std::uint32_t v) {
         return QStringLiteral("#%1").arg(colourToRgb(v), 6, 16, QLatin1Char('0'));

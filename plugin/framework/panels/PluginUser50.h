@@ -43,6 +43,10 @@ public:
     void setColumnVisible(int tag, bool visible);
     void setColumnWidth(int tag, int width);
     void setColumnCaption(int tag, const QString& caption);
+    // The window's set-up of the columns: 0 (the id) and 6 (the game coins) hidden, widths 70,
+    // 60, 48, 59 and 80, captions "昵称", "等级", the two currency names, "旁观", "游戏币".
+    void setWindowColumns(const QString& scoreName = QStringLiteral("积分"),
+                          const QString& goldName = QStringLiteral("金币"));
     void clickColumn(int tag);  // as a header click
     // The list's scroll bars drawn in six colours (0x00BBGGRR): groove, handle, handle under
     // the mouse, arrows, border, arrow buttons' background.

@@ -45,20 +45,7 @@ QWidget* column(int chatHeight, bool hideInfo) {
     };
     users->setHooks(hooks);
     users->setOwn(10001, 0, true);
-    users->setColumnVisible(0, false);
-    users->setColumnVisible(6, false);
-    const QStringList captions = {QString(),
-                                  QStringLiteral("昵称"),
-                                  QStringLiteral("等级"),
-                                  QStringLiteral("积分"),
-                                  QStringLiteral("金币"),
-                                  QStringLiteral("旁观"),
-                                  QStringLiteral("游戏币")};
-    const int widths[] = {50, 70, 60, 48, 59, 80, 50};
-    for (int c = 0; c < 7; ++c) {
-        users->setColumnCaption(c, captions[c]);
-        users->setColumnWidth(c, widths[c]);
-    }
+    users->setWindowColumns();
     users->onUserList({member(10001, QStringLiteral("小明"), 0, true, 1280, 560),
                        member(10002, QStringLiteral("阿芳"), 1, true, 860, 1200),
                        member(10003, QStringLiteral("老李"), 2, true, 2310, 90),
