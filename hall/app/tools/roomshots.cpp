@@ -14,7 +14,8 @@
 // allowed) and the picture waits for its echo; ROOMSHOTS_STAY_MS keeps the player in the room
 // that much longer for another one's picture.
 // --game opens the real game plug-in on sitting down and saves pictures of its window into DIR
-// every two seconds while the game runs, and one of the result; with --mouse the player plays
+// every two seconds while the game runs, one of the result and one of the window in the small size
+// class (game-small.png); with --mouse the player plays
 // with the mouse (ready, bid three, hint and play or pass, as clicks on the table's buttons).
 #include <QApplication>
 #include <QComboBox>
@@ -194,6 +195,16 @@ void shootGame(QWidget& main, const QString& folder, F playing, bool mouse) {
     }
     waitFor([] { return false; }, 1500);
     save();
+    // The same window in the small size class (narrower than 955): "game-small.png".
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == &main || !w->isVisible() || w->windowTitle().isEmpty() || w->width() < 600)
+            continue;
+        w->resize(940, 680);
+        waitFor([] { return false; }, 1000);
+        const QString file = folder + QStringLiteral("/game-small.png");
+        w->grab().save(file);
+        std::printf("game picture %s (small)\n", qPrintable(file));
+    }
 }
 
 }  // namespace
