@@ -7,15 +7,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
 #include <QWebEngineView>
@@ -29,9 +33,11 @@
 #include "hall/widgets/hallmessages.h"
 #include "hall/widgets/tfrmgamesetting.h"
 #include "hall/widgets/web/hallweb.h"
+#include "platform/codepage/codepage.h"
 #include "platform/com/registerlibrary.h"
 #include "platform/ini/inifile.h"
 #include "protocol/publicfunc.h"
+#include "protocol/roommessages.h"
 #include "protocol/roompacket.h"
 #include "server/room/roomdirectory.h"
 #include "server/room/roomtcpserver.h"
@@ -378,6 +384,51 @@ TEST_F(GameWindowTest, ClosingTheGameWindowLeavesTheTableAndReleasesThePlugin) {
     EXPECT_FALSE(window->isHidden());
     EXPECT_TRUE(messages.texts().isEmpty())
         << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Table chat through the game window: bob, seated at the same table from another connection,
+// says a line and it shows in the window's chat; the player types a line into the window and
+// bob gets it from the server.
+TEST_F(GameWindowTest, TableChatGoesBothWaysThroughTheGameWindow) {
+    RoomLineClient bob(port, QStringLiteral("tok-bob"), 10002, kBobKey);
+    ASSERT_TRUE(bob.login());
+    bob.request(11, QStringLiteral("roomid=12"));
+    ASSERT_TRUE(bob.waitFor(11, true));
+    const protocol::RoomRequest sit = protocol::buildSitDown(12, 3, 0);
+    bob.request(sit.command, sit.body);
+    ASSERT_TRUE(bob.waitFor(13, true));
+    GamePluginHost* host = sitWithThePlugin();
+    ASSERT_NE(host, nullptr) << messages.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitFor([&] { return gameWindow() != nullptr; }));
+    QWidget* game = gameWindow();
+    auto history = [&] {
+        QString all;
+        for (QTextBrowser* b : game->findChildren<QTextBrowser*>()) all += b->toPlainText();
+        return all;
+    };
+
+    const protocol::RoomRequest line = protocol::buildTableChat(QStringLiteral("来一局吧"));
+    bob.request(line.command, line.body);
+    EXPECT_TRUE(waitFor([&] { return history().contains(QStringLiteral("来一局吧")); }))
+        << history().toStdString();
+
+    // The player's line: typed into the window's chat input, sent with Enter.
+    QComboBox* input = nullptr;
+    for (QComboBox* c : game->findChildren<QComboBox*>())
+        if (c->isEditable()) input = c;
+    ASSERT_NE(input, nullptr);
+    input->lineEdit()->setText(QStringLiteral("好的"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(input->lineEdit(), &enter);
+    const QString hex =
+        QString::fromLatin1(platform::toGbk(QStringLiteral("好的")).toHex().toUpper());
+    const QString encoded = protocol::UrlEncodeText(QStringLiteral("好的"));
+    EXPECT_TRUE(bob.next(
+        [&](const protocol::STRU_DATA& p) {
+            return p.data.contains(hex, Qt::CaseInsensitive) || p.data.contains(encoded);
+        },
+        10000))
+        << "bob got no line with the player's text";
 }
 
 TEST_F(TfrmGameClientTest, SettingsButtonEditsACopyThatOnlyOkKeeps) {
