@@ -638,6 +638,29 @@ TEST(Seats, TheGetReadyCountdownStartsWithThreePlayersAndPressesReady) {
     EXPECT_EQ(out[0].kind, EffectKind::PressReady);
 }
 
+TEST(Seats, TheFirstBidderTurnsAfterEveryGameUnlessTheWinnerBidsFirst) {
+    // The first player to report ready bids first in the first game; after each game the next
+    // seat does, unless the room lets the winner bid first (the lead stays where the game
+    // ended).
+    for (const bool winnerFirst : {false, true}) {
+        SCOPED_TRACE(winnerFirst);
+        LordGame g;
+        if (winnerFirst) g.applyRoomRules("\xca\xa4\xc0\xfb\xb7\xbd\xbd\xd0\xc5\xc6=1");
+        g.onUserReady(1);
+        g.onUserReady(2);  // only the first ready player counts
+        EXPECT_EQ(g.state().leadSeat, 1);
+        std::vector<int> leads;
+        for (int game = 0; game < 4; ++game) {
+            Effects out;
+            g.onGameStart();
+            g.onGameOver(out);
+            leads.push_back(g.state().leadSeat);
+        }
+        EXPECT_EQ(leads,
+                  winnerFirst ? (std::vector<int>{1, 1, 1, 1}) : (std::vector<int>{2, 0, 1, 2}));
+    }
+}
+
 TEST(Seats, LeavingEndsTheOwnTrusteeAndTheGamesCount) {
     LordGame g;
     TableRoles& r = g.roles();
