@@ -1,6 +1,6 @@
 #pragma once
-// Process-wide hall state that the design keeps in globals: the session values handed out by
-// the web service, the folders, the debug switch. One object, built once by the program and
+// Process-wide hall state that the Windows version keeps in globals: the session values handed out
+// by the web service, the folders, the debug switch. One object, built once by the program and
 // rebuilt by tests with reset().
 
 #include <QHash>

@@ -35,7 +35,7 @@ struct ChatCommand {
     // [2] user id for the plug-in, [3] the member aimed at, [4] the notice. Missing parts read
     // empty.
     QStringList parts;
-    qint64 targetId = 0;  // mute and kick: the member named; prop: part 3
+    qint64 targetId = 0;  // mute and kick: the member named; prop: the member aimed at ([3])
     QString part(int i) const { return i < parts.size() ? parts.at(i) : QString(); }
 };
 ChatCommand ParseChatCommand(const QString& text);

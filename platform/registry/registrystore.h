@@ -1,5 +1,5 @@
 #pragma once
-// The per-user registry store: what the design keeps in the current user's registry hive.
+// The per-user registry store: what the Windows version keeps in the current user's registry hive.
 //
 // Keys are backslash paths ("Software\Torwick\Kelvane\Net"), compared without regard to case
 // and kept with the case they were created with. Values are texts, kept in insertion order.

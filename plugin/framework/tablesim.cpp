@@ -72,7 +72,7 @@ private:
 };
 
 struct TableSimulator::Member {
-    SimMemberSpec spec;
+    SimMemberInfo info;
     com::ComPtr<SimHall> hall;
     std::unique_ptr<TPluginShare50> share;
     std::unique_ptr<TCustomPluginClient> view;
@@ -92,11 +92,11 @@ TableSimulator::~TableSimulator() {
 
 STRU_PLUGIN_USERINFO TableSimulator::record(const Member& m) const {
     STRU_PLUGIN_USERINFO u{};
-    u.UserId = m.spec.id;
-    std::memcpy(u.NickName, m.spec.nickName.constData(),
-                std::size_t(std::min<qsizetype>(m.spec.nickName.size(), kNickNameSize)));
-    u.SeatIndex = std::uint8_t(m.spec.seat);
-    u.IsPlayer = m.spec.player ? 1 : 0;
+    u.UserId = m.info.id;
+    std::memcpy(u.NickName, m.info.nickName.constData(),
+                std::size_t(std::min<qsizetype>(m.info.nickName.size(), kNickNameSize)));
+    u.SeatIndex = std::uint8_t(m.info.seat);
+    u.IsPlayer = m.info.player ? 1 : 0;
     return u;
 }
 
@@ -113,20 +113,20 @@ void TableSimulator::listToAll() {
         if (m_members[std::size_t(i)]->present) queue(i, list);
 }
 
-int TableSimulator::join(const SimMemberSpec& spec) {
+int TableSimulator::join(const SimMemberInfo& info) {
     const int index = size();
     auto m = std::make_unique<Member>();
-    m->spec = spec;
+    m->info = info;
     m->hall = com::ComPtr<SimHall>(new SimHall(this, index));
     m->share = std::make_unique<TPluginShare50>(m_options.identity);
-    if (m_factory) m->view = m_factory(index, spec.id);
+    if (m_factory) m->view = m_factory(index, info.id);
     if (m->view) m->share->setPluginClient(m->view.get());
     m_members.push_back(std::move(m));
     Member& added = *m_members.back();
     added.share->setHallInterface(added.hall.get());
     SessionParams p;
-    p.ownUserId = spec.id;
-    p.ownNickName = spec.nickName;
+    p.ownUserId = info.id;
+    p.ownNickName = info.nickName;
     added.share->initialize(p);
     queue(index, buildRoomSettings(m_options.roomSettings));
     listToAll();
@@ -136,14 +136,14 @@ int TableSimulator::join(const SimMemberSpec& spec) {
 void TableSimulator::leave(int index) {
     Member& m = *m_members.at(std::size_t(index));
     if (!m.present) return;
-    queue(index, buildMemberLeft(m.spec.id));
+    queue(index, buildMemberLeft(m.info.id));
     // Its hall's session ends with that frame; whatever it sends afterwards no longer
     // reaches the table.
     while (!m.inbox.empty()) deliverOne();
     m.present = false;
     m.connected = false;
     for (int i = 0; i < size(); ++i)
-        if (i != index && m_members[std::size_t(i)]->present) queue(i, buildMemberLeft(m.spec.id));
+        if (i != index && m_members[std::size_t(i)]->present) queue(i, buildMemberLeft(m.info.id));
     listToAll();
 }
 
@@ -153,20 +153,20 @@ void TableSimulator::disconnect(int index) {
     m.inbox.clear();
     for (int i = 0; i < size(); ++i)
         if (i != index && m_members[std::size_t(i)]->present)
-            queue(i, buildOffline(m.spec.id, true));
+            queue(i, buildOffline(m.info.id, true));
 }
 
 void TableSimulator::reconnect(int index) {
     Member& m = *m_members.at(std::size_t(index));
     m.connected = true;
     for (int i = 0; i < size(); ++i)
-        if (m_members[std::size_t(i)]->present) queue(i, buildOffline(m.spec.id, false));
+        if (m_members[std::size_t(i)]->present) queue(i, buildOffline(m.info.id, false));
 }
 
 void TableSimulator::assignHost(std::int64_t hostId) {
     for (int i = 0; i < size(); ++i)
         if (m_members[std::size_t(i)]->present)
-            queue(i, buildAdministrator(m_members[std::size_t(i)]->spec.id, hostId));
+            queue(i, buildAdministrator(m_members[std::size_t(i)]->info.id, hostId));
 }
 
 void TableSimulator::inject(int index, const QByteArray& frame) {
@@ -251,7 +251,7 @@ TCustomPluginClient* TableSimulator::view(int index) {
 }
 
 std::int64_t TableSimulator::id(int index) const {
-    return m_members.at(std::size_t(index))->spec.id;
+    return m_members.at(std::size_t(index))->info.id;
 }
 
 bool TableSimulator::present(int index) const {

@@ -27,7 +27,7 @@ namespace velmora::plugin::sim {
 
 class SimHall;
 
-struct SimMemberSpec {
+struct SimMemberInfo {
     std::int64_t id = 0;
     QByteArray nickName;  // GBK
     int seat = 0;         // 0..9; the watched seat for an onlooker
@@ -53,7 +53,7 @@ public:
 
     // A member sits down (or watches): its plug-in is created and initialized, gets the room
     // settings (20), and every member gets the new member list (9). Answers its index.
-    int join(const SimMemberSpec& spec);
+    int join(const SimMemberInfo& info);
     // The member leaves: its hall ends its session (12 with its own id), the room side tells
     // the others (12) and sends them the new list (9).
     void leave(int index);

@@ -27,7 +27,7 @@ public:
         std::function<qint32()> gameId;
         std::function<bool()> roomOpen;
         std::function<void(const QString& reply, bool refreshList)> profilesArrived;
-        // An empty profile reply: the design treats it as a lost connection.
+        // An empty profile reply: the Windows version treats it as a lost connection.
         std::function<void()> profilesFailed;
     };
 

@@ -24,7 +24,7 @@ struct ChatPanelHooks {
     std::function<ChatSenderInfo(std::int64_t)> sender;  // display name, administrator
 };
 
-// The table chat (the design's TCustomPluginChat).
+// The table chat (TCustomPluginChat).
 class IPluginChatPanel {
 public:
     virtual ~IPluginChatPanel() = default;
@@ -44,7 +44,7 @@ struct UserPanelHooks {
     std::function<QString(const contract::STRU_PLUGIN_USERINFO&)> levelName;  // level lookup
 };
 
-// The member list (the design's TCustomPluginUser).
+// The member list (TCustomPluginUser).
 class IPluginUserPanel {
 public:
     virtual ~IPluginUserPanel() = default;
@@ -60,7 +60,7 @@ public:
     virtual std::int64_t selectedUserId() const = 0;
 };
 
-// The dialog (the design's TCustomPluginDialog): never waits, answers through the request.
+// The dialog (TCustomPluginDialog): never waits, answers through the request.
 class IPluginDialogPanel {
 public:
     virtual ~IPluginDialogPanel() = default;
@@ -71,14 +71,14 @@ public:
     virtual void finalize() = 0;
 };
 
-// The options panel (the design's TCustomPluginOption).
+// The options panel (TCustomPluginOption).
 class IPluginOptionPanel {
 public:
     virtual ~IPluginOptionPanel() = default;
     virtual void showOptions() = 0;
 };
 
-// The events panel (the design's TCustomPluginEvents).
+// The events panel (TCustomPluginEvents).
 class IPluginEventsPanel {
 public:
     virtual ~IPluginEventsPanel() = default;

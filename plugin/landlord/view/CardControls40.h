@@ -35,7 +35,7 @@ std::string cardFaceName(int cardIndex, int set);
 std::string cardBackName(int style, int set);
 
 inline constexpr QRgb kNoTint = 0x20000000u;
-// The highlight 0xFF0000 of the design, a Windows colour value (blue in the high byte).
+// The highlight 0xFF0000 of the Windows version, a Windows colour value (blue in the high byte).
 inline constexpr QRgb kHighlightTint = 0xFF0000FFu;
 
 struct TCardItem {

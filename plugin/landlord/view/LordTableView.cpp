@@ -14,7 +14,7 @@ namespace velmora::lord {
 
 namespace {
 
-// Colours of the design are 0x00BBGGRR values.
+// Colours of the Windows version are 0x00BBGGRR values.
 const QColor kBackColour(0x01, 0x27, 0x36);     // 0x362701
 const QColor kLordColour(0x00, 0xFF, 0xFF);     // 0xFFFF00
 const QColor kOfflineColour(0x00, 0xFF, 0xFF);  // 0xFFFF00

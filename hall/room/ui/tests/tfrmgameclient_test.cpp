@@ -297,7 +297,7 @@ TEST_F(TfrmGameClientTest, ASeatKeptOverADropEndsInCreationFailureWhenThePluginC
     window->session().socket().close();
     window->core().onDisconnected();
     // Back on the same seat, the plug-in cannot be created (the game names no plug-in class):
-    // the design's failure path.
+    // the Windows version's failure path.
     ASSERT_TRUE(
         waitFor([&] { return messages.texts().contains(QStringLiteral("创建游戏失败。")); }, 10000))
         << messages.texts().join(QLatin1Char('|')).toStdString();
