@@ -2,9 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -230,9 +228,6 @@ void TFormPluginClient::acceptOptions() {
 }
 
 void TFormPluginClient::applyResult(const contract::Scores& scores) {
-    // The checked record again as the frame the result rules read.
-    QByteArray frame = contract::buildScores(scores.entries);
-    frame[1] = char(scores.resultKind);
     const contract::RoomSettings& room = m_share->roomSettings();
     ResultContext c;
     c.ownId = m_share->ownUserId();
@@ -241,7 +236,7 @@ void TFormPluginClient::applyResult(const contract::Scores& scores) {
     c.goldMultiple = room.goldMultiple;
     c.scoreName = platform::toGbk(QStringLiteral("积分"));
     c.goldName = platform::toGbk(QStringLiteral("金币"));
-    const ResultOutcome r = applyGameResult(frame, m_share->members(), c);
+    const ResultOutcome r = applyGameResult(scores, m_share->members(), c);
     if (!r.applied) return;
     for (const QByteArray& line : r.chatLines)
         m_chat->addLine(platform::fromGbk(line), ChatKind::kResult);
@@ -324,7 +319,7 @@ void TFormPluginClient::closeEvent(QCloseEvent* event) {
     const auto* own = m_share->ownUserInfo();
     CloseContext c;
     c.onlooker = own && own->IsPlayer == 0;
-    c.playing = gameRunning ? gameRunning() : false;
+    c.playing = m_share->playing();
     const CloseDecision d = decideClose(c);
     if (d.finalizeNow) return leaveTable();
     m_confirming = true;

@@ -56,10 +56,6 @@ public:
     // SendChat: a line the player typed, through the chat rules (duty, actions, cut, frame).
     void sendChat(const QString& text);
 
-    // Whether a game is running for the player (the close confirmation asks then). The game
-    // view's form answers; unset: never.
-    std::function<bool()> gameRunning;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

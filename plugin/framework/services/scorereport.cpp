@@ -69,10 +69,16 @@ QByteArray summaryLine(const QByteArray& name, std::int64_t change, int card) {
 ResultOutcome applyGameResult(const QByteArray& frame,
                               std::vector<contract::STRU_PLUGIN_USERINFO>& members,
                               const ResultContext& ctx) {
-    ResultOutcome r;
     const auto scores = contract::readScores(frame);
-    if (!scores || scores->entries.empty() || scores->resultKind == 0) return r;
-    r.kind = scores->resultKind;
+    return scores ? applyGameResult(*scores, members, ctx) : ResultOutcome{};
+}
+
+ResultOutcome applyGameResult(const contract::Scores& scores,
+                              std::vector<contract::STRU_PLUGIN_USERINFO>& members,
+                              const ResultContext& ctx) {
+    ResultOutcome r;
+    if (scores.entries.empty() || scores.resultKind == 0) return r;
+    r.kind = scores.resultKind;
     const bool finalResult = r.kind != 2;
     const bool showScore = ctx.pointMultiple > 0;
     const bool showGold = ctx.goldMultiple > 0;
@@ -82,8 +88,8 @@ ResultOutcome applyGameResult(const QByteArray& frame,
         platform::toGbk(QStringLiteral("本局%1:").arg(platform::fromGbk(ctx.scoreName)));
     QByteArray goldSummary =
         platform::toGbk(QStringLiteral("本局%1:").arg(platform::fromGbk(ctx.goldName)));
-    for (std::size_t i = 0; i < scores->entries.size(); ++i) {
-        const contract::ScoreEntry& e = scores->entries[i];
+    for (std::size_t i = 0; i < scores.entries.size(); ++i) {
+        const contract::ScoreEntry& e = scores.entries[i];
         auto it = std::find_if(members.begin(), members.end(),
                                [&](const auto& m) { return m.UserId == e.memberId; });
         if (it == members.end()) continue;

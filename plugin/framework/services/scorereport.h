@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "contract/PluginFrames.h"
 #include "contract/PluginPublic50.h"
 
 namespace velmora::plugin {
@@ -59,6 +60,10 @@ struct ResultOutcome {
 // Applies frame 16 to `members` (Score, Gold and, for kind 1, the win, draw or loss counts).
 // A frame that is short or whose count is out of range changes nothing.
 ResultOutcome applyGameResult(const QByteArray& frame,
+                              std::vector<contract::STRU_PLUGIN_USERINFO>& members,
+                              const ResultContext& ctx);
+// The same for a record already read and checked (the share's frame 16).
+ResultOutcome applyGameResult(const contract::Scores& scores,
                               std::vector<contract::STRU_PLUGIN_USERINFO>& members,
                               const ResultContext& ctx);
 

@@ -29,7 +29,6 @@ QuellmarkWindow::QuellmarkWindow()
     setGameWidget(m_table);
     share50()->setPluginClient(m_game.get());
     m_binding = std::make_unique<LordTableBinding>(*m_game, *m_table, m_sounds.get());
-    gameRunning = [this] { return m_game->game().state().playing; };
     connect(m_game.get(), &TQuellmark::optionsChanged, this, [this] { applyOptions(); });
 }
 

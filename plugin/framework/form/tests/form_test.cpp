@@ -171,8 +171,7 @@ TEST_F(FormTest, TheMemberMenuShowsInfoAndMutesAMembersLines) {
 }
 
 TEST_F(FormTest, ClosingLeavesAtOnceWithoutAGameAndAfterAYesDuringOne) {
-    bool running = true;
-    form->gameRunning = [&] { return running; };
+    form->share50()->setPlaying(true);
     form->close();
     EXPECT_FALSE(hall->calls.contains("onClosedCOM"));
     QMessageBox* box = form->findChild<QMessageBox*>();
@@ -191,13 +190,12 @@ TEST_F(FormTest, ClosingLeavesAtOnceWithoutAGameAndAfterAYesDuringOne) {
     EXPECT_FALSE(form->isVisible());
 
     // Without a game nothing is asked (a second close after leaving does nothing).
-    running = false;
+    form->share50()->setPlaying(false);
     form->close();
     EXPECT_EQ(hall->calls.count("onClosedCOM"), 1);
 }
 
 TEST_F(FormTest, WithoutAGameClosingLeavesTheTableAtOnce) {
-    form->gameRunning = [] { return false; };
     form->close();
     EXPECT_EQ(hall->calls.count("onClosedCOM"), 1);
     EXPECT_EQ(form->findChild<QMessageBox*>(), nullptr);
