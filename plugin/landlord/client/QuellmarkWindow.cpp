@@ -17,13 +17,13 @@ namespace velmora::lord {
 QuellmarkWindow::QuellmarkWindow()
     : m_game(std::make_unique<TQuellmark>(
           std::make_unique<SeededRandom>(SeededRandom::fromEntropy()))) {
-    const QString pluginDir = share50()->identity().pluginDir;
-    m_pictures = std::make_unique<PictureStore>(pluginDir + QStringLiteral("landlord"));
+    const plugin::ShareIdentity& identity = share50()->identity();
+    m_pictures = std::make_unique<PictureStore>(identity.pluginDir + QStringLiteral("landlord"));
     m_output = std::make_unique<QtSoundOutput>();
     m_sounds = std::make_unique<LordSounds>(
-        *m_output, LordSounds::folderBeside(pluginDir, share50()->identity().productName.isEmpty()
-                                                           ? QStringLiteral("qmk")
-                                                           : share50()->identity().productName));
+        *m_output, identity.productName.isEmpty()
+                       ? LordSounds::folderBeside(identity.pluginDir)
+                       : LordSounds::folderBeside(identity.pluginDir, identity.productName));
     m_table = new LordTableView(*m_pictures);
     m_table->setMinimumSize(640, 480);
     setGameWidget(m_table);
