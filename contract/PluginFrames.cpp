@@ -230,6 +230,12 @@ std::optional<MatchHost> readMatchHost(const QByteArray& f) {
                      f.mid(kMatchHostHeader, n)};
 }
 
+bool isMatchRequestEcho(const MatchHost& m) {
+    const auto low = static_cast<quint32>(m.first);
+    const auto high = static_cast<quint32>(m.second);
+    return m.memberId != 0 && (quint64(high) << 32 | low) == quint64(m.memberId);
+}
+
 QByteArray buildScores(const std::vector<ScoreEntry>& entries) {
     const int n = int(std::min<std::size_t>(entries.size(), kMaxScoreEntries));
     QByteArray f(6 + n * kScoreEntrySize, '\0');

@@ -88,6 +88,9 @@ QByteArray buildGameStart(qint64 adminId);
 // Integer at 10), [22..] its n bytes from 14. Nothing when frame 18 is short or n does not fit.
 std::optional<QByteArray> buildMatchHostEcho(const QByteArray& frame18);
 std::optional<MatchHost> readMatchHost(const QByteArray& frame);
+// True for the hall's echo of a plug-in's own frame 18 (a kick): its two integers repeat the
+// member id. A game start names its host with both integers 0, and no member has id 0.
+bool isMatchRequestEcho(const MatchHost& m);
 
 struct ScoreEntry {
     qint64 memberId = 0;

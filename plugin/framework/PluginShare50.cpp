@@ -11,6 +11,8 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/com/versioninfo.h"
+#include "plugin/framework/services/expelflow.h"
+#include "plugin/framework/services/tablerequests.h"
 #include "plugin/framework/sharetext.h"
 
 namespace velmora::plugin {
@@ -156,6 +158,8 @@ void TPluginShare50::finalize() {
     if (finalized()) return;
     PlaySound(QStringLiteral("Public_Exit.wav"));
     setFinalized();
+    // A question still open is closed (answer 3); its callback finds the session finalized.
+    if (m_dialog) m_dialog->finalize();
     if (hall()) {
         const bool seated = m_ownIsPlayer && (m_client || m_playing);
         if (seated) sendTable(SubCode::kLeaveSeat, ownUserId(), QByteArray(1, char(m_ownSeat)));
@@ -177,6 +181,20 @@ void TPluginShare50::showChatText(const QByteArray& text) {
 // --- Inbound ---
 
 void TPluginShare50::ProcessCommand(const QByteArray& frame) {
+    // A dialog opened while the frame is handled is shown after the handler returns, and an
+    // answer given meanwhile is delivered after it too: no handler waits for the player.
+    IPluginDialogPanel* const dialog = m_dialog;
+    if (dialog) dialog->beginFrame();
+    try {
+        dispatchFrame(frame);
+    } catch (...) {
+        if (dialog) dialog->endFrame();
+        throw;
+    }
+    if (dialog) dialog->endFrame();
+}
+
+void TPluginShare50::dispatchFrame(const QByteArray& frame) {
     const int kind = quint8(frame[0]);
     switch (kind) {
         case FrameKind::kTable: {
@@ -471,10 +489,134 @@ void TPluginShare50::RequestShout() {
     sendFrame(buildShoutDialog(ownUserId()));
 }
 
-// --- Table-service hooks: not part of this layer yet ---
+// --- Expel vote, kicks, bank ---
 
-void TPluginShare50::DoExpel(const QByteArray&) {}
-void TPluginShare50::DoBankResult(const QByteArray&) {}
+void TPluginShare50::ExpelUser(std::int64_t id) {
+    if (ownId(id) || !m_ownIsPlayer || !m_dialog || m_dialog->busy()) return;
+    DialogRequest r;
+    r.title = QStringLiteral("请选择驱逐的原因");
+    r.mode = DialogMode::Choice;
+    r.options = expelReasons();
+    r.lifeCount = 30;
+    r.onAnswer = [this, id](const DialogAnswer& a) {
+        if (!dialogAccepted(a.result) || finalized()) return;
+        const QString reason = a.selectedText.isEmpty() ? defaultExpelReason() : a.selectedText;
+        SendExpel(0, platform::toGbk(reason), id);
+    };
+    m_dialog->open(std::move(r));
+}
+
+void TPluginShare50::SendExpel(int kind, const QByteArray& reason, std::int64_t target) {
+    if (m_expelled || !hall()) return;
+    sendFrame(expelFrame(ownUserId(), {ownUserId(), target, quint8(kind), reason}));
+}
+
+void TPluginShare50::KickUser(int kind, std::int64_t id) {
+    if (ownId(id) || m_ownRights == 0 || kind < 0 || kind > 2 || (kind == 2 && m_ownRights < 2))
+        return;
+    if (!m_dialog || m_dialog->busy()) return;
+    DialogRequest r;
+    r.title = kickTitle(kind);
+    r.mode = DialogMode::Choice;
+    r.options = kickReasons();
+    r.lifeCount = 60;
+    r.onAnswer = [this, kind, id](const DialogAnswer& a) {
+        if (!dialogAccepted(a.result) || finalized()) return;
+        const QString reason = a.selectedText.isEmpty() ? kickReasons().front() : a.selectedText;
+        SendKick(kind, platform::toGbk(reason), id);
+    };
+    m_dialog->open(std::move(r));
+}
+
+void TPluginShare50::SendKick(int kind, const QByteArray& reason, std::int64_t target) {
+    if (m_expelled || !hall()) return;
+    sendFrame(kickFrame(kind, target, reason));
+}
+
+bool TPluginShare50::SendBankRequest(const QByteArray& address) {
+    if (m_expelled || !hall()) return false;
+    const auto frame = bankRequestFrame(address);
+    if (!frame) {
+        qWarning("share: an address of %lld bytes is not sent (at most %d)",
+                 static_cast<long long>(address.size()), kBankRequestMax);
+        return false;
+    }
+    sendFrame(*frame);
+    return true;
+}
+
+void TPluginShare50::SendWatchAnswer(bool allowed, std::int64_t onlooker) {
+    if (m_expelled) return;
+    sendTable(SubCode::kWatchAnswer, ownUserId(), watchAnswerPayload(onlooker, allowed));
+}
+
+void TPluginShare50::DoExpel(const QByteArray& record) {
+    const auto r = readExpelRecord(record);
+    if (!r) return;
+    if (m_client) m_client->OnExpel(r->kind, r->reason, r->target, r->requester);
+    ExpelContext c;
+    c.ownId = ownUserId();
+    c.seated = m_ownIsPlayer;
+    c.gameRunning = m_playing;
+    c.dialogPresent = m_dialog != nullptr;
+    c.dialogIdle = m_dialog && !m_dialog->busy();
+    c.targetName = platform::fromGbk(displayName(r->target));
+    c.reason = platform::fromGbk(r->reason);
+    const ExpelReaction x = reactToExpel(*r, c);
+    switch (x.kind) {
+        case ExpelReaction::None:
+            return;
+        case ExpelReaction::RefusedDialog: {
+            DialogRequest d;
+            d.title = QStringLiteral("无效驱逐");
+            d.text = x.text;
+            d.lifeCount = 10;
+            if (!m_dialog->open(std::move(d)))
+                return chatLine(platform::toGbk(x.fallbackLine), ChatKind::kError);
+            return PlaySound(QStringLiteral("Public_Error.wav"));
+        }
+        case ExpelReaction::RefusedLine:
+        case ExpelReaction::DoneLine:
+            return chatLine(platform::toGbk(x.text), ChatKind::kError);
+        case ExpelReaction::VoteDialog: {
+            DialogRequest d;
+            d.title = QStringLiteral("驱逐");
+            d.text = x.text;
+            d.mode = DialogMode::Question;
+            d.lifeCount = 30;
+            d.onAnswer = [this, target = r->target, reason = r->reason](const DialogAnswer& a) {
+                if (dialogAccepted(a.result) && !finalized()) SendExpel(1, reason, target);
+            };
+            m_dialog->open(std::move(d));
+            return;
+        }
+        case ExpelReaction::SelfExpelled:
+            return expelledFromTable(x.text);
+    }
+}
+
+void TPluginShare50::expelledFromTable(const QString& text) {
+    // Nothing more goes out from this session; it ends when the player has read the notice
+    // (the dialog answers by a click or after its 10 s), at once without a dialog.
+    m_expelled = true;
+    if (m_dialog) {
+        DialogRequest d;
+        d.title = QStringLiteral("退出");
+        d.text = text;
+        d.lifeCount = 10;
+        d.onAnswer = [this](const DialogAnswer&) { Finalize(); };
+        if (m_dialog->open(std::move(d))) return PlaySound(QStringLiteral("Public_Error.wav"));
+    }
+    Finalize();
+}
+
+void TPluginShare50::DoBankResult(const QByteArray& payload) {
+    const QByteArray text = platform::toGbk(bankResultText(payload).value_or(QString()));
+    if (m_client) m_client->OnBankResult(payload, text);
+    // The game view may ignore the answer; the player still reads it in the chat.
+    if (!text.isEmpty()) AddSystemLine(false, text);
+}
+
 void TPluginShare50::DoGameResult(const Scores& scores) {
     if (onGameResult) onGameResult(scores);
     if (m_client) m_client->OnGameResult(scores.resultKind, scores.entries);

@@ -20,6 +20,7 @@
 #include "plugin/framework/CustomPluginClient.h"
 #include "plugin/framework/CustomPluginShare.h"
 #include "plugin/framework/PluginPanels.h"
+#include "plugin/framework/services/panelinterfaces.h"
 
 namespace velmora::plugin {
 
@@ -52,6 +53,10 @@ public:
     void setChatPanel(IShareChatSink* panel) { m_chat = panel; }
     void setUserPanel(IShareMemberSink* panel) { m_userPanel = panel; }
     void setSoundPlayer(IPluginSoundPlayer* player) { m_sound = player; }
+    // The table dialog (expel, kick and exit questions). Without one, the questions that need an
+    // answer are not asked and the expel notices go to the chat.
+    void setDialogPanel(IPluginDialogPanel* dialog) { m_dialog = dialog; }
+    IPluginDialogPanel* dialogPanel() const { return m_dialog; }
 
     // Fired in DoUserLeave with the leaving member's record (the window hides his video).
     std::function<void(const contract::STRU_PLUGIN_USERINFO&)> onDeleteUser;
@@ -88,6 +93,20 @@ public:
     void SendHostAnnounce();                                     // 3/150
     void RequestSeat(int seat, bool sitDown);                    // 13
     void RequestShout();                                         // 22
+
+    // --- Table services around members ---
+    // The expel vote: asks for a reason (choice dialog, 30 s), then SendExpel(0, reason, id).
+    // Nothing for the player himself, for an onlooker, without a dialog or while it is busy.
+    void ExpelUser(std::int64_t id);
+    void SendExpel(int kind, const QByteArray& reason, std::int64_t target);  // 3/4
+    // An administrator's kick, kind 0 (now), 1 (24 hours) or 2 (for good): asks for a reason
+    // (choice dialog, 60 s), then SendKick. Nothing without the rights the kind needs.
+    void KickUser(int kind, std::int64_t id);
+    void SendKick(int kind, const QByteArray& reason, std::int64_t target);  // 18
+    // Frame 21 with an address for the hall to open. False (logged, nothing sent) when the
+    // address is longer than 100 bytes: a cut address would be a different one.
+    bool SendBankRequest(const QByteArray& address);
+    void SendWatchAnswer(bool allowed, std::int64_t onlooker);  // 3/33
 
     // --- Member list and roles (also the frame handlers' bodies) ---
     void DoUserList(const std::vector<contract::STRU_PLUGIN_USERINFO>& list);
@@ -159,8 +178,7 @@ public:
     // else the nickname without control bytes; a departed member's kept name; "<id>".
     QByteArray displayName(std::int64_t id) const;
 
-    // Table services that arrive as frames and belong to the table-service layer. Here they are
-    // hooks that do nothing yet; the frames reaching them have been length-checked.
+    // Table services that arrive as frames; the frames reaching them have been length-checked.
     virtual void DoChatText(const QByteArray& text, std::int64_t sender);  // 3/67
     virtual void DoShout(const QByteArray& text);                          // 3/66
     virtual void DoExpel(const QByteArray& record);                        // 3/20
@@ -176,6 +194,7 @@ protected:
     void ProcessCommand(const QByteArray& frame) override;
 
 private:
+    void dispatchFrame(const QByteArray& frame);
     void dispatchTable(const contract::TableFrame& t);
     void sendTable(std::uint8_t subCode, std::int64_t userId, const QByteArray& payload,
                    std::int64_t target = 0);
@@ -187,6 +206,7 @@ private:
     void chatLine(const QByteArray& text, std::int64_t kind);  // a line of a kind, no sender
     void notifyUsers(IShareMemberSink::Change change, std::int64_t id);
     bool inList(const QByteArray& list, std::int64_t id) const;
+    void expelledFromTable(const QString& text);
     void openIniFiles();
     void loadLevels();
     void departMember(std::int64_t id);
@@ -196,6 +216,7 @@ private:
     IShareChatSink* m_chat = nullptr;
     IShareMemberSink* m_userPanel = nullptr;
     IPluginSoundPlayer* m_sound = nullptr;
+    IPluginDialogPanel* m_dialog = nullptr;
 
     int m_ownSeat = 0;
     bool m_ownIsPlayer = false;

@@ -249,6 +249,14 @@ void TPluginShare50::DoHostAssigned(const Administrator& a) {
 }
 
 void TPluginShare50::DoMatchHost(const MatchHost& m) {
+    // The hall hands an administrator's kick (frame 18) back as frame 19 naming the kicked
+    // member. That member must not become the game host, and the game view (which reads frame
+    // 19 as "this member hosts the game") is not told either.
+    if (isMatchRequestEcho(m)) {
+        qInfo("share: kick of member %lld (kind %d) echoed by the hall",
+              static_cast<long long>(m.memberId), int(m.value));
+        return;
+    }
     if (findMember(m.memberId)) {
         m_hostId = m.memberId;
         m_masterId = 0;

@@ -104,6 +104,16 @@ void RecordingPluginClient::OnMood(int seat, const QByteArray& text, std::int64_
                .arg(seat)
                .arg(platform::fromGbk(text), num(sender), num(addressee)));
 }
+void RecordingPluginClient::OnExpel(int kind, const QByteArray& reason, std::int64_t target,
+                                    std::int64_t requester) {
+    record(QStringLiteral("OnExpel %1 %2 %3 %4")
+               .arg(kind)
+               .arg(platform::fromGbk(reason), num(target), num(requester)));
+}
+void RecordingPluginClient::OnBankResult(const QByteArray& data, const QByteArray& text) {
+    record(QStringLiteral("OnBankResult %1 %2")
+               .arg(printable(data.left(11)), platform::fromGbk(text)));
+}
 void RecordingPluginClient::OnUserRights(int level, std::int64_t id) {
     record(QStringLiteral("OnUserRights %1 %2").arg(level).arg(num(id)));
 }

@@ -38,6 +38,9 @@ public:
     void OnTableData(const QByteArray& data) override;
     void OnHostData(const QByteArray& data) override;
     void OnWatchAnswer(int answer) override;
+    void OnExpel(int kind, const QByteArray& reason, std::int64_t target,
+                 std::int64_t requester) override;
+    void OnBankResult(const QByteArray& data, const QByteArray& text) override;
     void OnGameStart() override;
     void OnGameOver() override;
     void OnSyncState(const QByteArray& text, int flag) override;

@@ -1,9 +1,19 @@
 #include "TFormPluginClient.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QSplitter>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -11,6 +21,7 @@
 #include "plugin/framework/PluginShare50.h"
 #include "plugin/framework/panels/MemberMenuView.h"
 #include "plugin/framework/panels/PluginChat50.h"
+#include "plugin/framework/panels/PluginDialog50.h"
 #include "plugin/framework/panels/PluginOption50.h"
 #include "plugin/framework/panels/PluginUser50.h"
 #include "plugin/framework/services/chatcompose.h"
@@ -20,6 +31,7 @@
 #include "plugin/framework/services/sizeclass.h"
 #include "plugin/framework/services/tablelists.h"
 #include "plugin/framework/services/tablerequests.h"
+#include "plugin/framework/services/windowrules.h"
 
 namespace velmora::plugin {
 
@@ -42,8 +54,15 @@ private:
 // change hands it the member's current record.
 class TFormPluginClient::MemberSink : public IShareMemberSink {
 public:
-    MemberSink(TPluginShare50& share, TPluginUser50& panel) : m_share(share), m_panel(panel) {}
+    MemberSink(TPluginShare50& share, TPluginUser50& panel, std::function<void()> afterChange)
+        : m_share(share), m_panel(panel), m_afterChange(std::move(afterChange)) {}
     void membersChanged(Change change, std::int64_t id) override {
+        show(change, id);
+        if (m_afterChange) m_afterChange();
+    }
+
+private:
+    void show(Change change, std::int64_t id) {
         const auto* own = m_share.ownUserInfo();
         if (own) m_panel.setOwn(own->UserId, own->SeatIndex, own->IsPlayer != 0);
         const auto* m = m_share.findMember(id);
@@ -68,9 +87,9 @@ public:
         }
     }
 
-private:
     TPluginShare50& m_share;
     TPluginUser50& m_panel;
+    std::function<void()> m_afterChange;
 };
 
 TFormPluginClient::TFormPluginClient(QWidget* parent)
@@ -86,11 +105,23 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
-    m_optionButton = new QToolButton(m_column);
-    m_optionButton->setObjectName(QStringLiteral("btnOption"));
-    m_optionButton->setText(QStringLiteral("选项"));
-    m_optionButton->setAutoRaise(true);
-    column->addWidget(m_optionButton, 0, Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(1);
+    const auto button = [this, buttons](const char* name, const QString& text) {
+        auto* b = new QToolButton(m_column);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setAutoRaise(true);
+        buttons->addWidget(b);
+        return b;
+    };
+    m_optionButton = button("btnOption", QStringLiteral("选项"));
+    m_topicButton = button("btnTopic", QStringLiteral("主题"));
+    m_screenButton = button("btnScreen", QStringLiteral("截图"));
+    m_inviteButton = button("btnInvite", QStringLiteral("邀请"));
+    m_exitButton = button("btnExit", QStringLiteral("退出"));
+    buttons->addStretch(1);
+    column->addLayout(buttons);
     m_user = new TPluginUser50(m_column);
     m_chat = new TPluginChat50(m_column);
     column->addWidget(m_user, 2);
@@ -100,13 +131,15 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
     m_user->setWindowColumns();
 
     m_chatSink = std::make_unique<ChatSink>(*m_chat);
-    m_memberSink = std::make_unique<MemberSink>(*m_share, *m_user);
+    m_memberSink =
+        std::make_unique<MemberSink>(*m_share, *m_user, [this] { placeVideoPictures(); });
     m_share->setChatPanel(m_chatSink.get());
     m_share->setUserPanel(m_memberSink.get());
 
     ChatPanelHooks chat;
     chat.sendLine = [this](const QString& text) { sendChat(text); };
     chat.requestShout = [this] { m_share->RequestShout(); };
+    chat.takeScreenshot = [this] { takeScreenshot(); };
     chat.silenced = [this] { return m_share->isSilenced(m_share->ownUserId()); };
     chat.systemText = [this](const QString& text) {
         m_share->AddSystemLine(false, platform::toGbk(text));
@@ -122,6 +155,9 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
     };
     user.anySeatUnsynced = [this] { return m_share->anySeatUnsynced(); };
     user.popupUserMenu = [this](std::int64_t id) { popupMemberMenu(id, QCursor::pos()); };
+    user.sendWatchAnswer = [this](int answer, std::int64_t onlooker) {
+        m_share->SendWatchAnswer(answer == 1, onlooker);
+    };
     m_user->setHooks(std::move(user));
 
     m_share->onGameResult = [this](const contract::Scores& scores) { applyResult(scores); };
@@ -142,7 +178,155 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
     });
     connect(m_options, &TPluginOption50::acceptOption, this, [this] { acceptOptions(); });
 
+    connect(m_topicButton, &QToolButton::clicked, this, [this] { nextTopic(); });
+    connect(m_screenButton, &QToolButton::clicked, this, [this] { takeScreenshot(); });
+    connect(m_inviteButton, &QToolButton::clicked, this, [this] { invite(); });
+    connect(m_exitButton, &QToolButton::clicked, this, [this] { close(); });
+
+    // The table's questions (expel, kicks); the share shows them after the frame it handles.
+    m_dialog = new TPluginDialog50(this);
+    m_dialog->setObjectName(QStringLiteral("PluginDialog501"));
+    m_share->setDialogPanel(m_dialog);
+
+    for (std::size_t i = 0; i < m_videoPlaces.size(); ++i) {
+        auto* place = new QWidget(this);
+        place->setObjectName(QStringLiteral("PanelVideo%1").arg(i));
+        place->resize(140, 140);
+        place->move(-1000, -1000);
+        place->hide();
+        m_videoPlaces[i] = place;
+    }
+    m_share->onInitialize = [this] { sessionStarted(); };
+    m_share->onDeleteUser = [this](const contract::STRU_PLUGIN_USERINFO& m) {
+        hideVideoPlaceOf(m);
+    };
+
+    BossKey::Ports boss;
+    boss.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    boss.hideWindows = [this] {
+        hideHallWindows();
+        hide();
+    };
+    boss.showWindows = [this] {
+        showHallWindows();
+        QWidget::show();
+    };
+    boss.showTrayIcon = [this] {
+        if (!m_tray) {
+            QIcon icon = windowIcon();
+            if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_ComputerIcon);
+            m_tray = new QSystemTrayIcon(icon, this);
+            m_tray->setToolTip(QStringLiteral("游戏"));
+            connect(m_tray, &QSystemTrayIcon::activated, this,
+                    [this](QSystemTrayIcon::ActivationReason reason) {
+                        if (reason == QSystemTrayIcon::Trigger) m_bossKey->trayClicked();
+                    });
+        }
+        m_tray->show();
+    };
+    boss.hideTrayIcon = [this] {
+        if (m_tray) m_tray->hide();
+    };
+    boss.setWindowVisible = [this](bool visible) { m_share->setWindowVisible(visible); };
+    boss.log = [](const QString& line) { qInfo("plug-in window: %s", qPrintable(line)); };
+    m_bossKey = std::make_unique<BossKey>(std::move(boss));
+    auto* bossShortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_W), this);
+    bossShortcut->setContext(Qt::ApplicationShortcut);
+    connect(bossShortcut, &QShortcut::activated, this, [this] { pressBossKey(); });
+
     resize(1180, 780);
+}
+
+void TFormPluginClient::nextTopic() {
+    platform::IniFile* ini = m_share->userIni();
+    if (!ini) return;
+    const int next = nextBackgroundType(readPluginOptions(*ini).backGroundType);
+    if (!writeBackgroundType(*ini, next))
+        qWarning("plug-in window: the topic cannot be written to %s", qPrintable(ini->path()));
+    m_share->ReadOptions();
+}
+
+void TFormPluginClient::invite() {
+    contract::IHallInterfaceReq* hall = m_share->hall();
+    if (hall && com::failed(hall->onAskUserInvite(m_share->session().cookie, 0, 0)))
+        qWarning("plug-in window: the hall refused the invitation");
+}
+
+QString TFormPluginClient::takeScreenshot() {
+    QString folder = m_screenshotFolder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    if (!QDir().mkpath(folder)) {
+        qWarning("plug-in window: no screenshot folder %s", qPrintable(folder));
+        return {};
+    }
+    const QImage image = grab().toImage();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int attempt = 0; attempt < kScreenshotAttempts; ++attempt) {
+        const QString path = QDir(folder).filePath(screenshotFileName(now, attempt));
+        // Created only when no file has the name: a shot never replaces another.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(path)) continue;
+            break;
+        }
+        if (!image.save(&file, "PNG")) {
+            file.remove();
+            break;
+        }
+        file.close();
+        m_chat->addLine(screenshotSavedLine(path), ChatKind::kNotice);
+        return path;
+    }
+    qWarning("plug-in window: the screenshot could not be saved in %s", qPrintable(folder));
+    return {};
+}
+
+void TFormPluginClient::pressBossKey() {
+    m_bossKey->press();
+}
+
+void TFormPluginClient::hideHallWindows() {
+    m_hiddenByBossKey.clear();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || w->windowType() == Qt::Popup) continue;
+        m_hiddenByBossKey.emplace_back(w);
+        w->hide();
+    }
+}
+
+void TFormPluginClient::showHallWindows() {
+    for (const QPointer<QWidget>& w : m_hiddenByBossKey)
+        if (w) w->show();
+    m_hiddenByBossKey.clear();
+}
+
+void TFormPluginClient::sessionStarted() {
+    placeVideoPictures();
+}
+
+void TFormPluginClient::placeVideoPictures() {
+    const auto* own = m_share->ownUserInfo();
+    if (!own || own->IsPlayer == 0 || m_share->session().videoPort == 0) return;
+    // The video control does not show pictures yet (its panels are still being built): the
+    // three places stay empty and off-screen.
+    if (!m_videoNoticeLogged) {
+        m_videoNoticeLogged = true;
+        qInfo(
+            "plug-in window: the video control has no picture panels yet; the three video "
+            "places stay empty");
+    }
+    for (QWidget* place : m_videoPlaces) place->hide();
+}
+
+void TFormPluginClient::hideVideoPlaceOf(const contract::STRU_PLUGIN_USERINFO& member) {
+    if (member.IsPlayer == 0) return;
+    const int place = videoPlaceForSeat(m_share->ownSeat(), member.SeatIndex);
+    if (place != 1 && place != 2) return;
+    QWidget* w = m_videoPlaces[std::size_t(place)];
+    w->move(-1000, -1000);
+    w->hide();
 }
 
 void TFormPluginClient::popupMemberMenu(std::int64_t memberId, const QPoint& globalPos) {
@@ -168,12 +352,8 @@ void TFormPluginClient::popupMemberMenu(std::int64_t memberId, const QPoint& glo
                 c.watchedName = platform::fromGbk(m_share->displayName(other.UserId));
     c.muted = MuteTable::processWide().isMuted(memberId);
     c.silenced = m_share->isSilenced(memberId);
-    MemberMenu items = buildMemberMenu(c);
-    // Kicks and the expel vote are not offered from this window yet.
-    for (int item : {MenuItem::kKick, MenuItem::kKick24, MenuItem::kKickForever, MenuItem::kExpel})
-        items[std::size_t(item)].visible = false;
     m_menuMember = memberId;
-    m_menu->update(items);
+    m_menu->update(buildMemberMenu(c));
     m_menu->popup(globalPos);
 }
 
@@ -208,7 +388,9 @@ void TFormPluginClient::memberMenuClicked(int item) {
             m_share->AddSystemLine(false, platform::toGbk(e.text));
             return;
         case MenuClick::Kick:
+            return m_share->KickUser(e.kickKind, id);
         case MenuClick::Expel:
+            return m_share->ExpelUser(id);
         case MenuClick::None:
             return;
     }
@@ -246,6 +428,12 @@ void TFormPluginClient::applyResult(const contract::Scores& scores) {
 TFormPluginClient::~TFormPluginClient() {
     m_share->setChatPanel(nullptr);
     m_share->setUserPanel(nullptr);
+    m_share->setDialogPanel(nullptr);
+    m_share->onInitialize = nullptr;
+    m_share->onDeleteUser = nullptr;
+    m_share->onGameResult = nullptr;
+    m_share->isMuted = nullptr;
+    showHallWindows();  // never leave the hall hidden behind a closed table
 }
 
 IPluginShare* TFormPluginClient::share() {

@@ -5,13 +5,17 @@
 // their hooks. Closing the window ends the session (after a confirmation while a game runs);
 // the hall then releases the plug-in, which destroys this form.
 
+#include <QPointer>
 #include <QWidget>
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "contract/PluginFrames.h"
 #include "plugin/framework/pluginshare.h"
 
 class QSplitter;
+class QSystemTrayIcon;
 class QToolButton;
 
 namespace velmora::plugin {
@@ -20,7 +24,9 @@ class TPluginShare50;
 class TPluginChat50;
 class TPluginUser50;
 class TPluginOption50;
+class TPluginDialog50;
 class MemberMenuView;
+class BossKey;
 
 class TFormPluginClient : public QWidget, public IPluginClientForm {
     Q_OBJECT
@@ -40,6 +46,28 @@ public:
     TPluginUser50* userPanel() const { return m_user; }
     TPluginOption50* optionPanel() const { return m_options; }
     QToolButton* optionButton() const { return m_optionButton; }
+    QToolButton* topicButton() const { return m_topicButton; }
+    QToolButton* screenButton() const { return m_screenButton; }
+    QToolButton* inviteButton() const { return m_inviteButton; }
+    QToolButton* exitButton() const { return m_exitButton; }
+    TPluginDialog50* dialogPanel() const { return m_dialog; }
+
+    // Topic: the next of the three table backgrounds, kept in the player's ini file.
+    void nextTopic();
+    // Invite: asks the hall to invite players to this table.
+    void invite();
+    // Screenshot: the window as a PNG in the screenshot folder (the desktop unless set) under a
+    // name no earlier shot has; the path goes into the chat. Empty when it could not be saved.
+    QString takeScreenshot();
+    void setScreenshotFolder(const QString& folder) { m_screenshotFolder = folder; }
+
+    // Boss key (Alt+W): hides the hall and this window behind a tray icon, and back.
+    void pressBossKey();
+    BossKey& bossKey() { return *m_bossKey; }
+
+    // The three places of the video pictures (the player's, the next seat's, the one after),
+    // 140 x 140, off-screen until a picture is placed.
+    QWidget* videoPlace(int index) const { return m_videoPlaces.at(std::size_t(index)); }
 
     // The options panel, filled from the player's ini file.
     void showOptions();
@@ -72,6 +100,12 @@ private:
     // into the chat.
     void applyResult(const contract::Scores& scores);
     void applySizeClass();
+    // The share's Initialize is done: video for a seated player when the room has it.
+    void sessionStarted();
+    void placeVideoPictures();
+    void hideVideoPlaceOf(const contract::STRU_PLUGIN_USERINFO& member);
+    void hideHallWindows();
+    void showHallWindows();
 
     std::unique_ptr<TPluginShare50> m_share;
     QSplitter* m_split = nullptr;
@@ -82,6 +116,17 @@ private:
     MemberMenuView* m_menu = nullptr;
     std::int64_t m_menuMember = 0;
     QToolButton* m_optionButton = nullptr;
+    QToolButton* m_topicButton = nullptr;
+    QToolButton* m_screenButton = nullptr;
+    QToolButton* m_inviteButton = nullptr;
+    QToolButton* m_exitButton = nullptr;
+    TPluginDialog50* m_dialog = nullptr;
+    QString m_screenshotFolder;
+    std::unique_ptr<BossKey> m_bossKey;
+    QSystemTrayIcon* m_tray = nullptr;
+    std::vector<QPointer<QWidget>> m_hiddenByBossKey;
+    std::array<QWidget*, 3> m_videoPlaces{};
+    bool m_videoNoticeLogged = false;
     std::unique_ptr<ChatSink> m_chatSink;
     std::unique_ptr<MemberSink> m_memberSink;
     bool m_confirming = false;

@@ -86,7 +86,10 @@ public:
     HRESULT onChangedCOMStatus(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
         return com::S_OK;
     }
-    HRESULT onAskUserInvite(std::int64_t, std::int32_t, std::int32_t) override { return com::S_OK; }
+    HRESULT onAskUserInvite(std::int64_t, std::int32_t, std::int32_t) override {
+        calls << "onAskUserInvite";
+        return com::S_OK;
+    }
     HRESULT onAskUserInfo(std::int64_t, std::int64_t) override { return com::S_OK; }
     HRESULT onClosedCOM(std::int64_t) override {
         calls << "onClosedCOM";

@@ -7,9 +7,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolButton>
 
@@ -20,10 +25,12 @@
 #include "plugin/framework/panels/MemberMenuView.h"
 #include "plugin/framework/panels/MemberTableModel.h"
 #include "plugin/framework/panels/PluginChat50.h"
+#include "plugin/framework/panels/PluginDialog50.h"
 #include "plugin/framework/panels/PluginOption50.h"
 #include "plugin/framework/panels/PluginUser50.h"
 #include "plugin/framework/services/membermenu.h"
 #include "plugin/framework/services/tablelists.h"
+#include "plugin/framework/services/tablerequests.h"
 #include "plugin/framework/tests/sharefixture.h"
 
 using namespace velmora;
@@ -199,6 +206,124 @@ TEST_F(FormTest, WithoutAGameClosingLeavesTheTableAtOnce) {
     form->close();
     EXPECT_EQ(hall->calls.count("onClosedCOM"), 1);
     EXPECT_EQ(form->findChild<QMessageBox*>(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The table's questions are the window's dialog panel: shown after the frame, answered by its
+// buttons.
+class FormServicesTest : public FormTest {
+protected:
+    TPluginDialog50* dialog() const { return form->dialogPanel(); }
+    void answerOk(int option = -1) {
+        ASSERT_TRUE(dialog()->isVisible());
+        if (option >= 0) dialog()->optionList()->setCurrentRow(option);
+        QTest::mouseClick(dialog()->okButton(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    std::vector<QByteArray> framesOfKind(int kind) const {
+        std::vector<QByteArray> out;
+        for (const auto& s : hall->sent)
+            if (!s.frame.isEmpty() && quint8(s.frame[0]) == kind) out.push_back(s.frame);
+        return out;
+    }
+};
+
+TEST_F(FormServicesTest, AnAdministratorKicksFromTheMemberMenu) {
+    using namespace velmora::plugin::MenuItem;
+    form->share()->prepCommand(contract::buildUserRights(kOwn, 1));
+    form->popupMemberMenu(501, QPoint(10, 10));
+    MemberMenuView* menu = form->memberMenu();
+    EXPECT_TRUE(menu->item(kKick)->isVisible());
+    EXPECT_TRUE(menu->item(kKick24)->isVisible());
+    EXPECT_FALSE(menu->item(kKickForever)->isVisible());  // needs rights 2
+    menu->menu()->hide();
+    menu->item(kKick24)->trigger();
+    EXPECT_EQ(dialog()->caption(), QStringLiteral("请选择24小时踢出的原因"));
+    EXPECT_EQ(dialog()->optionList()->count(), 3);
+    answerOk(2);
+    EXPECT_FALSE(dialog()->isVisible());
+    const auto kicks = framesOfKind(18);
+    ASSERT_EQ(kicks.size(), 1u);
+    EXPECT_EQ(kicks[0], kickFrame(1, 501, platform::toGbk(QStringLiteral("有作弊嫌疑"))));
+    // The hall's echo leaves the host alone.
+    const std::int64_t host = form->share50()->hostId();
+    form->share()->prepCommand(*contract::buildMatchHostEcho(kicks[0]));
+    EXPECT_EQ(form->share50()->hostId(), host);
+}
+
+TEST_F(FormServicesTest, AnExpelVoteIsAskedAndAgreed) {
+    form->share()->prepCommand(
+        test::table(0, contract::SubCode::kExpelRecord,
+                    expelRecord({502, 501, 1, platform::toGbk(QStringLiteral("说话不文明"))})));
+    ASSERT_TRUE(dialog()->isVisible());
+    EXPECT_EQ(dialog()->caption(), QStringLiteral("驱逐"));
+    EXPECT_TRUE(dialog()->textLabel()->text().contains(QStringLiteral("bob")));
+    answerOk();
+    const auto frames = framesOfKind(3);
+    ASSERT_EQ(frames.size(), 1u);
+    const auto t = contract::readTableFrame(frames[0]);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->subCode, contract::SubCode::kExpel);
+    EXPECT_EQ(readExpelRecord(t->payload)->kind, 1);
+
+    // The menu's expel item (hidden as in the Windows version's menu) still proposes when used.
+    form->popupMemberMenu(502, QPoint(10, 10));
+    form->memberMenu()->menu()->hide();
+    form->memberMenu()->item(MenuItem::kExpel)->trigger();
+    EXPECT_EQ(dialog()->caption(), QStringLiteral("请选择驱逐的原因"));
+    answerOk(0);
+    const auto t2 = contract::readTableFrame(framesOfKind(3).back());
+    EXPECT_EQ(readExpelRecord(t2->payload)->target, 502);
+    EXPECT_EQ(readExpelRecord(t2->payload)->kind, 0);
+}
+
+TEST_F(FormServicesTest, TopicCyclesTheBackgroundInTheIni) {
+    const auto topic = [&] {
+        form->topicButton()->click();
+        return form->share50()->userIni()->readInteger(QStringLiteral("Option"),
+                                                       QStringLiteral("BackGroundType"), -1);
+    };
+    EXPECT_EQ(topic(), 1);
+    EXPECT_EQ(topic(), 2);
+    EXPECT_EQ(topic(), 0);
+}
+
+TEST_F(FormServicesTest, ScreenshotsAreSavedUnderNamesThatNeverCollide) {
+    QTemporaryDir shots;
+    form->setScreenshotFolder(shots.path());
+    form->screenButton()->click();
+    const QString second = form->takeScreenshot();
+    const QStringList files = QDir(shots.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 2);  // two shots within a second or not, two files
+    QImage image(second);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), form->grab().size());
+    EXPECT_TRUE(form->chatPanel()->historyView()->toPlainText().contains(second));
+}
+
+TEST_F(FormServicesTest, InviteAsksTheHallAndExitLeavesTheTable) {
+    form->inviteButton()->click();
+    EXPECT_EQ(hall->calls, QStringList{"onAskUserInvite"});
+    form->exitButton()->click();
+    EXPECT_EQ(hall->calls.count("onClosedCOM"), 1);
+}
+
+TEST_F(FormServicesTest, WithoutASystemTrayTheBossKeyHidesNothing) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // offscreen
+    form->pressBossKey();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->share50()->windowVisible());
+    EXPECT_FALSE(form->bossKey().hidden());
+}
+
+TEST_F(FormServicesTest, VideoPlacesStayEmptyWithoutTheControlsPanels) {
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(form->videoPlace(i), nullptr);
+        EXPECT_EQ(form->videoPlace(i)->size(), QSize(140, 140));
+        EXPECT_FALSE(form->videoPlace(i)->isVisible());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// Rules of the plug-in window without widgets: screenshot file names, the boss key, and which
+// video place shows which seat.
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace velmora::plugin {
+
+// The screenshot's file name for the `attempt`-th try (0 first): the time as
+// "yyyy年MM月dd日-hhmmss" and ".png"; later tries add "-2", "-3", ... before the extension, so
+// that two shots in one second (or two windows) never overwrite each other.
+QString screenshotFileName(const QDateTime& time, int attempt);
+inline constexpr int kScreenshotAttempts = 100;
+
+// The chat line (sender 10) after a screenshot was saved.
+QString screenshotSavedLine(const QString& path);
+
+// The boss key (Alt+W): the first press hides the hall's windows and the plug-in window behind
+// a tray icon and silences the table; the next press, or a click on the tray icon, brings them
+// back. Without a system tray nothing is hidden: the player would have no way back.
+class BossKey {
+public:
+    struct Ports {
+        std::function<bool()> trayAvailable;
+        std::function<void()> hideWindows;  // the hall's and the plug-in's
+        std::function<void()> showWindows;
+        std::function<void()> showTrayIcon;  // tip "游戏"
+        std::function<void()> hideTrayIcon;
+        std::function<void(bool)> setWindowVisible;  // the share's WindowVisible (sounds)
+        std::function<void(const QString&)> log;
+    };
+    explicit BossKey(Ports ports) : m_ports(std::move(ports)) {}
+
+    void press();
+    void trayClicked();
+    bool hidden() const { return m_hidden; }
+
+private:
+    void restore();
+    Ports m_ports;
+    bool m_hidden = false;
+};
+
+// The video place (0 the player's own, 1 and 2 the next seats round the three-seat table) that
+// shows the player at `seat`, or -1 for a seat outside the three or an unknown own seat.
+int videoPlaceForSeat(int ownSeat, int seat);
+
+}  // namespace velmora::plugin
