@@ -88,8 +88,8 @@ TEST_F(ShareServicesTest, KickNeedsRightsAnIdleDialogAndAnotherMember) {
         std::int64_t target;
         bool asked;
     } cases[] = {
-        {0, 0, 501, false}, {1, 0, 501, true},    {1, 1, 501, true},    {1, 2, 501, false},
-        {2, 2, 501, true},  {2, 0, kOwn, false},  {2, 3, 501, false},   {2, -1, 501, false},
+        {0, 0, 501, false}, {1, 0, 501, true},   {1, 1, 501, true},  {1, 2, 501, false},
+        {2, 2, 501, true},  {2, 0, kOwn, false}, {2, 3, 501, false}, {2, -1, 501, false},
     };
     start();
     fullTable();
@@ -285,8 +285,9 @@ TEST_F(ShareServicesTest, BankAnswersReachTheViewAndTheChat) {
     p[1] = 1;
     frame(table(0, SubCode::kBankResult, p));
     EXPECT_EQ(m_view.events.filter(QStringLiteral("OnBankResult")).size(), 1);
-    EXPECT_TRUE(m_view.events.filter(QStringLiteral("OnBankResult")).first().endsWith(
-        QStringLiteral("存入成功。")));
+    EXPECT_TRUE(m_view.events.filter(QStringLiteral("OnBankResult"))
+                    .first()
+                    .endsWith(QStringLiteral("存入成功。")));
     EXPECT_EQ(m_panels.lines, QStringList{QStringLiteral("8|存入成功。")});
     // Short answers are dropped; answers without a text reach the view only.
     clearLogs();

@@ -31,6 +31,7 @@
 #include "plugin/framework/services/membermenu.h"
 #include "plugin/framework/services/tablelists.h"
 #include "plugin/framework/services/tablerequests.h"
+#include "plugin/framework/services/windowrules.h"
 #include "plugin/framework/tests/sharefixture.h"
 
 using namespace velmora;

@@ -64,7 +64,7 @@ TEST(WindowRules, BossKeyWithoutATrayHidesNothing) {
 TEST(WindowRules, VideoPlacesFollowTheSeatsRoundTheTable) {
     struct Case {
         int own, seat, place;
-    } cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 2, 1}, {1, 0, 2}, {2, 0, 1},
+    } cases[] = {{0, 0, 0}, {0, 1, 1},  {0, 2, 2},  {1, 2, 1},   {1, 0, 2},  {2, 0, 1},
                  {2, 1, 2}, {0, 3, -1}, {3, 0, -1}, {-1, 0, -1}, {0, -1, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(videoPlaceForSeat(c.own, c.seat), c.place) << c.own << " " << c.seat;
