@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 #include "contract/PluginFrames.h"
+#include "game/snapshot.h"
 #include "plugin/framework/PluginShare50.h"
 
 namespace velmora::lord {
@@ -32,6 +33,13 @@ TQuellmark::TQuellmark(std::unique_ptr<RandomSource> random, QObject* parent)
 }
 
 TQuellmark::~TQuellmark() = default;
+
+QByteArray TQuellmark::replicatedStateText() const {
+    // The snapshot does not carry a voided deal: the phase name after it does.
+    const GameState state = replicated(m_game.state());
+    return QByteArray::fromStdString(buildSnapshot(state, m_game.roles().settings) + ';' +
+                                     std::string(phaseName(state)));
+}
 
 void TQuellmark::setAutoPlay(bool on, int thinkMs) {
     m_autoPlay = on;
