@@ -35,10 +35,13 @@ TQuellmark::TQuellmark(std::unique_ptr<RandomSource> random, QObject* parent)
 TQuellmark::~TQuellmark() = default;
 
 QByteArray TQuellmark::replicatedStateText() const {
-    // The snapshot does not carry a voided deal: the phase name after it does.
+    // The snapshot does not carry a voided deal: the phase name after it does. An own play or
+    // pass applied before its echo is not agreed yet (the echo does its bookkeeping): marked.
     const GameState state = replicated(m_game.state());
-    return QByteArray::fromStdString(buildSnapshot(state, m_game.roles().settings) + ';' +
-                                     std::string(phaseName(state)));
+    std::string text =
+        buildSnapshot(state, m_game.roles().settings) + ';' + std::string(phaseName(state));
+    if (m_game.hasPendingMove()) text += ";pending";
+    return QByteArray::fromStdString(text);
 }
 
 void TQuellmark::setAutoPlay(bool on, int thinkMs) {

@@ -38,7 +38,8 @@ public:
 
     const LordGame& game() const { return m_game; }
     // What every replica must agree on: the snapshot text of replicated() (no clock values),
-    // ";" and the phase name.
+    // ";" and the phase name; ";pending" after it while an own move applied locally awaits its
+    // echo (a state no other member has).
     QByteArray replicatedStateText() const;
     // Plays the own seat with the trustee's choices (bots): after events, from the event loop,
     // `thinkMs` later.
