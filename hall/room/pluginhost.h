@@ -64,6 +64,8 @@ struct PluginHostOptions {
     std::function<void(const QString& text, int log)> debugLog;
     // Called after each frame handed to the plug-in, with the plug-in's answer (tests, bench).
     std::function<void(const QByteArray& frame, com::HRESULT result)> delivered;
+    // Called with each frame the plug-in sends up, before it is handled (tests, bots).
+    std::function<void(const QByteArray& frame)> sent;
 };
 
 class GamePluginHost : public PluginHost {

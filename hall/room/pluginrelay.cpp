@@ -23,6 +23,7 @@ constexpr int kMaxGameDataFrame = GamePluginHost::kMaxGameDataHex / 2;
 
 void GamePluginHost::onPrepOrder(const QByteArray& frame) {
     if (frame.isEmpty() || !m_core) return;
+    if (m_options.sent) m_options.sent(frame);
     const int frameKind = quint8(frame[0]);
     const bool logging = context().DebugLogOn;
     if (logging)

@@ -56,15 +56,39 @@ TPluginInterface50::TPluginInterface50() {
 
 TPluginInterface50::~TPluginInterface50() = default;
 
+HRESULT TPluginInterface50::QueryInterface(const com::IID& iid, void** out) {
+    if (out && iid == contract::IGameStateProbe::kIid) {
+        *out = static_cast<contract::IGameStateProbe*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return ComObject::QueryInterface(iid, out);
+}
+
+HRESULT TPluginInterface50::GetGameState(char* buffer, std::int32_t size, std::int32_t* length) {
+    return com::safeCall(unknown(), [&]() -> HRESULT {
+        if (!length || (!buffer && size > 0) || size < 0) throw ComError(E_POINTER, "GetGameState");
+        const QByteArray text = m_form ? m_form->gameStateText() : QByteArray();
+        *length = std::int32_t(text.size());
+        if (text.size() >= size) {
+            if (text.isEmpty()) return com::S_FALSE;
+            return E_INVALIDARG;
+        }
+        std::memcpy(buffer, text.constData(), size_t(text.size()));
+        buffer[text.size()] = '\0';
+        return text.isEmpty() ? com::S_FALSE : S_OK;
+    });
+}
+
 HRESULT TPluginInterface50::GetPluginVersion(std::int32_t* version) {
-    return com::safeCall(this, [&] {
+    return com::safeCall(unknown(), [&] {
         if (!version) throw ComError(E_POINTER, "GetPluginVersion");
         *version = m_share ? m_share->interfaceVersion() : -1;
     });
 }
 
 HRESULT TPluginInterface50::SetHallInterface(contract::IHallInterfaceReq* req) {
-    return com::safeCall(this, [&] {
+    return com::safeCall(unknown(), [&] {
         if (m_share) m_share->setHallInterface(req);
     });
 }
@@ -74,7 +98,7 @@ HRESULT TPluginInterface50::InitializePlugin(std::int64_t cookie, const char* ca
                                              const char* userName, std::int32_t faceNum,
                                              std::int64_t, contract::TVideoInfo video,
                                              const char* dataDir, std::int32_t) {
-    return com::safeCall(this, [&] {
+    return com::safeCall(unknown(), [&] {
         if (!m_share) return;
         // Only the first 8 bytes of the hall's user record are read: the player's id.
         if (!userInfo) throw ComError(E_POINTER, "InitializePlugin: no user record");
@@ -118,20 +142,20 @@ HRESULT TPluginInterface50::Reserved11(std::int32_t, std::int32_t, std::int32_t)
 }
 
 HRESULT TPluginInterface50::FinalizePlugin(std::int32_t) {
-    return com::safeCall(this, [&] {
+    return com::safeCall(unknown(), [&] {
         if (m_share) m_share->finalize();
     });
 }
 
 HRESULT TPluginInterface50::ShowPlugin(std::int32_t state) {
-    return com::safeCall(this, [&] {
+    return com::safeCall(unknown(), [&] {
         if (m_form && m_share && state == 2) m_form->bringToFront();
     });
 }
 
 HRESULT TPluginInterface50::SetUserName(const std::int64_t* userId, const char* name,
                                         std::int32_t faceNum, std::int32_t, std::int32_t) {
-    return com::safeCall(this, [&] {
+    return com::safeCall(unknown(), [&] {
         if (!userId || !name) throw ComError(E_POINTER, "SetUserName");
         const std::uint16_t face = faceNumber(faceNum);
         if (!m_share) return;
@@ -143,7 +167,7 @@ HRESULT TPluginInterface50::SetUserName(const std::int64_t* userId, const char* 
 }
 
 HRESULT TPluginInterface50::ShowChatText(std::int32_t len, const char* text) {
-    return com::safeCall(this, [&] {
+    return com::safeCall(unknown(), [&] {
         if (len < 0) throw ComError(E_INVALIDARG, "ShowChatText: negative length");
         if (len == 0) return;
         if (!text) throw ComError(E_POINTER, "ShowChatText");
@@ -154,7 +178,7 @@ HRESULT TPluginInterface50::ShowChatText(std::int32_t len, const char* text) {
 }
 
 HRESULT TPluginInterface50::PrepCommand(std::int32_t len, const std::uint8_t* data) {
-    return com::safeCall(this, [&] {
+    return com::safeCall(unknown(), [&] {
         if (len <= 0) return;
         if (!data) throw ComError(E_POINTER, "PrepCommand");
         if (len > contract::kMaxUserListFrame) {

@@ -3,16 +3,27 @@
 // plug-in form at construction (by the registered form class) and forwards every call to the
 // form's share. Without a form or share every method does nothing and GetPluginVersion answers
 // -1. Every method runs in the safe-call form and holds a reference to the object meanwhile.
+// It also answers IGameStateProbe (a read-only look at the game state, for tests and bots).
 
+#include "contract/GameStateProbe.h"
 #include "platform/com/comobject.h"
 #include "plugin/framework/pluginshare.h"
 
 namespace velmora::plugin {
 
-class TPluginInterface50 final : public com::ComObject<contract::IHallInterface> {
+class TPluginInterface50 final : public com::ComObject<contract::IHallInterface>,
+                                 public contract::IGameStateProbe {
 public:
     TPluginInterface50();
     ~TPluginInterface50() override;
+
+    // IUnknown of both interfaces: one object, one count.
+    com::HRESULT QueryInterface(const com::IID& iid, void** out) override;
+    com::ULONG AddRef() override { return ComObject::AddRef(); }
+    com::ULONG Release() override { return ComObject::Release(); }
+
+    // IGameStateProbe
+    com::HRESULT GetGameState(char* buffer, std::int32_t size, std::int32_t* length) override;
 
     com::HRESULT GetPluginVersion(std::int32_t* version) override;
     com::HRESULT SetHallInterface(contract::IHallInterfaceReq* req) override;
@@ -40,6 +51,9 @@ public:
     IPluginClientForm* form() const { return m_form.get(); }
 
 private:
+    // The object's one IUnknown (each interface derives from it).
+    com::IUnknown* unknown() { return static_cast<contract::IHallInterface*>(this); }
+
     std::unique_ptr<IPluginClientForm> m_form;  // owned; owns the share
     IPluginShare* m_share = nullptr;
 };

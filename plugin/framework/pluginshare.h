@@ -55,6 +55,9 @@ public:
     // Puts the window on top of the others, shows it and restores it when minimized.
     virtual void bringToFront() = 0;
     virtual std::uint64_t windowHandle() const = 0;
+    // The game state every member of the table must agree on, as ASCII text (the game's own
+    // form); empty for a form without a game view. Read-only: for IGameStateProbe.
+    virtual QByteArray gameStateText() const { return {}; }
 };
 
 // The plug-in registers its form class by name when the library loads; the COM object looks

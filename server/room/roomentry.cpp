@@ -181,6 +181,57 @@ void RoomServerCore::restorePlace(Connection& c, Member& m) {
         QStringLiteral("playerid=%1&roomid=%2&tableid=%3").arg(userId).arg(m.roomId).arg(m.table));
 }
 
+std::vector<SeatPlace> RoomServerCore::seatPlaces() const {
+    std::vector<SeatPlace> out;
+    for (const auto& [userId, m] : m_members) {
+        if (m.status < kSeated || m.table < 1) continue;
+        const auto room = m_rooms.find(m.roomId);
+        if (room == m_rooms.end() || m.table > int(room->second.tables.size())) continue;
+        const Table& t = room->second.tables[size_t(m.table - 1)];
+        out.push_back(
+            {userId, m.roomId, m.table, m.seat, m.status, t.playing, t.adminId, t.scoresRecorded});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const SeatPlace& a, const SeatPlace& b) { return a.userId < b.userId; });
+    return out;
+}
+
+int RoomServerCore::restorePlaces(const std::vector<SeatPlace>& places, qint64 holdMs) {
+    int held = 0;
+    const qint64 until = m_clock.nowMs() + std::max<qint64>(holdMs, 0);
+    for (const SeatPlace& p : places) {
+        Room* room = p.userId > 0 ? roomFor(p.roomId) : nullptr;
+        const bool fits = room && p.table >= 1 && p.table <= int(room->tables.size()) &&
+                          p.seat >= 0 && p.seat < room->info.seatCount && p.status >= kSeated &&
+                          p.status <= kPlaying;
+        Table* table = fits ? &room->tables[size_t(p.table - 1)] : nullptr;
+        if (!table || table->seats[size_t(p.seat)] != 0 || memberOf(p.userId) ||
+            int(room->members.size()) >= room->info.maxMembers) {
+            qCWarning(lcRoomServer) << "stored place of user" << p.userId << "in room" << p.roomId
+                                    << "table" << p.table << "seat" << p.seat << "not restored";
+            continue;
+        }
+        Member m;
+        m.profile.userId = p.userId;
+        m.roomId = p.roomId;
+        m.table = p.table;
+        m.seat = p.seat;
+        m.status = p.status;
+        m.heldUntilMs = until;
+        m_members[p.userId] = m;
+        room->members.push_back(p.userId);
+        table->seats[size_t(p.seat)] = p.userId;
+        // A table is playing when any of its places says so; its host and report state are
+        // the same in each of them.
+        table->playing = table->playing || p.playing;
+        if (p.adminId != 0) table->adminId = p.adminId;
+        table->scoresRecorded = table->scoresRecorded || p.scored;
+        m_countChanged.insert(p.roomId);
+        ++held;
+    }
+    return held;
+}
+
 std::vector<std::pair<qint32, int>> RoomServerCore::takeRoomCountChanges() {
     std::vector<std::pair<qint32, int>> out;
     for (const qint32 roomId : m_countChanged) out.emplace_back(roomId, memberCount(roomId));

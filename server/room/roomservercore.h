@@ -73,6 +73,21 @@ struct MemberView {
     bool online = false;  // false while the place is held after a drop
 };
 
+// A seated (ready, playing) player's place with what its table needs to go on. Each room
+// server keeps its places in the shared database, so that one started again on the same
+// address (after a crash or a kill) holds them for their players as after a drop.
+struct SeatPlace {
+    qint64 userId = 0;
+    qint32 roomId = 0;
+    int table = 0;  // from 1
+    int seat = 0;   // from 0
+    int status = 0;
+    bool playing = false;  // the table's game runs
+    qint64 adminId = 0;    // the table's game host, 0 for none
+    bool scored = false;   // the running game's scores were reported
+    friend bool operator==(const SeatPlace&, const SeatPlace&) = default;
+};
+
 class RoomServerCore {
 public:
     RoomServerCore(const RoomDirectory& rooms, SessionDirectory& sessions, const Clock& clock,
@@ -111,6 +126,14 @@ public:
     // one report per started game; a flight when a playing member leaves a running game).
     RoomRecords takeRecords();
     static constexpr size_t kMaxRecordBacklog = 10000;
+    // Every seated, ready or playing member's place, by user id.
+    std::vector<SeatPlace> seatPlaces() const;
+    // Holds the places of an earlier run of this room server for `holdMs`, as after a drop:
+    // the player's login restores its room, table, seat and status, and the table its game,
+    // host and report state. A place outside this server's rooms, tables or seats, with a
+    // status below seated, or on a seat or player already known is left out (logged).
+    // Returns the number held.
+    int restorePlaces(const std::vector<SeatPlace>& places, qint64 holdMs);
     // Seconds left of the ban of a member kicked out of a room; 0 when none.
     qint64 kickBanSecondsLeft(qint64 userId, qint32 roomId) const;
     const QString& host() const { return m_host; }

@@ -48,6 +48,19 @@ bool RoomServerHost::listenAll(QString* error) {
         if (m_reporter) server->setRoomCountReporter(m_reporter);
         if (m_played) server->setPlayedReporter(m_played);
         if (m_records) server->setRecordReporter(m_records);
+        if (m_places.load) {
+            qint64 holdMs = 0;
+            const std::vector<SeatPlace> places = m_places.load(bound, &holdMs);
+            if (!places.empty()) {
+                const int held = server->core().restorePlaces(places, holdMs);
+                qInfo("room server %s:%u holds %d places of its last run for %lld s",
+                      qPrintable(bound.host), unsigned(bound.port), held,
+                      static_cast<long long>(holdMs / 1000));
+            }
+        }
+        if (m_places.save)
+            server->setPlacesReporter(
+                [save = m_places.save, bound](const auto& places) { return save(bound, places); });
         m_servers.push_back(server);
     }
     return ok;

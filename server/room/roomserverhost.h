@@ -59,6 +59,14 @@ public:
     void setRecordReporter(std::function<void(const RoomRecords&)> reporter) {
         m_records = std::move(reporter);
     }
+    // Where each room server keeps its seated players' places (see SeatPlace): `load` gives
+    // those an earlier run at an address left and how much longer they are held (ms), right
+    // after that address listens and before any connection; `save` replaces them.
+    struct PlaceKeeper {
+        std::function<std::vector<SeatPlace>(const RoomServerAddress&, qint64* holdMs)> load;
+        std::function<bool(const RoomServerAddress&, const std::vector<SeatPlace>&)> save;
+    };
+    void setPlaceKeeper(PlaceKeeper keeper) { m_places = std::move(keeper); }
     const std::vector<RoomTcpServer*>& servers() const { return m_servers; }
 
 private:
@@ -75,6 +83,7 @@ private:
     std::function<void(qint32, int)> m_reporter;
     std::function<void(qint64, qint32)> m_played;
     std::function<void(const RoomRecords&)> m_records;
+    PlaceKeeper m_places;
 };
 
 }  // namespace velmora::server

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QSqlQuery>
 
+#include "server/room/placestore.h"
 #include "server/room/roomserverhost.h"
 #include "server/room/webdirectories.h"
 #include "server/web/gamestore.h"
@@ -63,6 +64,21 @@ bool RoomServices::start(QString* error) {
         if (gameId > 0) games->recordPlayed(userId, gameId);
     });
     m_host->setRecordReporter([this](const RoomRecords& records) { record(records); });
+    // Seated players' places outlive the process: the next run on the same address holds
+    // them for what is left of a drop's hold, counted from their last write.
+    m_places = std::make_unique<PlaceStore>(*m_database);
+    PlaceStore* places = m_places.get();
+    m_host->setPlaceKeeper(
+        {[places](const RoomServerAddress& a, qint64* holdMs) {
+             const qint64 holdSeconds = Limits{}.holdMs / 1000;
+             qint64 age = 0;
+             auto out = places->load(a.host, a.port, holdSeconds, &age);
+             *holdMs = (holdSeconds - age) * 1000;
+             return out;
+         },
+         [places](const RoomServerAddress& a, const std::vector<SeatPlace>& list) {
+             return places->save(a.host, a.port, list);
+         }});
     QString listenError;
     const bool all = m_host->listenAll(&listenError);
     if (!all) {

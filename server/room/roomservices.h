@@ -19,6 +19,7 @@ class GameStore;
 class WebSessionDirectory;
 class WebRoomDirectory;
 class RoomServerHost;
+class PlaceStore;
 struct RoomRecords;
 
 class RoomServices {
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<UserStore> m_users;
     std::unique_ptr<GameStore> m_games;
     std::unique_ptr<PlayerStatsStore> m_stats;
+    std::unique_ptr<PlaceStore> m_places;
     std::unique_ptr<WebSessionDirectory> m_sessions;
     std::unique_ptr<WebRoomDirectory> m_rooms;
     std::unique_ptr<RoomServerHost> m_host;

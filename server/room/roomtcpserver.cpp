@@ -45,6 +45,16 @@ RoomTcpServer::RoomTcpServer(const RoomDirectory& rooms, SessionDirectory& sessi
             for (const auto& [userId, gameId] : played) m_reportPlayed(userId, gameId);
         const RoomRecords records = m_core.takeRecords();
         if (m_reportRecords && !records.empty()) m_reportRecords(records);
+        if (m_reportPlaces) {
+            std::vector<SeatPlace> places = m_core.seatPlaces();
+            const qint64 now = m_clock.nowMs();
+            if ((m_placesReportedMs < 0 || places != m_placesReported ||
+                 now - m_placesReportedMs >= kPlacesRefreshMs) &&
+                m_reportPlaces(places)) {
+                m_placesReported = std::move(places);
+                m_placesReportedMs = now;
+            }
+        }
     });
 }
 

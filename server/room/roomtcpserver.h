@@ -63,6 +63,14 @@ public:
         m_reportRecords = std::move(reporter);
     }
 
+    // Called once a second with every seated player's place when they changed since the last
+    // call that succeeded, and at least every kPlacesRefreshMs (so that stored places show
+    // that this server still runs). False: not stored, tried again on the next tick.
+    void setPlacesReporter(std::function<bool(const std::vector<SeatPlace>&)> reporter) {
+        m_reportPlaces = std::move(reporter);
+    }
+    static constexpr qint64 kPlacesRefreshMs = 30000;
+
 private:
     struct Client {
         ConnectionId id = 0;
@@ -103,6 +111,9 @@ private:
     std::function<void(qint32, int)> m_reportCount;
     std::function<void(qint64, qint32)> m_reportPlayed;
     std::function<void(const RoomRecords&)> m_reportRecords;
+    std::function<bool(const std::vector<SeatPlace>&)> m_reportPlaces;
+    std::vector<SeatPlace> m_placesReported;
+    qint64 m_placesReportedMs = -1;
     std::unordered_map<ConnectionId, Client> m_clients;
     std::vector<ConnectionId> m_dirty;  // connections with queued output
     bool m_flushScheduled = false;

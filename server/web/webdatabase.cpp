@@ -108,6 +108,14 @@ constexpr const char* kSchema[] = {
     "CREATE INDEX IF NOT EXISTS recovery_failures_key ON recovery_failures(key, at)",
     "CREATE INDEX IF NOT EXISTS recovery_failures_at ON recovery_failures(at)",
     "CREATE INDEX IF NOT EXISTS drops_at ON drops(at)",
+    // Written by the room servers: their seated players' places, so that a room server
+    // started again on the same address holds them (docs/room-server.md).
+    "CREATE TABLE IF NOT EXISTS room_places ("
+    " serverip TEXT NOT NULL, serverport INTEGER NOT NULL, user_id INTEGER NOT NULL,"
+    " room_id INTEGER NOT NULL, table_no INTEGER NOT NULL, seat INTEGER NOT NULL,"
+    " status INTEGER NOT NULL, playing INTEGER NOT NULL, admin_id INTEGER NOT NULL,"
+    " scored INTEGER NOT NULL, updated INTEGER NOT NULL,"
+    " PRIMARY KEY (serverip, serverport, user_id))",
 };
 
 // Schema versions (PRAGMA user_version): 1 keeps only a hash of each session token.

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "contract/GameStateProbe.h"
 #include "hall/foundation/web/httprequest.h"
 #include "hall/foundation/web/session.h"
 #include "hall/gametree/gamecatalog.h"
@@ -83,6 +84,12 @@ BotPlayer::BotPlayer(const BotSettings& settings, const QString& userName, QObje
                                   Qt::QueuedConnection);
     };
     o.download = [](const QString&, const QString&) { return false; };
+    o.delivered = [this](const QByteArray&, com::HRESULT) {
+        if (m_frameObserver) m_frameObserver();
+    };
+    o.sent = [this](const QByteArray&) {
+        if (m_frameObserver) m_frameObserver();
+    };
     m_host = std::make_unique<GamePluginHost>(std::move(o));
     RoomView& view = *this;
     RoomServices& services = *this;
@@ -120,6 +127,24 @@ bool BotPlayer::pluginOpen() const {
     return m_host->pluginOpen();
 }
 
+QByteArray BotPlayer::gameState() const {
+    contract::IHallInterface* plugin = m_host->plugin();
+    if (!plugin) return {};
+    com::ComPtr<contract::IGameStateProbe> probe;
+    if (com::failed(plugin->QueryInterface(contract::IGameStateProbe::kIid, probe.put())))
+        return {};
+    QByteArray text(1024, '\0');
+    std::int32_t length = 0;
+    com::HRESULT result = probe->GetGameState(text.data(), std::int32_t(text.size()), &length);
+    if (result == com::E_INVALIDARG && length > 0 && length < (1 << 20)) {
+        text.resize(length + 1);
+        result = probe->GetGameState(text.data(), std::int32_t(text.size()), &length);
+    }
+    if (result != com::S_OK || length < 0 || length >= text.size()) return {};
+    text.truncate(length);
+    return text;
+}
+
 bool BotPlayer::playing() const {
     return m_session->core().members().self().status == kStatusPlaying;
 }
@@ -137,6 +162,7 @@ void BotPlayer::start() {
         const bool debug = m_context.DebugLogOn;
         m_context = login.context;
         m_context.DebugLogOn = debug;
+        m_context.Net = m_settings.roomProxy;
         loggedIn(login.room);
     });
     watcher->setFuture(future);

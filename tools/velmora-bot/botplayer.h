@@ -30,6 +30,8 @@ struct BotSettings {
     QString password;
     QString appPath;        // the program's folder, ending in "/" (games/ lives there)
     QString documentsPath;  // a folder of the run's own, ending in "/"
+    // The room connection's proxy (the web requests go direct); off by default.
+    hall::NetSetting roomProxy;
 };
 
 class BotPlayer : public QObject,
@@ -62,6 +64,12 @@ public:
     // The connection to the room server (tests cut it).
     hall::RoomSession& session() { return *m_session; }
     bool pluginOpen() const;
+    // The plug-in's game state through its read-only probe (IGameStateProbe); empty without a
+    // plug-in or a game view.
+    QByteArray gameState() const;
+    // Called after every frame handed to the plug-in and with every frame it sends up, before
+    // that frame is handled (so after every move the plug-in applied or made). Tests.
+    void setFrameObserver(std::function<void()> observer) { m_frameObserver = std::move(observer); }
 
 signals:
     void enteredRoom();
@@ -118,6 +126,7 @@ private:
     int m_wantTable = 0;
     int m_wantSeat = 0;
     QString m_lastMessage;
+    std::function<void()> m_frameObserver;
 };
 
 }  // namespace velmora::bot

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstring>
 
+#include "contract/GameStateProbe.h"
 #include "contract/PluginFrames.h"
 #include "fakehall.h"
 #include "platform/com/comptr.h"
@@ -166,6 +168,52 @@ TEST(PluginObjectWithoutForm, EveryMethodIsANoOperation) {
     EXPECT_EQ(plugin->PrepCommand(1, reinterpret_cast<const std::uint8_t*>("x")), com::S_OK);
     EXPECT_TRUE(hall->calls.isEmpty());
     EXPECT_EQ(hall->refCount(), 1u);
+}
+
+// A form whose game view reports a state the test sets.
+class StateForm final : public HeadlessPluginForm {
+public:
+    QByteArray gameStateText() const override { return state; }
+    QByteArray state;
+};
+
+TEST(PluginObjectProbe, ReadsTheGameStateThroughItsOwnInterfaceWithBoundedCopies) {
+    StateForm* form = nullptr;
+    registerPluginFormClass(kPluginFormClass, [&form] {
+        auto made = std::make_unique<StateForm>();
+        form = made.get();
+        return made;
+    });
+    ComPtr<contract::IHallInterface> plugin(new TPluginInterface50);
+    unregisterPluginFormClass(kPluginFormClass);
+    ASSERT_NE(form, nullptr);
+    const ComPtr<contract::IGameStateProbe> probe = plugin.as<contract::IGameStateProbe>();
+    ASSERT_TRUE(probe);
+    // One object with one count: the probe leads back to the same plug-in object.
+    EXPECT_EQ(probe.as<contract::IHallInterface>().get(), plugin.get());
+
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    std::int32_t length = -1;
+    EXPECT_EQ(probe->GetGameState(buffer, sizeof buffer, &length), com::S_FALSE);  // no game
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(buffer[0], '\0');
+
+    form->state = "1,2,ab";
+    EXPECT_EQ(probe->GetGameState(buffer, sizeof buffer, &length), com::S_OK);
+    EXPECT_STREQ(buffer, "1,2,ab");
+    EXPECT_EQ(length, 6);
+
+    form->state = "12345678";  // no room for the terminating zero: nothing written
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(probe->GetGameState(buffer, sizeof buffer, &length), com::E_INVALIDARG);
+    EXPECT_EQ(length, 8);
+    EXPECT_EQ(buffer[0], 'x');
+    EXPECT_EQ(probe->GetGameState(nullptr, 0, &length), com::E_INVALIDARG);  // asks the length
+    EXPECT_EQ(length, 8);
+    EXPECT_EQ(probe->GetGameState(buffer, sizeof buffer, nullptr), com::E_POINTER);
+    EXPECT_EQ(probe->GetGameState(nullptr, 8, &length), com::E_POINTER);
+    EXPECT_EQ(probe->GetGameState(buffer, -1, &length), com::E_POINTER);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ QuellmarkForm::QuellmarkForm() {
     m_base.share50()->setPluginClient(m_view.get());
 }
 
+QByteArray QuellmarkForm::gameStateText() const {
+    return m_view ? m_view->replicatedStateText() : QByteArray();
+}
+
 QuellmarkForm::~QuellmarkForm() {
     if (m_view) m_base.share50()->setPluginClient(nullptr);
 }

@@ -22,6 +22,7 @@ public:
     void show() override { m_base.show(); }
     void bringToFront() override { m_base.bringToFront(); }
     std::uint64_t windowHandle() const override { return m_base.windowHandle(); }
+    QByteArray gameStateText() const override;
 
     TQuellmark* gameView() const { return m_view.get(); }
 

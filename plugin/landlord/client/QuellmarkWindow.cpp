@@ -51,6 +51,10 @@ void QuellmarkWindow::applyOptions() {
     m_table->setOptions(view);
 }
 
+QByteArray QuellmarkWindow::gameStateText() const {
+    return m_game->replicatedStateText();
+}
+
 QuellmarkWindow::~QuellmarkWindow() {
     m_binding.reset();
     share50()->setPluginClient(nullptr);

@@ -23,6 +23,7 @@ public:
 
     TQuellmark* gameView() const { return m_game.get(); }
     LordTableView* table() const { return m_table; }
+    QByteArray gameStateText() const override;
 
 private:
     // The player's options from the ini file into the table and the sounds.

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 #include "contract/PluginFrames.h"
+#include "game/snapshot.h"
 #include "plugin/framework/PluginShare50.h"
 
 namespace velmora::lord {
@@ -32,6 +33,16 @@ TQuellmark::TQuellmark(std::unique_ptr<RandomSource> random, QObject* parent)
 }
 
 TQuellmark::~TQuellmark() = default;
+
+QByteArray TQuellmark::replicatedStateText() const {
+    // The snapshot does not carry a voided deal: the phase name after it does. An own play or
+    // pass applied before its echo is not agreed yet (the echo does its bookkeeping): marked.
+    const GameState state = replicated(m_game.state());
+    std::string text =
+        buildSnapshot(state, m_game.roles().settings) + ';' + std::string(phaseName(state));
+    if (m_game.hasPendingMove()) text += ";pending";
+    return QByteArray::fromStdString(text);
+}
 
 void TQuellmark::setAutoPlay(bool on, int thinkMs) {
     m_autoPlay = on;

@@ -37,6 +37,10 @@ public:
     ~TQuellmark() override;
 
     const LordGame& game() const { return m_game; }
+    // What every replica must agree on: the snapshot text of replicated() (no clock values),
+    // ";" and the phase name; ";pending" after it while an own move applied locally awaits its
+    // echo (a state no other member has).
+    QByteArray replicatedStateText() const;
     // Plays the own seat with the trustee's choices (bots): after events, from the event loop,
     // `thinkMs` later.
     void setAutoPlay(bool on, int thinkMs = 0);

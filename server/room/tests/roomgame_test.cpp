@@ -544,6 +544,83 @@ TEST_F(TableTest, DropWhilePlayingKeepsTheGameAndReportsThePlayingState) {
     EXPECT_EQ(value(got[0], "tableid"), 1);
 }
 
+// A room server started again (a new core) with the places the last one stored: every player
+// logging in again gets its seat, status and host back, the game goes on and its report is
+// accepted once; places that do not fit this server are left out; unclaimed places run out.
+TEST_F(TableTest, PlacesOfAnEarlierRunAreHeldAndRestoredAtLogin) {
+    seatThree();
+    startGame();
+    const std::vector<SeatPlace> places = core->seatPlaces();
+    ASSERT_EQ(places.size(), 3u);  // the watcher and the idle member have no place
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(places[size_t(i)], (SeatPlace{1001 + i, 1, 1, i, kPlaying, true, 1001, false}));
+    }
+
+    makeCore();  // the process was killed: nothing survives but what was stored
+    sink.sent.clear();
+    std::vector<SeatPlace> stored = places;
+    stored.push_back({1006, 9, 1, 0, kSeated, false, 0, false});    // another server's room
+    stored.push_back({1007, 1, 5, 0, kSeated, false, 0, false});    // no such table
+    stored.push_back({1008, 1, 2, 3, kSeated, false, 0, false});    // no such seat
+    stored.push_back({1009, 1, 1, 0, kSeated, false, 0, false});    // the seat is 1001's
+    stored.push_back({1010, 1, 2, 0, kWatching, false, 0, false});  // not a seated status
+    stored.push_back({1011, 1, 3, 1, kSeated, false, 0, false});    // seated, never comes back
+    EXPECT_EQ(core->restorePlaces(stored, 60000), 4);
+    EXPECT_EQ(core->memberCount(1), 4);
+    EXPECT_TRUE(core->tablePlaying(1, 1));
+    EXPECT_EQ(core->tableAdmin(1, 1), 1001);
+
+    for (int i = 0; i < 3; ++i) {
+        p[i] = connect(1001 + i);
+        const auto got = take(p[i]);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(value(got[0], "dropon"), 1);
+        EXPECT_EQ(value(got[0], "roomid"), 1);
+        EXPECT_EQ(value(got[0], "tableid"), 1);
+        EXPECT_EQ(value(got[0], "seatindex"), i);
+        EXPECT_EQ(value(got[0], "state"), kPlaying);
+        EXPECT_EQ(value(got[0], "adminid"), 1001);
+    }
+    request(p[1], 20, QStringLiteral("msg=0301"));  // the game goes on
+    EXPECT_EQ(commands(take(p[2])), (std::vector<qint32>{20}));
+    sink.sent.clear();
+    const QString report = QStringLiteral(
+        "masterid=1001&playerid1=1001&point1=2&playerid2=1002&point2=-1&playerid3=1003&point3=-1");
+    request(p[0], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(report));
+    EXPECT_EQ(cmdname(take(p[0])[0]), "42");
+    request(p[0], 42, QStringLiteral("msg=") + protocol::UrlEncodeText(report));
+    EXPECT_EQ(value(take(p[0])[0], "errcode"), err::kScoresReported);
+
+    clock.now += 60001;
+    core->tick();
+    EXPECT_FALSE(core->member(1011).has_value());
+    EXPECT_EQ(core->memberCount(1), 3);
+    EXPECT_EQ(core->seatPlaces().size(), 3u);
+}
+
+// A place stored after the report keeps the table from taking a second one.
+TEST_F(TableTest, ARestoredTableRemembersItsGameWasReported) {
+    seatThree();
+    startGame();
+    request(p[0], 42,
+            QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(
+                                         "masterid=1001&playerid1=1001&point1=1&playerid2=1002&"
+                                         "point2=-1&playerid3=1003&point3=0")));
+    ASSERT_EQ(cmdname(take(p[0])[0]), "42");
+    const std::vector<SeatPlace> places = core->seatPlaces();
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_TRUE(places[0].scored);
+    makeCore();
+    EXPECT_EQ(core->restorePlaces(places, 60000), 3);
+    p[0] = connect(1001);
+    sink.sent.clear();
+    request(p[0], 42,
+            QStringLiteral("msg=") + protocol::UrlEncodeText(QStringLiteral(
+                                         "masterid=1001&playerid1=1001&point1=1&playerid2=1002&"
+                                         "point2=-1&playerid3=1003&point3=0")));
+    EXPECT_EQ(value(take(p[0])[0], "errcode"), err::kScoresReported);
+}
+
 TEST_F(TableTest, ChatAndInvitations) {
     seatThree();
     request(idle, 17, QStringLiteral("msg=hello%20all"));
