@@ -13,9 +13,9 @@ namespace velmora::zephcast {
 using com::HRESULT;
 
 struct ZephcastVideoInfo {
-    int32_t width = 0;   // of the last decoded (remote) or captured (local) picture
+    int32_t width = 0;  // of the last decoded (remote) or captured (local) picture
     int32_t height = 0;
-    int32_t frames = 0;  // pictures decoded or captured so far
+    int32_t frames = 0;        // pictures decoded or captured so far
     int32_t frameRateNum = 0;  // as the stream declares it (remote) or as captured (local)
     int32_t frameRateDen = 1;
 };

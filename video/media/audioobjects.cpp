@@ -106,8 +106,8 @@ bool LocalAudio::open(const std::vector<std::string>& microphones, const std::st
     stop();
     std::string dummy;
     if (!error) error = &dummy;
-    *error = gst::missingElements(
-        {"audioconvert", "audioresample", "identity", "opusenc", "appsink"});
+    *error =
+        gst::missingElements({"audioconvert", "audioresample", "identity", "opusenc", "appsink"});
     if (!error->empty()) return false;
     const auto chosen = chooseMicrophone(microphones, device);
     if (!chosen) {
@@ -120,14 +120,15 @@ bool LocalAudio::open(const std::vector<std::string>& microphones, const std::st
         return false;
     }
     const int samplesPerPacket = d->format.sampleRate * d->coding.packetMs / 1000;
-    if (*chosen == kTestToneDevice) g_object_set(source, "samplesperbuffer", samplesPerPacket, nullptr);
+    if (*chosen == kTestToneDevice)
+        g_object_set(source, "samplesperbuffer", samplesPerPacket, nullptr);
     const std::string description =
         "audioconvert ! audioresample ! " + pcmCaps(d->format) +
         " ! identity name=pcm ! audioresample ! audio/x-raw,rate=" +
         std::to_string(opusRate(d->format.sampleRate)) +
         " ! opusenc audio-type=voice bitrate=" + std::to_string(d->coding.bitRate) +
-        " frame-size=" + std::to_string(d->coding.packetMs) + " dtx=" +
-        (d->vad ? "true" : "false") + " ! appsink name=sink sync=false";
+        " frame-size=" + std::to_string(d->coding.packetMs) +
+        " dtx=" + (d->vad ? "true" : "false") + " ! appsink name=sink sync=false";
     if (!d->pipeline.build(description, source, error)) return false;
     attachTap(d->pipeline, &d->tap);
     GstElement* sink = d->pipeline.element("sink");

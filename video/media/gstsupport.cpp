@@ -160,8 +160,8 @@ GstBusSyncReply Pipeline::busMessage(GstBus*, GstMessage* message, gpointer data
             GError* e = nullptr;
             gchar* debug = nullptr;
             gst_message_parse_error(message, &e, &debug);
-            const std::string text = std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) +
-                                     ": " + (e ? e->message : "error");
+            const std::string text = std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) + ": " +
+                                     (e ? e->message : "error");
             {
                 std::lock_guard<std::mutex> guard(self->m_lock);
                 self->m_error = text;

@@ -96,22 +96,25 @@ int deviceFlags(const DeviceLists& lists) {
     return (lists.cameras.empty() ? 0 : 4) | (lists.microphones.empty() ? 0 : 2);
 }
 
+void setMediaLog(std::function<void(const std::string&)> handler) {
+    gst::setLogHandler(std::move(handler));
+}
+
 bool audioOutputAvailable() {
     static const bool available = [] {
         gst::ensureInit();
         if (!gst::missingElements({"pulsesink", "audiotestsrc"}).empty()) {
-            gst::log("Media\tno audio output (pulsesink missing): sound is decoded for the level only");
+            gst::log(
+                "Media\tno audio output (pulsesink missing): sound is decoded for the level only");
             return false;
         }
         gst::Pipeline probe;
         std::string error;
-        const bool ok =
-            probe.build("audiotestsrc num-buffers=1 ! pulsesink", nullptr, &error) &&
-            probe.play(&error, 3000);
+        const bool ok = probe.build("audiotestsrc num-buffers=1 ! pulsesink", nullptr, &error) &&
+                        probe.play(&error, 3000);
         probe.stop();
         if (!ok)
-            gst::log("Media\tno audio output (" + error +
-                     "): sound is decoded for the level only");
+            gst::log("Media\tno audio output (" + error + "): sound is decoded for the level only");
         return ok;
     }();
     return available;
@@ -124,8 +127,9 @@ GstElement* createSource(DeviceKind kind, const std::string& name,
     ensureInit();
     if (kind == DeviceKind::Camera && name == kTestPictureDevice) {
         GstElement* src = gst_element_factory_make("videotestsrc", nullptr);
-        if (src) g_object_set(src, "is-live", TRUE, "pattern", 0 /* smpte */,
-                              "horizontal-speed", 2, nullptr);
+        if (src)
+            g_object_set(src, "is-live", TRUE, "pattern", 0 /* smpte */, "horizontal-speed", 2,
+                         nullptr);
         return src;
     }
     if (kind == DeviceKind::Microphone && name == kTestToneDevice) {

@@ -5,6 +5,7 @@
 // has no real device, so that a machine without camera or microphone still sends pictures and
 // sound.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ DeviceLists listCaptureDevices(bool testMedia);
 
 // The device flags sent at login: 4 when a camera is listed, 2 when a microphone is.
 int deviceFlags(const DeviceLists& lists);
+
+// Where the media library's log lines go (default: Qt's info output).
+void setMediaLog(std::function<void(const std::string&)> handler);
 
 // True when sound can be played on this machine (checked once per process; the first check
 // logs the outcome when there is no output).

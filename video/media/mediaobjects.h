@@ -36,8 +36,8 @@ struct EncodedVideoFrame {
 };
 
 struct DecodedVideoFrame {
-    QImage image;  // Format_RGB32
-    std::uint64_t tag = 0;  // the tag given with the encoded frame
+    QImage image;                            // Format_RGB32
+    std::uint64_t tag = 0;                   // the tag given with the encoded frame
     int frameRateNum = 0, frameRateDen = 1;  // as the stream declares it; 0 when it does not
 };
 

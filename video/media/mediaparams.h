@@ -12,11 +12,11 @@ struct VideoParams {
     int sizeIndex = 2;  // 1..7 as sent; anything else is 176 x 144 (index 2)
     int width = 176;
     int height = 144;
-    int frameRate = 8;            // frames per second, 1..25
-    int keyFrameInterval = 20;    // frames, 1..199
-    int bitRate = 30000;          // bits per second, 1001..1023999
-    int quality = 28;             // at least 1
-    int quantizer = 24;           // 0..51
+    int frameRate = 8;          // frames per second, 1..25
+    int keyFrameInterval = 20;  // frames, 1..199
+    int bitRate = 30000;        // bits per second, 1001..1023999
+    int quality = 28;           // at least 1
+    int quantizer = 24;         // 0..51
     // Duration of one frame in 100-ns units (10,000,000 / frame rate); never divides by zero.
     std::int64_t frameDuration100ns() const { return 10'000'000 / frameRate; }
 };

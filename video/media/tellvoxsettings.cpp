@@ -42,7 +42,8 @@ TellvoxSettings TellvoxSettings::load(const QString& path) {
 bool TellvoxSettings::save(const QString& path) const {
     platform::IniFile ini(path);
     bool ok = ini.writeString(kSection, QStringLiteral("VideoCapture"), sanitizeName(videoCapture));
-    ok = ini.writeString(kSection, QStringLiteral("AudioCapture"), sanitizeName(audioCapture)) && ok;
+    ok =
+        ini.writeString(kSection, QStringLiteral("AudioCapture"), sanitizeName(audioCapture)) && ok;
     ok = ini.writeInteger(kSection, QStringLiteral("VADEnable"), vadEnable != 0 ? 1 : 0) && ok;
     ok = ini.writeInteger(kSection, QStringLiteral("TestMedia"), testMedia != 0 ? 1 : 0) && ok;
     return ok;

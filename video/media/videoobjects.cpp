@@ -118,8 +118,8 @@ struct LocalVideo::Impl {
                 captureCaps += ",width=" + std::to_string(format->width) +
                                ",height=" + std::to_string(format->height);
         }
-        const std::string size = "width=" + std::to_string(params.width) +
-                                 ",height=" + std::to_string(params.height);
+        const std::string size =
+            "width=" + std::to_string(params.width) + ",height=" + std::to_string(params.height);
         const std::string description =
             "capsfilter caps=\"" + captureCaps +
             "\" ! videoconvert ! videoscale ! videorate ! video/x-raw,format=I420," + size +
@@ -167,22 +167,22 @@ bool LocalVideo::open(const std::vector<std::string>& cameras, std::string* erro
     stop();
     std::string dummy;
     if (!error) error = &dummy;
-    *error = gst::missingElements({"videoconvert", "videoscale", "videorate", "tee", "queue",
-                                   "h264parse", "appsink"});
+    *error = gst::missingElements(
+        {"videoconvert", "videoscale", "videorate", "tee", "queue", "h264parse", "appsink"});
     if (!error->empty()) return false;
     if (encoderDescription(d->params).empty()) {
         *error = "missing GStreamer element(s): x264enc or openh264enc";
         return false;
     }
     std::string lastError;
-    const auto used = firstThatOpens(cameraTrialOrder(cameras, d->wanted),
-                                     [&](const std::string& device) {
-                                         std::string e;
-                                         if (d->tryDevice(device, &e)) return true;
-                                         lastError = device + ": " + e;
-                                         gst::log("Media\tcamera " + lastError);
-                                         return false;
-                                     });
+    const auto used =
+        firstThatOpens(cameraTrialOrder(cameras, d->wanted), [&](const std::string& device) {
+            std::string e;
+            if (d->tryDevice(device, &e)) return true;
+            lastError = device + ": " + e;
+            gst::log("Media\tcamera " + lastError);
+            return false;
+        });
     if (!used) {
         *error = lastError.empty() ? "no camera" : lastError;
         return false;

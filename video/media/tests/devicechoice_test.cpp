@@ -1,7 +1,7 @@
 // Choosing cameras, microphones and capture formats.
-#include <gtest/gtest.h>
-
 #include "video/media/devicechoice.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora::video {
 namespace {
@@ -43,9 +43,8 @@ TEST(MicrophoneChoice, NamedOrFirst) {
 
 TEST(MicrophoneChoice, InputLinesNamedMicrophone) {
     const std::pair<std::string, bool> cases[] = {
-        {"Microphone", true}, {"Front Mic", true},  {"mic boost", true},
-        {"麦克风", true},      {"Line In", false},   {"CD", false},
-        {"", false}};
+        {"Microphone", true}, {"Front Mic", true}, {"mic boost", true}, {"麦克风", true},
+        {"Line In", false},   {"CD", false},       {"", false}};
     for (const auto& [name, expected] : cases) EXPECT_EQ(isMicrophoneInput(name), expected) << name;
 }
 

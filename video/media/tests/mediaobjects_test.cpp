@@ -1,8 +1,10 @@
 // The media objects on real pipelines, with the synthetic devices: encoded key frames carry
 // their parameter sets, a decoder started anywhere shows the right size, the tone comes back
 // at 440 Hz, an AVI file plays to its end, and missing elements are named.
-#include <gtest/gtest.h>
+#include "video/media/mediaobjects.h"
+
 #include <gst/gst.h>
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -13,7 +15,6 @@
 #include "video/media/gstsupport.h"
 #include "video/media/h264units.h"
 #include "video/media/mediadevices.h"
-#include "video/media/mediaobjects.h"
 
 namespace velmora::video {
 namespace {
@@ -126,8 +127,7 @@ TEST_F(MediaObjects, DecoderJoiningMidStreamStartsAtAKeyFrame) {
     EXPECT_EQ(decoded[0].frameRateNum, 15);
     EXPECT_EQ(decoded[0].frameRateDen, 1);
     // Tags come back in order; deltas before the first key frame were dropped, not decoded.
-    for (std::size_t i = 1; i < decoded.size(); ++i)
-        EXPECT_GT(decoded[i].tag, decoded[i - 1].tag);
+    for (std::size_t i = 1; i < decoded.size(); ++i) EXPECT_GT(decoded[i].tag, decoded[i - 1].tag);
     EXPECT_GE(decoded[0].tag, 6u);  // the next key frame after frame 3 is frame 10 (tag 7)
 }
 
@@ -193,10 +193,12 @@ TEST_F(MediaObjects, FilePlayerPlaysAnAviToTheEnd) {
     {
         gst::Pipeline writer;
         std::string error;
-        ASSERT_TRUE(writer.build("videotestsrc num-buffers=12 ! video/x-raw,width=176,height=144,"
-                                 "framerate=15/1 ! x264enc tune=zerolatency ! h264parse ! avimux "
-                                 "! filesink location=" + path,
-                                 nullptr, &error))
+        ASSERT_TRUE(
+            writer.build("videotestsrc num-buffers=12 ! video/x-raw,width=176,height=144,"
+                         "framerate=15/1 ! x264enc tune=zerolatency ! h264parse ! avimux "
+                         "! filesink location=" +
+                             path,
+                         nullptr, &error))
             << error;
         std::atomic<bool> ended{false};
         writer.onEndOfStream([&] { ended = true; });

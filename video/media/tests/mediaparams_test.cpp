@@ -1,7 +1,7 @@
 // Capture parameters from the server settings, with their fall-backs.
-#include <gtest/gtest.h>
-
 #include "video/media/mediaparams.h"
+
+#include <gtest/gtest.h>
 
 namespace velmora::video {
 namespace {
@@ -32,14 +32,22 @@ TEST(VideoParams, OutOfRangeValuesFallBack) {
         int expected;
     };
     const Case cases[] = {
-        {5, 0, &VideoParams::frameRate, 8},        {5, 26, &VideoParams::frameRate, 8},
-        {5, -3, &VideoParams::frameRate, 8},       {5, 1, &VideoParams::frameRate, 1},
-        {5, 25, &VideoParams::frameRate, 25},      {6, 0, &VideoParams::keyFrameInterval, 20},
-        {6, 200, &VideoParams::keyFrameInterval, 20}, {6, 199, &VideoParams::keyFrameInterval, 199},
-        {7, 500, &VideoParams::bitRate, 30000},    {7, 1000, &VideoParams::bitRate, 30000},
-        {7, 1001, &VideoParams::bitRate, 1001},    {7, 1024000, &VideoParams::bitRate, 30000},
-        {8, 0, &VideoParams::quality, 28},         {8, 1, &VideoParams::quality, 1},
-        {9, -1, &VideoParams::quantizer, 24},      {9, 52, &VideoParams::quantizer, 24},
+        {5, 0, &VideoParams::frameRate, 8},
+        {5, 26, &VideoParams::frameRate, 8},
+        {5, -3, &VideoParams::frameRate, 8},
+        {5, 1, &VideoParams::frameRate, 1},
+        {5, 25, &VideoParams::frameRate, 25},
+        {6, 0, &VideoParams::keyFrameInterval, 20},
+        {6, 200, &VideoParams::keyFrameInterval, 20},
+        {6, 199, &VideoParams::keyFrameInterval, 199},
+        {7, 500, &VideoParams::bitRate, 30000},
+        {7, 1000, &VideoParams::bitRate, 30000},
+        {7, 1001, &VideoParams::bitRate, 1001},
+        {7, 1024000, &VideoParams::bitRate, 30000},
+        {8, 0, &VideoParams::quality, 28},
+        {8, 1, &VideoParams::quality, 1},
+        {9, -1, &VideoParams::quantizer, 24},
+        {9, 52, &VideoParams::quantizer, 24},
         {9, 0, &VideoParams::quantizer, 0},
     };
     for (const Case& c : cases) {

@@ -1,10 +1,10 @@
 // Sound levels: the formula, the limited fall, empty packets, and the meter across threads.
+#include "video/media/soundlevel.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
-
-#include "video/media/soundlevel.h"
 
 namespace velmora::video {
 namespace {
@@ -14,7 +14,7 @@ TEST(SoundLevel, ValueIsTheMeanOfEvenSamplesOverAllSamples) {
     const std::int16_t samples[] = {1000, 32000, -3000, -32000};
     EXPECT_EQ(nextSoundValue(0, samples, 4), 1000);  // (1000 + 3000) / 4
     EXPECT_EQ(levelOfValue(1000), 8);                // 1000 x 0.008138684 = 8.1
-    EXPECT_EQ(levelOfValue(12000), 97);  // 97.66, truncated
+    EXPECT_EQ(levelOfValue(12000), 97);              // 97.66, truncated
     EXPECT_EQ(levelOfValue(0), 0);
 }
 

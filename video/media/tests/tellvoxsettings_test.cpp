@@ -1,4 +1,6 @@
 // "TellvoxSDK.ini": reading, writing back, and names that must not break the file.
+#include "video/media/tellvoxsettings.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -6,7 +8,6 @@
 #include <QTemporaryDir>
 
 #include "platform/codepage/codepage.h"
-#include "video/media/tellvoxsettings.h"
 
 namespace velmora::video {
 namespace {
@@ -85,7 +86,8 @@ TEST(TellvoxSettings, PathInTheControlFolderWhenWritable) {
     QTemporaryDir dir;
     EXPECT_EQ(tellvoxSettingsPath(dir.path()), QDir(dir.path()).filePath("TellvoxSDK.ini"));
     const QString elsewhere = tellvoxSettingsPath(QStringLiteral("/nonexistent/velmora"));
-    EXPECT_TRUE(elsewhere.endsWith(QStringLiteral("/Velmora/TellvoxSDK.ini"))) << elsewhere.toStdString();
+    EXPECT_TRUE(elsewhere.endsWith(QStringLiteral("/Velmora/TellvoxSDK.ini")))
+        << elsewhere.toStdString();
     EXPECT_FALSE(elsewhere.startsWith(QStringLiteral("/nonexistent")));
 }
 
