@@ -237,7 +237,6 @@ TEST_P(MediaLoopback, ToneArrivesWithItsPeakAt440Hz) {
     EXPECT_GT(level, 10);
     m_b.media->GetSoundLevel(kA, &level);  // read once: back to 0 until the next packet
     EXPECT_LT(level, 60);
-
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MediaLoopback, ::testing::Values(false, true),
