@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QMessageBox>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -503,22 +502,32 @@ void TFormPluginClient::sendChat(const QString& text) {
 void TFormPluginClient::closeEvent(QCloseEvent* event) {
     // The window stays until the hall releases the plug-in; closing asks to leave the table.
     event->ignore();
-    if (m_confirming || m_share->finalized()) return;
+    if (m_share->finalized()) return;
+    TCustomPluginClient* view = m_share->pluginClient();
+    if (!view) return leaveTable();  // no game to protect
+    // A question already on the table (the close confirmation itself, a kick, a vote) refuses
+    // the close; the player answers it first.
+    if (m_closeQuerying || m_dialog->busy()) return;
     const auto* own = m_share->ownUserInfo();
     CloseContext c;
     c.onlooker = own && own->IsPlayer == 0;
+    c.canQuitAnytime = view->CanQuitAnytime();
     c.playing = m_share->playing();
+    c.matchRoom = m_share->roomSettings().hideTables;
     const CloseDecision d = decideClose(c);
     if (d.finalizeNow) return leaveTable();
-    m_confirming = true;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("警告"), d.text,
-                                QMessageBox::Yes | QMessageBox::No, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this](int result) {
-        m_confirming = false;
-        if (result == QMessageBox::Yes) leaveTable();
-    });
-    box->open();
+    // The table's own dialog, answered as an event: nothing waits here. The 10 s running out
+    // answers "no answer", which keeps the player at the table.
+    DialogRequest r;
+    r.title = QStringLiteral("警告");
+    r.text = d.text;
+    r.mode = DialogMode::Question;
+    r.lifeCount = 10;
+    r.onAnswer = [this](const DialogAnswer& a) {
+        m_closeQuerying = false;
+        if (dialogAccepted(a.result) && !m_share->finalized()) leaveTable();
+    };
+    m_closeQuerying = m_dialog->open(std::move(r));
 }
 
 void TFormPluginClient::leaveTable() {

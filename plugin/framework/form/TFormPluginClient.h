@@ -129,7 +129,7 @@ private:
     bool m_videoNoticeLogged = false;
     std::unique_ptr<ChatSink> m_chatSink;
     std::unique_ptr<MemberSink> m_memberSink;
-    bool m_confirming = false;
+    bool m_closeQuerying = false;  // the close confirmation is on the table
     int m_sizeClass = 0;
 };
 
