@@ -128,6 +128,7 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
     m_split->addWidget(m_column);
 
     m_user->setWindowColumns();
+    connect(m_user, &TPluginUser50::selectChange, this, [this] { refreshMemberPane(); });
 
     m_chatSink = std::make_unique<ChatSink>(*m_chat);
     m_memberSink =
@@ -159,7 +160,10 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
     };
     m_user->setHooks(std::move(user));
 
-    m_share->onGameResult = [this](const contract::Scores& scores) { applyResult(scores); };
+    m_share->onGameResult = [this](const contract::Scores& scores) {
+        applyResult(scores);
+        refreshMemberPane(true);  // the member's totals on his page changed
+    };
 
     m_menu = new MemberMenuView(this);
     connect(m_menu, &MemberMenuView::itemClicked, this,
@@ -303,6 +307,36 @@ void TFormPluginClient::showHallWindows() {
 
 void TFormPluginClient::sessionStarted() {
     placeVideoPictures();
+    refreshMemberPane();
+}
+
+void TFormPluginClient::setMemberWebPane(std::unique_ptr<IMemberWebPane> pane) {
+    m_pane = std::move(pane);
+    m_paneState = {};
+    if (!m_pane) return;
+    m_pane->beforeNavigate = [this](const QString& link) {
+        const QString home = platform::fromGbk(m_share->session().homeUrl);
+        if (memberPaneKeepsLink(home, link)) return true;
+        // A link away from the member pages goes to the hall (frame 21), which opens it; one
+        // too long for the frame is logged and dropped by the share.
+        m_share->SendBankRequest(platform::toGbk(link));
+        return false;
+    };
+    QWidget* w = m_pane->widget();
+    w->setParent(m_column);
+    w->setFixedWidth(226);
+    auto* column = static_cast<QVBoxLayout*>(m_column->layout());
+    column->insertWidget(column->indexOf(m_user) + 1, w, 2);
+    w->show();
+    refreshMemberPane(true);
+}
+
+void TFormPluginClient::refreshMemberPane(bool force) {
+    if (!m_pane) return;
+    if (force) m_paneState.forceRefresh();
+    const auto id = m_paneState.next(m_user->selectedUserId());
+    if (!id) return;
+    m_pane->navigate(memberPageAddress(platform::fromGbk(m_share->session().homeUrl), *id));
 }
 
 void TFormPluginClient::placeVideoPictures() {

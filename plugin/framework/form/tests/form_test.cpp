@@ -16,6 +16,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "plugin/framework/PluginShare50.h"
 #include "plugin/framework/controls/tests/widgetapp.h"
@@ -291,6 +292,62 @@ TEST_F(FormCloseTest, AQuestionAlreadyOnTheTableRefusesTheClose) {
     form->close();
     EXPECT_EQ(leaves(), 0);
     EXPECT_TRUE(form->isVisible());
+}
+
+// The member web pane, given by the host: the selected member's page, once per member unless
+// a game result forces it; links away from the home address go to the hall as frame 21.
+TEST_F(FormServicesTest, TheMemberPaneShowsTheSelectedMemberAndSendsForeignLinksToTheHall) {
+    struct Pane : IMemberWebPane {
+        QWidget page;
+        QStringList visited;
+        QWidget* widget() override { return &page; }
+        void navigate(const QString& address) override { visited << address; }
+    };
+    // A fresh form whose session has a home address.
+    form->share50()->Finalize();
+    form = std::make_unique<TFormPluginClient>();
+    form->share()->setHallInterface(hall.get());
+    SessionParams p;
+    p.cookie = 5;
+    p.ownUserId = kOwn;
+    p.homeUrl = "http://home.example/u.php?";
+    p.dataDir = (dir.path() + QStringLiteral("/data/")).toLocal8Bit();
+    form->share()->initialize(p);
+    form->share()->prepCommand(contract::buildUserList(std::vector<contract::STRU_PLUGIN_USERINFO>{
+        makeMember(kOwn, "me", 0, true), makeMember(501, "bob", 1, true)}));
+    form->show();
+    auto owned = std::make_unique<Pane>();
+    Pane* pane = owned.get();
+    pane->page.setParent(nullptr);
+    form->setMemberWebPane(std::move(owned));
+    EXPECT_TRUE(pane->page.isVisibleTo(form.get()));
+    pane->visited.clear();
+
+    auto select = [&](std::int64_t id) {
+        QTreeView* view = form->userPanel()->view();
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            view->setCurrentIndex(view->model()->index(row, 0));
+            if (form->userPanel()->selectedUserId() == id) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(select(501));
+    EXPECT_EQ(pane->visited.value(pane->visited.size() - 1),
+              QStringLiteral("http://home.example/u.php?userid=501"));
+    const qsizetype shown = pane->visited.size();
+    form->refreshMemberPane();
+    EXPECT_EQ(pane->visited.size(), shown);  // the same member is not loaded again
+    // A game result changes his totals: his page is loaded again.
+    form->share()->prepCommand(contract::buildScores({{501, 10, 110, 0, 0}}));
+    EXPECT_EQ(pane->visited.size(), shown + 1);
+
+    hall->sent.clear();
+    EXPECT_TRUE(pane->beforeNavigate(QStringLiteral("http://home.example/u.php?userid=501&p=2")));
+    EXPECT_TRUE(hall->sent.empty());
+    EXPECT_FALSE(pane->beforeNavigate(QStringLiteral("http://bank.example/pay")));
+    const auto bank = framesOfKind(21);
+    ASSERT_EQ(bank.size(), 1u);
+    EXPECT_EQ(bank[0].mid(1, 23), QByteArray("http://bank.example/pay"));
 }
 
 TEST_F(FormServicesTest, AnAdministratorKicksFromTheMemberMenu) {
