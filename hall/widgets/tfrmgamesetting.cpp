@@ -39,7 +39,8 @@ private:
 
 }  // namespace
 
-TfrmGameSetting::TfrmGameSetting(QWidget* parent) : QDialog(parent) {
+TfrmGameSetting::TfrmGameSetting(QWidget* parent, const HallContext* context)
+    : QDialog(parent), m_context(context ? *context : HallContext::instance()) {
     setObjectName(QStringLiteral("TfrmGameSetting"));
     setWindowTitle(QStringLiteral("游戏设置"));
     chkIP = new QCheckBox(QStringLiteral("不与IP相同的玩家进行游戏"), this);
@@ -130,7 +131,7 @@ void TfrmGameSetting::Button1Click() {
     sGameSetting.invite = rbtNoUser->isChecked() ? 2 : rbtFrient->isChecked() ? 1 : 0;
     sGameSetting.showvideo = chkVideo->isChecked();
     sGameSetting.showflash = chkShowFlash->isChecked();
-    const HallContext& context = HallContext::instance();
+    const HallContext& context = m_context;
     if (!WriteGameSetting(PlayerSettingPath(context.DocumentsPath, context.CurrentUser.UserID),
                           sGameSetting))
         ShowMessage(this, QStringLiteral("游戏设置未能保存到本机，本次登录内仍然有效。"),

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include "hall/foundation/hallcontext.h"
 #include "hall/foundation/localsettings.h"
 
 class QCheckBox;
@@ -16,7 +17,9 @@ namespace velmora::hall {
 class TfrmGameSetting : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmGameSetting(QWidget* parent = nullptr);
+    // `context`: the hall whose player and token OK saves for (not owned); null: the
+    // process-wide one.
+    explicit TfrmGameSetting(QWidget* parent = nullptr, const HallContext* context = nullptr);
 
     STRU_GAMESETTING sGameSetting;
     void LoadSetting();
@@ -37,6 +40,7 @@ public:
     QPushButton* Button2;
 
 protected:
+    const HallContext& m_context;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

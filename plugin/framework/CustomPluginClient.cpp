@@ -47,6 +47,9 @@ void TCustomPluginClient::RequestResync(std::int64_t id) {
 void TCustomPluginClient::AddSystemLine(bool flash, const QByteArray& text) {
     if (m_share) m_share->AddSystemLine(flash, text);
 }
+void TCustomPluginClient::ReportScores(std::int32_t factor, int count, const QByteArray& entries) {
+    if (m_share) m_share->ReportScores(factor, count, readReportEntries(entries, count));
+}
 void TCustomPluginClient::PlaySound(const QString& file) {
     if (m_share) m_share->PlaySound(file);
 }

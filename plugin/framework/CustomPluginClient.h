@@ -83,6 +83,10 @@ public:
     void RequestSeat(int seat, bool sitDown);
     void RequestResync(std::int64_t id);
     void AddSystemLine(bool flash, const QByteArray& text);
+    // The game's score changes for the host to report: `entries` is the view's array of up to
+    // ten 24-byte records {member id; score change; gold change} (Int64, little-endian); only
+    // whole records inside it are read.
+    void ReportScores(std::int32_t factor, int count, const QByteArray& entries);
     void PlaySound(const QString& file);
 
     // --- Queries of the share's session ---

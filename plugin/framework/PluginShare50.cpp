@@ -11,6 +11,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/com/versioninfo.h"
+#include "plugin/framework/services/chatcompose.h"
 #include "plugin/framework/services/expelflow.h"
 #include "plugin/framework/services/tablerequests.h"
 #include "plugin/framework/sharetext.h"
@@ -531,6 +532,23 @@ void TPluginShare50::KickUser(int kind, std::int64_t id) {
 void TPluginShare50::SendKick(int kind, const QByteArray& reason, std::int64_t target) {
     if (m_expelled || !hall()) return;
     sendFrame(kickFrame(kind, target, reason));
+}
+
+void TPluginShare50::ReportScores(std::int32_t factor, int count,
+                                  const std::vector<ReportEntry>& entries) {
+    if (m_expelled || !hall() || m_hostId == 0 || !ownId(m_hostId)) return;
+    ScoreReportContext c;
+    c.binary = !binaryReportUrl.isEmpty() && session().homeUrl == binaryReportUrl;
+    c.pointMultiple = m_roomSettings.pointMultiple;
+    c.goldMultiple = m_roomSettings.goldMultiple;
+    c.member = [this](std::int64_t id) { return findMember(id); };
+    const auto frame = buildScoreReportFrame(factor, count, entries, c);
+    if (frame) sendFrame(*frame);
+}
+
+void TPluginShare50::SendReport(const QByteArray& text1, const QByteArray& text2, std::int64_t id) {
+    if (m_expelled || !hall()) return;
+    sendFrame(sendReportFrame(ownUserId(), id, text1, text2));
 }
 
 bool TPluginShare50::SendBankRequest(const QByteArray& address) {

@@ -21,6 +21,7 @@
 #include "plugin/framework/CustomPluginShare.h"
 #include "plugin/framework/PluginPanels.h"
 #include "plugin/framework/services/panelinterfaces.h"
+#include "plugin/framework/services/scorereport.h"
 
 namespace velmora::plugin {
 
@@ -107,6 +108,18 @@ public:
     // address is longer than 100 bytes: a cut address would be a different one.
     bool SendBankRequest(const QByteArray& address);
     void SendWatchAnswer(bool allowed, std::int64_t onlooker);  // 3/33
+
+    // --- Score reports ---
+    // Frame 16 from the game host: nothing unless the player hosts the game (HostId is his own
+    // id), nothing once expelled or for a count of 0 or less. At most ten entries. Binary (the
+    // multiples and the members' new totals applied) when the session's HomeUrl is
+    // `binaryReportUrl`, else the text form with the unmultiplied score changes.
+    void ReportScores(std::int32_t factor, int count, const std::vector<ReportEntry>& entries);
+    // The address that takes the binary score report; empty (the default): never binary.
+    QByteArray binaryReportUrl;
+    // 3/128 with the player's id in the header: [0..7] id, [8..263] text1, then text2, each
+    // cut on a character boundary (text2 to 238 bytes so that the frame fits 513 bytes).
+    void SendReport(const QByteArray& text1, const QByteArray& text2, std::int64_t id);
 
     // --- Member list and roles (also the frame handlers' bodies) ---
     void DoUserList(const std::vector<contract::STRU_PLUGIN_USERINFO>& list);

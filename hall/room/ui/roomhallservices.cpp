@@ -7,17 +7,9 @@
 #include "hall/room/ui/tfrmgameclient.h"
 
 namespace velmora::hall {
-namespace {
-
-HallContext& ctx() {
-    return HallContext::instance();
+QString RoomHallServices::settingPath() const {
+    return PlayerSettingPath(m_context.DocumentsPath, m_context.CurrentUser.UserID);
 }
-
-QString settingPath() {
-    return PlayerSettingPath(ctx().DocumentsPath, ctx().CurrentUser.UserID);
-}
-
-}  // namespace
 
 void RoomHallServices::fetchProfile(qint64 userId, bool refreshList) {
     if (userId > 0) m_web.fetchProfiles({userId}, refreshList);
@@ -40,21 +32,21 @@ void RoomHallServices::roomOnlineChanged(qint32 roomId, qint32 onlinecount) {
 }
 
 void RoomHallServices::writeLastRoom(qint32 roomId) {
-    if (ctx().CurrentUser.UserID == 0) return;
+    if (m_context.CurrentUser.UserID == 0) return;
     if (!WriteLastRoom(settingPath(), roomId, QDateTime::currentDateTime()))
         qWarning("room: cannot write the last room to %s", qPrintable(settingPath()));
 }
 
 void RoomHallServices::writeLastRoomTime() {
-    if (ctx().CurrentUser.UserID == 0) return;
+    if (m_context.CurrentUser.UserID == 0) return;
     if (!WriteLastRoomTime(settingPath(), QDateTime::currentDateTime()))
         qWarning("room: cannot write the last room time to %s", qPrintable(settingPath()));
 }
 
 void RoomHallServices::deletePlayerPictures() {
     // Without a player or a documents folder the player's folder would be a relative path.
-    if (ctx().CurrentUser.UserID == 0 || ctx().DocumentsPath.isEmpty()) return;
-    DeletePlayerPictureFiles(PlayerFolder(ctx().DocumentsPath, ctx().CurrentUser.UserID));
+    if (m_context.CurrentUser.UserID == 0 || m_context.DocumentsPath.isEmpty()) return;
+    DeletePlayerPictureFiles(PlayerFolder(m_context.DocumentsPath, m_context.CurrentUser.UserID));
 }
 
 }  // namespace velmora::hall

@@ -12,7 +12,9 @@ namespace velmora::hall {
 
 class RoomHallServices : public RoomServices {
 public:
-    explicit RoomHallServices(RoomWebQueue& web) : m_web(web) {}
+    // `context`: the hall of the room (not owned); null: the process-wide one.
+    explicit RoomHallServices(RoomWebQueue& web, HallContext* context = nullptr)
+        : m_web(web), m_context(context ? *context : HallContext::instance()) {}
 
     // The room's online count changed (entering, leaving): the game tree's SetRoomOnline.
     std::function<void(qint32 roomId, qint32 onlinecount)> onRoomOnline;
@@ -29,7 +31,10 @@ public:
     void deletePlayerPictures() override;
 
 private:
+    QString settingPath() const;
+
     RoomWebQueue& m_web;
+    HallContext& m_context;
 };
 
 }  // namespace velmora::hall

@@ -6,8 +6,12 @@
 
 namespace velmora::hall {
 
-RoomMemberTree::RoomMemberTree(RoomMemberModel& source, RoomMembers& members, QObject* parent)
-    : QAbstractItemModel(parent), m_source(source), m_members(members) {
+RoomMemberTree::RoomMemberTree(RoomMemberModel& source, RoomMembers& members, QObject* parent,
+                               const STRU_USERINFO* player)
+    : QAbstractItemModel(parent),
+      m_source(source),
+      m_members(members),
+      m_player(player ? *player : HallContext::instance().CurrentUser) {
     connect(&m_source, &QAbstractItemModel::modelReset, this, [this] { rebuild(); });
     connect(&m_source, &QAbstractItemModel::layoutChanged, this, [this] { rebuild(); });
     connect(&m_source, &QAbstractItemModel::rowsInserted, this, [this] { rebuild(); });
@@ -108,7 +112,7 @@ QVariant RoomMemberTree::data(const QModelIndex& i, int role) const {
     if (!i.isValid()) return {};
     if (i.internalId() == 0) {
         if (i.column() != 0 || role != Qt::DisplayRole) return {};
-        return MemberGroupHeader(groupAt(i.row()), HallContext::instance().CurrentUser);
+        return MemberGroupHeader(groupAt(i.row()), m_player);
     }
     const int g = int(i.internalId()) - 1;
     if (g >= m_layout.rows.size() || i.row() >= m_layout.rows.at(g).size()) return {};

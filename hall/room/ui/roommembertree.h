@@ -17,7 +17,10 @@ namespace velmora::hall {
 class RoomMemberTree : public QAbstractItemModel {
     Q_OBJECT
 public:
-    RoomMemberTree(RoomMemberModel& source, RoomMembers& members, QObject* parent = nullptr);
+    // `player`: the logged-in player the group captions are written for (not owned); null: the
+    // process-wide hall's.
+    RoomMemberTree(RoomMemberModel& source, RoomMembers& members, QObject* parent = nullptr,
+                   const STRU_USERINFO* player = nullptr);
 
     // The picture of a face number (the hall's face image list); none by default.
     void setFacePictures(std::function<QIcon(int face)> pictures) { m_faces = std::move(pictures); }
@@ -53,6 +56,7 @@ private:
     MemberSortState m_sort;
     Layout m_layout;
     std::function<QIcon(int)> m_faces;
+    const STRU_USERINFO& m_player;
 };
 
 }  // namespace velmora::hall

@@ -9,8 +9,11 @@
 
 namespace velmora::hall {
 
-RoomWebQueue::RoomWebQueue(Http http, Hooks hooks, QObject* parent)
-    : QObject(parent), m_http(std::move(http)), m_hooks(std::move(hooks)) {}
+RoomWebQueue::RoomWebQueue(Http http, Hooks hooks, QObject* parent, HallContext* context)
+    : QObject(parent),
+      m_context(context ? *context : HallContext::instance()),
+      m_http(std::move(http)),
+      m_hooks(std::move(hooks)) {}
 
 void RoomWebQueue::fetchProfiles(const QList<qint64>& ids, bool refreshList) {
     m_jobs.append({false, ids, refreshList, {}});
@@ -42,10 +45,10 @@ void RoomWebQueue::runNow() {
 }
 
 bool RoomWebQueue::runJob(const Job& job) {
-    HallContext& c = HallContext::instance();
+    const HallContext& c = m_context;
     QPointer<RoomWebQueue> self(this);
     if (job.drop) {
-        const QString url = DropReportUrl();
+        const QString url = DropReportUrl(c);
         if (url.isEmpty()) {
             qWarning("room: no address for drop reports; not sent: %s", qPrintable(job.query));
             return true;
@@ -74,8 +77,7 @@ bool RoomWebQueue::runJob(const Job& job) {
     return !self.isNull();
 }
 
-QString RoomWebQueue::DropReportUrl() {
-    const HallContext& c = HallContext::instance();
+QString RoomWebQueue::DropReportUrl(const HallContext& c) {
     const QString configured = c.url(QStringLiteral("logdropurl"));
     if (!configured.isEmpty()) return configured;
     const QUrl profile(c.url(QStringLiteral("userinfourl")));

@@ -13,6 +13,8 @@
 #include <QString>
 #include <functional>
 
+#include "hall/foundation/hallcontext.h"
+
 namespace velmora::hall {
 
 class RoomWebQueue : public QObject {
@@ -35,7 +37,9 @@ public:
     static constexpr int kProfileTimeoutMs = 60000;
     static constexpr int kDropTimeoutMs = 3000;
 
-    RoomWebQueue(Http http, Hooks hooks, QObject* parent = nullptr);
+    // `context`: the hall whose token and addresses the requests use (not owned; it outlives
+    // the queue); null: the process-wide one.
+    RoomWebQueue(Http http, Hooks hooks, QObject* parent = nullptr, HallContext* context = nullptr);
 
     // Empty `ids`: every member in the room, as they are when the request runs.
     void fetchProfiles(const QList<qint64>& ids, bool refreshList);
@@ -47,7 +51,8 @@ public:
 
     // "logdrop.php" on the operator's user web server: `logdropurl` from the session reply when
     // it names one, else "/logdrop.php" on the host of `userinfourl`. Empty when neither is known.
-    static QString DropReportUrl();
+    static QString DropReportUrl(const HallContext& context);
+    static QString DropReportUrl() { return DropReportUrl(HallContext::instance()); }
 
 private:
     struct Job {
@@ -60,6 +65,7 @@ private:
     // False when the queue was deleted meanwhile.
     bool runJob(const Job& job);
 
+    HallContext& m_context;
     Http m_http;
     Hooks m_hooks;
     QList<Job> m_jobs;

@@ -56,8 +56,9 @@ int DeletePlayerPictureFiles(const QString& folder) {
     return deleted;
 }
 
-TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginHost* plugins)
-    : QWidget(parent) {
+TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginHost* plugins,
+                               HallContext* context)
+    : QWidget(parent), m_context(context ? *context : HallContext::instance()) {
     if (plugins) {
         m_pluginHost = plugins;
     } else {
@@ -94,15 +95,15 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginH
         m_model->refresh();
     };
     m_web = new RoomWebQueue(http ? std::move(http) : RoomWebQueue::Http(defaultHttp),
-                             std::move(hooks), this);
-    m_services = std::make_unique<RoomHallServices>(*m_web);
-    m_session =
-        std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services, *m_pluginHost);
+                             std::move(hooks), this, &m_context);
+    m_services = std::make_unique<RoomHallServices>(*m_web, &m_context);
+    m_session = std::make_unique<RoomSession>(static_cast<RoomView&>(*this), *m_services,
+                                              *m_pluginHost, nullptr, &m_context);
     if (m_host) m_host->attach(core(), *this, *this);
     m_model = new RoomMemberModel(core().members(), this);
-    m_tree = new RoomMemberTree(*m_model, core().members(), this);
-    m_tree->setFacePictures([](int face) {
-        return QIcon(HallContext::instance().AppPath + QStringLiteral("face/%1.png").arg(face));
+    m_tree = new RoomMemberTree(*m_model, core().members(), this, &m_context.CurrentUser);
+    m_tree->setFacePictures([this](int face) {
+        return QIcon(m_context.AppPath + QStringLiteral("face/%1.png").arg(face));
     });
     m_services->onFetchShouts = [this] {
         QMetaObject::invokeMethod(this, &TfrmGameClient::GetSpeak, Qt::QueuedConnection);
@@ -116,7 +117,7 @@ TfrmGameClient::TfrmGameClient(QWidget* parent, RoomWebQueue::Http http, PluginH
         m_chat.get(),
         [this] {
             // "喊话": the shout page in a dialog; the strip is fetched again when it closes.
-            const HallContext& c = HallContext::instance();
+            const HallContext& c = m_context;
             TfrmIEDialog dialog(
                 this, [this] { GetSpeak(); }, this);
             dialog.setWindowTitle(QStringLiteral("喊话"));
@@ -138,7 +139,7 @@ void TfrmGameClient::colourPicked() {
     // The player's profile is read again; a player whose gold fell below the room's minimum
     // leaves the room.
     if (currentRoomId() == 0) return;
-    loadUserInfo({HallContext::instance().CurrentUser.UserID});
+    loadUserInfo({m_context.CurrentUser.UserID});
     if (currentRoomId() == 0 || core().members().self().User.Gold >= core().thisroom().roomgold)
         return;
     showMessage(QStringLiteral("您的游戏币不足，不能进行游戏，请您转账或是充值后游戏！"));
@@ -150,7 +151,7 @@ void TfrmGameClient::showMemberCard(int entry, const QPoint& topLeft) {
     if (entry < 0 || entry >= RoomMembers::kSearched) return;
     const STRU_ROOMUSER& m = core().members().at(entry);
     if (m.User.UserID == 0) return;
-    const HallContext& c = HallContext::instance();
+    const HallContext& c = m_context;
     const QString url = c.url(QStringLiteral("userfaceurl")) + QStringLiteral("?token=") + c.Token +
                         QStringLiteral("&gid=") + QString::number(core().thisroom().parent.id) +
                         QStringLiteral("&roomid=") + QString::number(currentRoomId()) +
@@ -180,7 +181,7 @@ void TfrmGameClient::LoadUserList() {
 
 void TfrmGameClient::GetSpeak() {
     if (currentRoomId() == 0 || m_fetchingShouts) return;
-    const HallContext& c = HallContext::instance();
+    const HallContext& c = m_context;
     const QString url = c.url(QStringLiteral("getspeakurl"));
     if (url.isEmpty()) return;
     m_fetchingShouts = true;  // the request spins the event loop: one at a time
@@ -343,7 +344,7 @@ void TfrmGameClient::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmGameClient::btnSettingClick() {
-    TfrmGameSetting dialog(this);
+    TfrmGameSetting dialog(this, &m_context);
     dialog.sGameSetting = core().thisGameSetting();
     dialog.LoadSetting();
     if (dialog.exec() == 1) core().setGameSetting(dialog.sGameSetting);
@@ -498,7 +499,7 @@ void TfrmGameClient::openHomePage(const QString& url) {
 }
 
 void TfrmGameClient::refreshOwnProfile() {
-    loadUserInfo({HallContext::instance().CurrentUser.UserID});
+    loadUserInfo({m_context.CurrentUser.UserID});
 }
 
 void TfrmGameClient::askLeaveSharedAddress(std::function<void()> leave) {

@@ -37,9 +37,12 @@ class TfrmGameClient : public QWidget, public RoomView, public IRoomClient, publ
     Q_OBJECT
 public:
     // `http` replaces the web client (tests); empty: HttpRequest. `plugins` replaces the plug-in
-    // host (not owned; tools); null: the window's own GamePluginHost.
+    // host (not owned; tools); null: the window's own GamePluginHost. `context` is the hall this
+    // room belongs to: its token, scramble key, player and addresses (not owned; it outlives the
+    // window); null: the process-wide HallContext, as the program has it. Tests give each of
+    // two windows its own to run two halls in one process.
     explicit TfrmGameClient(QWidget* parent = nullptr, RoomWebQueue::Http http = {},
-                            PluginHost* plugins = nullptr);
+                            PluginHost* plugins = nullptr, HallContext* context = nullptr);
     ~TfrmGameClient() override;
 
     QLabel* lblTitle;         // "  category->game->room"
@@ -76,6 +79,7 @@ public:
     TablesPage& tablesPage() { return *m_tablesPage; }
 
     RoomHallServices& services() { return *m_services; }
+    HallContext& context() const { return m_context; }
     // The window's own plug-in host (null when another host was given).
     GamePluginHost* pluginHost() { return m_host.get(); }
 
@@ -129,6 +133,7 @@ private:
     void applyColumnWidths();
     void showNextMessage();
 
+    HallContext& m_context;
     RoomWebQueue* m_web = nullptr;
     std::unique_ptr<RoomHallServices> m_services;
     std::unique_ptr<GamePluginHost> m_host;  // declared before the session, which refers to it

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QMessageBox>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -129,6 +128,7 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
     m_split->addWidget(m_column);
 
     m_user->setWindowColumns();
+    connect(m_user, &TPluginUser50::selectChange, this, [this] { refreshMemberPane(); });
 
     m_chatSink = std::make_unique<ChatSink>(*m_chat);
     m_memberSink =
@@ -160,7 +160,10 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
     };
     m_user->setHooks(std::move(user));
 
-    m_share->onGameResult = [this](const contract::Scores& scores) { applyResult(scores); };
+    m_share->onGameResult = [this](const contract::Scores& scores) {
+        applyResult(scores);
+        refreshMemberPane(true);  // the member's totals on his page changed
+    };
 
     m_menu = new MemberMenuView(this);
     connect(m_menu, &MemberMenuView::itemClicked, this,
@@ -304,6 +307,36 @@ void TFormPluginClient::showHallWindows() {
 
 void TFormPluginClient::sessionStarted() {
     placeVideoPictures();
+    refreshMemberPane();
+}
+
+void TFormPluginClient::setMemberWebPane(std::unique_ptr<IMemberWebPane> pane) {
+    m_pane = std::move(pane);
+    m_paneState = {};
+    if (!m_pane) return;
+    m_pane->beforeNavigate = [this](const QString& link) {
+        const QString home = platform::fromGbk(m_share->session().homeUrl);
+        if (memberPaneKeepsLink(home, link)) return true;
+        // A link away from the member pages goes to the hall (frame 21), which opens it; one
+        // too long for the frame is logged and dropped by the share.
+        m_share->SendBankRequest(platform::toGbk(link));
+        return false;
+    };
+    QWidget* w = m_pane->widget();
+    w->setParent(m_column);
+    w->setFixedWidth(226);
+    auto* column = static_cast<QVBoxLayout*>(m_column->layout());
+    column->insertWidget(column->indexOf(m_user) + 1, w, 2);
+    w->show();
+    refreshMemberPane(true);
+}
+
+void TFormPluginClient::refreshMemberPane(bool force) {
+    if (!m_pane) return;
+    if (force) m_paneState.forceRefresh();
+    const auto id = m_paneState.next(m_user->selectedUserId());
+    if (!id) return;
+    m_pane->navigate(memberPageAddress(platform::fromGbk(m_share->session().homeUrl), *id));
 }
 
 void TFormPluginClient::placeVideoPictures() {
@@ -503,22 +536,32 @@ void TFormPluginClient::sendChat(const QString& text) {
 void TFormPluginClient::closeEvent(QCloseEvent* event) {
     // The window stays until the hall releases the plug-in; closing asks to leave the table.
     event->ignore();
-    if (m_confirming || m_share->finalized()) return;
+    if (m_share->finalized()) return;
+    TCustomPluginClient* view = m_share->pluginClient();
+    if (!view) return leaveTable();  // no game to protect
+    // A question already on the table (the close confirmation itself, a kick, a vote) refuses
+    // the close; the player answers it first.
+    if (m_closeQuerying || m_dialog->busy()) return;
     const auto* own = m_share->ownUserInfo();
     CloseContext c;
     c.onlooker = own && own->IsPlayer == 0;
+    c.canQuitAnytime = view->CanQuitAnytime();
     c.playing = m_share->playing();
+    c.matchRoom = m_share->roomSettings().hideTables;
     const CloseDecision d = decideClose(c);
     if (d.finalizeNow) return leaveTable();
-    m_confirming = true;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("警告"), d.text,
-                                QMessageBox::Yes | QMessageBox::No, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this](int result) {
-        m_confirming = false;
-        if (result == QMessageBox::Yes) leaveTable();
-    });
-    box->open();
+    // The table's own dialog, answered as an event: nothing waits here. The 10 s running out
+    // answers "no answer", which keeps the player at the table.
+    DialogRequest r;
+    r.title = QStringLiteral("警告");
+    r.text = d.text;
+    r.mode = DialogMode::Question;
+    r.lifeCount = 10;
+    r.onAnswer = [this](const DialogAnswer& a) {
+        m_closeQuerying = false;
+        if (dialogAccepted(a.result) && !m_share->finalized()) leaveTable();
+    };
+    m_closeQuerying = m_dialog->open(std::move(r));
 }
 
 void TFormPluginClient::leaveTable() {

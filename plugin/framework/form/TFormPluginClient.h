@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "contract/PluginFrames.h"
 #include "plugin/framework/pluginshare.h"
+#include "plugin/framework/services/windowrules.h"
 
 class QSplitter;
 class QSystemTrayIcon;
@@ -27,6 +29,18 @@ class TPluginOption50;
 class TPluginDialog50;
 class MemberMenuView;
 class BossKey;
+
+// The member web pane: the page of the member selected in the member list. The plug-in links no
+// web engine, so the form does not make one; a host that has one gives it with
+// setMemberWebPane (the form then owns it and places it under the member list).
+class IMemberWebPane {
+public:
+    virtual ~IMemberWebPane() = default;
+    virtual QWidget* widget() = 0;
+    virtual void navigate(const QString& address) = 0;
+    // Set by the form: asked before the page follows a link; false cancels the navigation.
+    std::function<bool(const QString& link)> beforeNavigate;
+};
 
 class TFormPluginClient : public QWidget, public IPluginClientForm {
     Q_OBJECT
@@ -81,6 +95,12 @@ public:
     // The game's view goes into the left part of the window (the form takes ownership).
     void setGameWidget(QWidget* widget);
 
+    // The member web pane; null (the default) leaves the column without one.
+    void setMemberWebPane(std::unique_ptr<IMemberWebPane> pane);
+    IMemberWebPane* memberWebPane() const { return m_pane.get(); }
+    // The selected member's page into the pane, unless it shows him already (`force`: anyway).
+    void refreshMemberPane(bool force = false);
+
     // SendChat: a line the player typed, through the chat rules (duty, actions, cut, frame).
     void sendChat(const QString& text);
 
@@ -129,7 +149,9 @@ private:
     bool m_videoNoticeLogged = false;
     std::unique_ptr<ChatSink> m_chatSink;
     std::unique_ptr<MemberSink> m_memberSink;
-    bool m_confirming = false;
+    std::unique_ptr<IMemberWebPane> m_pane;
+    MemberPaneState m_paneState;
+    bool m_closeQuerying = false;  // the close confirmation is on the table
     int m_sizeClass = 0;
 };
 

@@ -40,4 +40,19 @@ int videoPlaceForSeat(int ownSeat, int seat) {
     return (seat - ownSeat + 3) % 3;
 }
 
+QString memberPageAddress(const QString& homeUrl, std::int64_t memberId) {
+    return homeUrl + QStringLiteral("userid=") + QString::number(memberId);
+}
+
+bool memberPaneKeepsLink(const QString& homeUrl, const QString& link) {
+    return !homeUrl.isEmpty() && link.startsWith(homeUrl);
+}
+
+std::optional<std::int64_t> MemberPaneState::next(std::int64_t selected) {
+    if (selected <= 0 || (selected == m_shown && !m_force)) return std::nullopt;
+    m_shown = selected;
+    m_force = false;
+    return selected;
+}
+
 }  // namespace velmora::plugin

@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace velmora::plugin {
 
@@ -46,5 +48,24 @@ private:
 // The video place (0 the player's own, 1 and 2 the next seats round the three-seat table) that
 // shows the player at `seat`, or -1 for a seat outside the three or an unknown own seat.
 int videoPlaceForSeat(int ownSeat, int seat);
+
+// The member web pane: the page of the member selected in the member list, "<HomeUrl>userid=<id>".
+QString memberPageAddress(const QString& homeUrl, std::int64_t memberId);
+// A link the pane follows itself: its address starts with HomeUrl. Any other is not followed
+// and goes up to the hall as a bank request (frame 21). An empty HomeUrl keeps no link.
+bool memberPaneKeepsLink(const QString& homeUrl, const QString& link);
+
+// Which member the pane is to show next: the selected one, unless he is already shown and no
+// refresh was forced (a game result forces one: his totals changed).
+class MemberPaneState {
+public:
+    void forceRefresh() { m_force = true; }
+    // The member to navigate to, or nothing; ids of 0 or below are never shown.
+    std::optional<std::int64_t> next(std::int64_t selected);
+
+private:
+    std::int64_t m_shown = 0;
+    bool m_force = false;
+};
 
 }  // namespace velmora::plugin

@@ -72,6 +72,106 @@ TEST_F(ShareTest, MoodTextIsCutToTwentyBytesAtACharacterBoundary) {
     EXPECT_EQ(int(p[24]), 19);
 }
 
+// Frame 16 from the game host: text form by default, binary when the session's home address is
+// the one configured for it; the multiples come from frame 20 and the totals from the members.
+TEST_F(ShareTest, ScoreReportsGoOutFromTheHostInTheirTwoForms) {
+    const QByteArray binaryUrl = "http://scores.example/report";
+    auto member = [](std::int64_t id, const char* name, int seat, qint64 score, qint64 gold) {
+        contract::STRU_PLUGIN_USERINFO m = makeMember(id, name, seat, true);
+        m.Score = score;
+        m.Gold = gold;
+        return m;
+    };
+    // The view's 240-byte array: two whole records and a partial third that is not read.
+    auto record = [](const char* hex) { return QByteArray::fromHex(hex); };
+    const QByteArray entries = record(
+                                   "f401000000000000"
+                                   "ecffffffffffffff"
+                                   "0500000000000000") +  // 500: -20, +5
+                               record(
+                                   "e703000000000000"
+                                   "0700000000000000"
+                                   "0100000000000000") +  // 999: +7, +1
+                               record(
+                                   "f501000000000000"
+                                   "0100000000000000");  // cut short
+    const struct {
+        const char* name;
+        QByteArray homeUrl;
+        bool host;
+        bool expelled;
+        QString hex;  // empty: nothing is sent
+    } cases[] = {
+        {"text form", "http://home.example/", true, false,
+         QString::fromLatin1(
+             QByteArray("\x10playerid1=500&point1=-20&playerid2=999&point2=7&").toHex(' '))},
+        // id; -20 x 2 x 2; 1000 - 80; 5 x 3 x 2; 50 + 30; card 0. 999 is not present: totals 0.
+        {"binary form", binaryUrl, true, false,
+         "10 01 02 00 00 00 "
+         "f4 01 00 00 00 00 00 00 b0 ff ff ff ff ff ff ff 98 03 00 00 00 00 00 00 "
+         "1e 00 00 00 00 00 00 00 50 00 00 00 00 00 00 00 00 00 00 00 "
+         "e7 03 00 00 00 00 00 00 1c 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+         "06 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+        {"not the host", "http://home.example/", false, false, {}},
+        {"expelled", "http://home.example/", true, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        m_share->binaryReportUrl = binaryUrl;
+        start(kOwn, c.homeUrl);
+        list({member(kOwn, "me", 0, 1000, 50), member(501, "bob", 1, 0, 0)});
+        contract::RoomSettings room;
+        room.pointMultiple = 2;
+        room.goldMultiple = 3;
+        frame(contract::buildRoomSettings(room));
+        frame(contract::buildAdministrator(kOwn, c.host ? kOwn : 501));
+        m_share->setExpelled(c.expelled);
+        clearLogs();
+        m_view.ReportScores(2, 3, entries);
+        if (c.hex.isEmpty()) {
+            EXPECT_TRUE(m_hall->sent.empty()) << m_hall->hex().join('|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(m_hall->sent.size(), 1u);
+        EXPECT_EQ(QString::fromLatin1(m_hall->sent[0].frame.toHex(' ')), c.hex);
+        EXPECT_EQ(m_hall->sent[0].target, 0);
+    }
+}
+
+TEST_F(ShareTest, ScoreReportsNeedACountAndAConfiguredBinaryAddress) {
+    // No address configured: an empty home address does not select the binary form.
+    start(kOwn, {});
+    fullTable();
+    frame(contract::buildAdministrator(kOwn, kOwn));
+    clearLogs();
+    const QByteArray one = QByteArray::fromHex(
+        "f401000000000000"
+        "0100000000000000"
+        "0100000000000000");
+    m_view.ReportScores(1, 0, one);
+    m_view.ReportScores(1, -1, one);
+    EXPECT_TRUE(m_hall->sent.empty());
+    m_view.ReportScores(1, 1, one);
+    ASSERT_EQ(m_hall->sent.size(), 1u);
+    EXPECT_EQ(m_hall->sent[0].frame, QByteArray("\x10playerid1=500&point1=1&"));
+}
+
+// 3/128: the player's id in the header, then id, text1 in its 256-byte field and text2 cut to
+// fit the 513-byte frame.
+TEST_F(ShareTest, SendReportGoldenBytes) {
+    start();
+    m_share->SendReport("one", "two", 7);
+    ASSERT_EQ(m_hall->sent.size(), 1u);
+    EXPECT_EQ(QString::fromLatin1(m_hall->sent[0].frame.toHex(' ')),
+              "03 " + kOwnHex + " 80 07 00 00 00 00 00 00 00 03 6f 6e 65 " + zeros(252) +
+                  " 03 74 77 6f " + zeros(235));
+    clearLogs();
+    m_share->setExpelled(true);
+    m_share->SendReport("one", "two", 7);
+    EXPECT_TRUE(m_hall->sent.empty());
+}
+
 TEST_F(ShareTest, InitializeRunsItsStepsInOrder) {
     QStringList order;
     m_share->onInitialize = [&] { order << "OnInitialize event, sent " + m_hall->hex().join('/'); };

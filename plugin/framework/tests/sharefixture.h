@@ -167,9 +167,10 @@ protected:
     void TearDown() override { m_share->setPluginClient(nullptr); }
 
     // SetHallInterface and Initialize as the player kOwn; the hall's log starts empty after.
-    void start(std::int64_t own = kOwn) {
+    void start(std::int64_t own = kOwn, const QByteArray& homeUrl = {}) {
         m_share->setHallInterface(m_hall.get());
         SessionParams p;
+        p.homeUrl = homeUrl;
         p.cookie = 5;
         p.ownUserId = own;
         p.ownNickName = "me";

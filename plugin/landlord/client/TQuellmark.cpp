@@ -1,6 +1,7 @@
 #include "TQuellmark.h"
 
 #include <QLoggingCategory>
+#include <QtEndian>
 
 #include "contract/PluginFrames.h"
 #include "game/snapshot.h"
@@ -119,19 +120,19 @@ void TQuellmark::carryOut(Effects& effects) {
     effects.clear();
 }
 
-// Frame 16 in its text form: "playerid1=ID&point1=CHANGE&" per seat; the hall puts the
-// reporter in front and sends it to the room server, which applies the room's multiples.
+// The three seats' changes (score change = gold change) to the share's score report, factor 1:
+// the share sends it only when the player hosts the game, and applies the room's multiples.
 void TQuellmark::reportScores(const Effect& e) {
-    auto* s = share();
-    if (!s || HostId() != OwnUserId()) return;
-    QByteArray text;
+    QByteArray entries;
     for (int seat = 0; seat < 3; ++seat) {
-        const std::int64_t id = m_game.roles().seatUser[static_cast<std::size_t>(seat)];
-        const QByteArray n = QByteArray::number(seat + 1);
-        text += "playerid" + n + '=' + QByteArray::number(id) + "&point" + n + '=' +
-                QByteArray::number(e.scores[static_cast<std::size_t>(seat)]) + '&';
+        const auto i = static_cast<std::size_t>(seat);
+        QByteArray record(24, '\0');
+        qToLittleEndian<qint64>(m_game.roles().seatUser[i], record.data());
+        qToLittleEndian<qint64>(e.scores[i], record.data() + 8);
+        qToLittleEndian<qint64>(e.scores[i], record.data() + 16);
+        entries += record;
     }
-    s->sendFrame(contract::buildScoreReport(text), 0);
+    ReportScores(1, 3, entries);
 }
 
 void TQuellmark::afterEvent() {

@@ -431,6 +431,100 @@ TEST_F(GameWindowTest, TableChatGoesBothWaysThroughTheGameWindow) {
         << "bob got no line with the player's text";
 }
 
+// Two halls in one process, each with its own context (token, scramble key, player, folders):
+// alice's is the process-wide one, bob's is his window's own. Both sit at table 3 with the real
+// plug-in window; a line typed in one window's table chat shows in the other's, and back.
+TEST_F(GameWindowTest, ChatSendAndReceiveBetweenTwoHalls) {
+    QTemporaryDir bobDocs;
+    HallContext bobHall;
+    bobHall.Token = QStringLiteral("tok-bob");
+    bobHall.EncodeKey = kBobKey;
+    bobHall.CurrentUser.UserID = 10002;
+    bobHall.DocumentsPath = bobDocs.path() + QStringLiteral("/");
+    bobHall.AppPath = qEnvironmentVariable("VELMORA_BIN_DIR") + QStringLiteral("/");
+    bobHall.ServiceValues = HallContext::instance().ServiceValues;
+    auto bobWeb = std::make_shared<FakeWeb>();
+    auto bobWindow = std::make_unique<TfrmGameClient>(
+        nullptr,
+        [bobWeb](const QString& u, const QString& m, const QString& f, int r, int t) {
+            return (*bobWeb)(u, m, f, r, t);
+        },
+        nullptr, &bobHall);
+    bobWindow->resize(1000, 640);
+    auto gameWindows = [&] {
+        QList<QWidget*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window.get() && w != bobWindow.get() && w->isVisible() &&
+                !w->windowTitle().isEmpty())
+                out << w;
+        return out;
+    };
+
+    GamePluginHost* aliceHost = sitWithThePlugin();
+    ASSERT_NE(aliceHost, nullptr) << messages.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitFor([&] { return gameWindows().size() == 1; }));
+    QWidget* aliceGame = gameWindows().first();
+
+    STRU_GAMEROOM r = room(12);
+    r.parent.GUID = QStringLiteral("{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E41}");
+    r.parent.dllfile = QStringLiteral("libquellmark.so");
+    r.seatnum = 3;
+    bobWindow->LoadDesktop(r);
+    ASSERT_TRUE(waitFor([&] { return !bobWindow->core().splashVisible(); }));
+    // Each hall entered with its own session: the server knows both players.
+    EXPECT_EQ(bobWindow->core().members().self().User.UserID, 10002);
+    EXPECT_EQ(window->core().members().self().User.UserID, 10001);
+    bobWindow->tablesPage().client().seating.seatClick(3, 1);
+    ASSERT_TRUE(waitFor([&] { return bobWindow->bInGaming(); }))
+        << messages.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitFor([&] { return gameWindows().size() == 2; }));
+    QWidget* bobGame =
+        gameWindows().first() == aliceGame ? gameWindows().last() : gameWindows().first();
+    ASSERT_NE(bobGame, aliceGame);
+
+    auto history = [](QWidget* game) {
+        QString all;
+        for (QTextBrowser* b : game->findChildren<QTextBrowser*>()) all += b->toPlainText();
+        return all;
+    };
+    auto chatInput = [](QWidget* game) -> QLineEdit* {
+        for (QComboBox* c : game->findChildren<QComboBox*>())
+            if (c->isEditable()) return c->lineEdit();
+        return nullptr;
+    };
+    auto pressEnter = [](QLineEdit* edit) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+    };
+    QLineEdit* aliceInput = chatInput(aliceGame);
+    QLineEdit* bobInput = chatInput(bobGame);
+    ASSERT_NE(aliceInput, nullptr);
+    ASSERT_NE(bobInput, nullptr);
+
+    aliceInput->setText(QStringLiteral("来一局吧"));
+    pressEnter(aliceInput);
+    EXPECT_TRUE(aliceInput->text().isEmpty());
+    EXPECT_TRUE(waitFor([&] { return history(bobGame).contains(QStringLiteral("来一局吧")); }))
+        << history(bobGame).toStdString();
+
+    // The send throttle is process-wide (one hall per process in the program), so bob's line
+    // may be held back for a moment after alice's: a held line stays in the input and Enter is
+    // pressed again until the window takes it.
+    bobInput->setText(QStringLiteral("好的，开始"));
+    EXPECT_TRUE(waitFor([&] {
+        if (!bobInput->text().isEmpty()) pressEnter(bobInput);
+        return history(aliceGame).contains(QStringLiteral("好的，开始"));
+    })) << history(aliceGame).toStdString();
+    // Each window shows its own line too, and nothing went to the wrong hall.
+    EXPECT_TRUE(history(bobGame).contains(QStringLiteral("好的，开始")));
+    EXPECT_TRUE(history(aliceGame).contains(QStringLiteral("来一局吧")));
+    EXPECT_TRUE(messages.texts().isEmpty())
+        << messages.texts().join(QLatin1Char('|')).toStdString();
+
+    bobWindow->close();
+    EXPECT_TRUE(waitFor([&] { return gameWindows().size() == 1; }));
+}
+
 TEST_F(TfrmGameClientTest, SettingsButtonEditsACopyThatOnlyOkKeeps) {
     window->LoadDesktop(room(12));
     ASSERT_TRUE(waitFor([&] { return !window->core().splashVisible(); }));

@@ -13,10 +13,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "plugin/framework/PluginShare50.h"
 #include "plugin/framework/controls/tests/widgetapp.h"
@@ -178,35 +178,12 @@ TEST_F(FormTest, TheMemberMenuShowsInfoAndMutesAMembersLines) {
     EXPECT_FALSE(MuteTable::processWide().isMuted(501));
 }
 
-TEST_F(FormTest, ClosingLeavesAtOnceWithoutAGameAndAfterAYesDuringOne) {
+TEST_F(FormTest, WithoutAGameViewClosingLeavesTheTableAtOnce) {
     form->share50()->setPlaying(true);
     form->close();
-    EXPECT_FALSE(hall->calls.contains("onClosedCOM"));
-    QMessageBox* box = form->findChild<QMessageBox*>();
-    ASSERT_NE(box, nullptr);
-    box->button(QMessageBox::No)->click();
-    EXPECT_FALSE(hall->calls.contains("onClosedCOM"));
-    EXPECT_TRUE(form->isVisible());
-
-    form->close();
-    box = nullptr;
-    for (QMessageBox* b : form->findChildren<QMessageBox*>())
-        if (b->isVisible()) box = b;
-    ASSERT_NE(box, nullptr);
-    box->button(QMessageBox::Yes)->click();
     EXPECT_EQ(hall->calls.count("onClosedCOM"), 1);
+    EXPECT_FALSE(form->dialogPanel()->isVisible());
     EXPECT_FALSE(form->isVisible());
-
-    // Without a game nothing is asked (a second close after leaving does nothing).
-    form->share50()->setPlaying(false);
-    form->close();
-    EXPECT_EQ(hall->calls.count("onClosedCOM"), 1);
-}
-
-TEST_F(FormTest, WithoutAGameClosingLeavesTheTableAtOnce) {
-    form->close();
-    EXPECT_EQ(hall->calls.count("onClosedCOM"), 1);
-    EXPECT_EQ(form->findChild<QMessageBox*>(), nullptr);
 }
 
 }  // namespace
@@ -230,6 +207,148 @@ protected:
         return out;
     }
 };
+
+// The close confirmation is the table's own dialog (title "警告", yes/no, 10 s), answered as
+// an event; the game view decides with CanQuitAnytime.
+class FormCloseTest : public FormServicesTest {
+protected:
+    struct GameView : TCustomPluginClient {
+        bool quitAnytime = false;
+        bool CanQuitAnytime() override { return quitAnytime; }
+    };
+    void SetUp() override {
+        FormServicesTest::SetUp();
+        form->share50()->setPluginClient(&view);
+    }
+    void TearDown() override { form->share50()->setPluginClient(nullptr); }
+    int leaves() const { return int(hall->calls.count("onClosedCOM")); }
+    GameView view;
+};
+
+TEST_F(FormCloseTest, DuringAGameOnlyYesInTheTablesDialogLeaves) {
+    form->share50()->setPlaying(true);
+    form->close();
+    EXPECT_EQ(leaves(), 0);
+    ASSERT_TRUE(dialog()->isVisible());
+    EXPECT_EQ(dialog()->machine().request().title, QStringLiteral("警告"));
+    EXPECT_EQ(dialog()->machine().request().lifeCount, 10);
+    EXPECT_EQ(dialog()->textLabel()->text(),
+              QStringLiteral("游戏未结束,如果您现在退出,\r\n将会扣除您的积分或金币! "));
+    // Closing again while it asks changes nothing: one question, no leave.
+    form->close();
+    EXPECT_EQ(leaves(), 0);
+
+    QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(dialog()->isVisible());
+    EXPECT_EQ(leaves(), 0);
+    EXPECT_TRUE(form->isVisible());
+
+    form->close();
+    answerOk();
+    EXPECT_EQ(leaves(), 1);
+    EXPECT_FALSE(form->isVisible());
+    // After leaving nothing more is asked or sent.
+    form->share50()->setPlaying(false);
+    form->close();
+    EXPECT_EQ(leaves(), 1);
+}
+
+TEST_F(FormCloseTest, WhoMayLeaveAtOnce) {
+    const struct {
+        const char* name;
+        bool playing, quitAnytime, onlooker;
+    } cases[] = {
+        {"no game running", false, false, false},
+        {"the game lets the player go", true, true, false},
+        {"an onlooker", true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.onlooker) {
+            form->share()->prepCommand(
+                contract::buildUserList(std::vector<contract::STRU_PLUGIN_USERINFO>{
+                    makeMember(kOwn, "me", 1, false), makeMember(501, "bob", 1, true)}));
+            hall->calls.clear();
+        }
+        form->share50()->setPlaying(c.playing);
+        view.quitAnytime = c.quitAnytime;
+        form->close();
+        EXPECT_FALSE(dialog()->isVisible());
+        EXPECT_EQ(leaves(), 1);
+    }
+}
+
+TEST_F(FormCloseTest, AQuestionAlreadyOnTheTableRefusesTheClose) {
+    form->share()->prepCommand(contract::buildUserRights(kOwn, 1));
+    form->share50()->KickUser(0, 501);
+    ASSERT_TRUE(dialog()->isVisible());
+    const QString kickTitle = dialog()->machine().request().title;
+    form->share50()->setPlaying(true);
+    form->close();
+    EXPECT_EQ(dialog()->machine().request().title, kickTitle);
+    form->share50()->setPlaying(false);
+    form->close();
+    EXPECT_EQ(leaves(), 0);
+    EXPECT_TRUE(form->isVisible());
+}
+
+// The member web pane, given by the host: the selected member's page, once per member unless
+// a game result forces it; links away from the home address go to the hall as frame 21.
+TEST_F(FormServicesTest, TheMemberPaneShowsTheSelectedMemberAndSendsForeignLinksToTheHall) {
+    struct Pane : IMemberWebPane {
+        QWidget page;
+        QStringList visited;
+        QWidget* widget() override { return &page; }
+        void navigate(const QString& address) override { visited << address; }
+    };
+    // A fresh form whose session has a home address.
+    form->share50()->Finalize();
+    form = std::make_unique<TFormPluginClient>();
+    form->share()->setHallInterface(hall.get());
+    SessionParams p;
+    p.cookie = 5;
+    p.ownUserId = kOwn;
+    p.homeUrl = "http://home.example/u.php?";
+    p.dataDir = (dir.path() + QStringLiteral("/data/")).toLocal8Bit();
+    form->share()->initialize(p);
+    form->share()->prepCommand(contract::buildUserList(std::vector<contract::STRU_PLUGIN_USERINFO>{
+        makeMember(kOwn, "me", 0, true), makeMember(501, "bob", 1, true)}));
+    form->show();
+    auto owned = std::make_unique<Pane>();
+    Pane* pane = owned.get();
+    pane->page.setParent(nullptr);
+    form->setMemberWebPane(std::move(owned));
+    EXPECT_TRUE(pane->page.isVisibleTo(form.get()));
+    pane->visited.clear();
+
+    auto select = [&](std::int64_t id) {
+        QTreeView* view = form->userPanel()->view();
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            view->setCurrentIndex(view->model()->index(row, 0));
+            if (form->userPanel()->selectedUserId() == id) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(select(501));
+    EXPECT_EQ(pane->visited.value(pane->visited.size() - 1),
+              QStringLiteral("http://home.example/u.php?userid=501"));
+    const qsizetype shown = pane->visited.size();
+    form->refreshMemberPane();
+    EXPECT_EQ(pane->visited.size(), shown);  // the same member is not loaded again
+    // A game result changes his totals: his page is loaded again.
+    form->share()->prepCommand(contract::buildScores({{501, 10, 110, 0, 0}}));
+    EXPECT_EQ(pane->visited.size(), shown + 1);
+
+    hall->sent.clear();
+    EXPECT_TRUE(pane->beforeNavigate(QStringLiteral("http://home.example/u.php?userid=501&p=2")));
+    EXPECT_TRUE(hall->sent.empty());
+    EXPECT_FALSE(pane->beforeNavigate(QStringLiteral("http://bank.example/pay")));
+    const auto bank = framesOfKind(21);
+    ASSERT_EQ(bank.size(), 1u);
+    EXPECT_EQ(bank[0].mid(1, 23), QByteArray("http://bank.example/pay"));
+}
 
 TEST_F(FormServicesTest, AnAdministratorKicksFromTheMemberMenu) {
     using namespace velmora::plugin::MenuItem;

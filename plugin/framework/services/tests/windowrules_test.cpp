@@ -69,3 +69,27 @@ TEST(WindowRules, VideoPlacesFollowTheSeatsRoundTheTable) {
     for (const Case& c : cases)
         EXPECT_EQ(videoPlaceForSeat(c.own, c.seat), c.place) << c.own << " " << c.seat;
 }
+
+TEST(WindowRules, MemberPaneAddressAndTheLinksItKeeps) {
+    const QString home = QStringLiteral("http://127.0.0.1:36080/user/show.php?");
+    EXPECT_EQ(memberPageAddress(home, 501),
+              QStringLiteral("http://127.0.0.1:36080/user/show.php?userid=501"));
+    EXPECT_TRUE(memberPaneKeepsLink(home, home + QStringLiteral("userid=7&page=2")));
+    EXPECT_FALSE(memberPaneKeepsLink(home, QStringLiteral("http://bank.example/pay?u=7")));
+    EXPECT_FALSE(memberPaneKeepsLink(home, QStringLiteral("http://127.0.0.1:36080/user/")));
+    // Without a home address every link goes to the hall.
+    EXPECT_FALSE(memberPaneKeepsLink(QString(), QStringLiteral("http://any/")));
+}
+
+TEST(WindowRules, MemberPaneShowsAMemberOnceUnlessForced) {
+    MemberPaneState pane;
+    EXPECT_EQ(pane.next(0), std::nullopt);  // nobody selected
+    EXPECT_EQ(pane.next(-3), std::nullopt);
+    EXPECT_EQ(pane.next(501), 501);
+    EXPECT_EQ(pane.next(501), std::nullopt);
+    pane.forceRefresh();
+    EXPECT_EQ(pane.next(0), std::nullopt);  // the force waits for a member
+    EXPECT_EQ(pane.next(501), 501);
+    EXPECT_EQ(pane.next(501), std::nullopt);
+    EXPECT_EQ(pane.next(502), 502);
+}
