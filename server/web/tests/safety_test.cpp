@@ -299,5 +299,31 @@ TEST_F(SafetyTest, SessionsThatNeverLoggedInDoNotOutliveTheirIdleTime) {
     EXPECT_EQ(q.value(1).toInt(), 1);
 }
 
+// Drop reports are kept for a week: the next report after an hour clears the older ones and
+// leaves the others.
+TEST_F(SafetyTest, DropReportsOlderThanAWeekArePurged) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 day = 24 * 3600;
+    for (const qint64 age : {30 * day, 7 * day + 60, 7 * day - 3600, day}) {
+        QSqlQuery q(m_service->database().db());
+        q.prepare(
+            QStringLiteral("INSERT INTO drops (user_id, drop_state, reason, remote, at)"
+                           " VALUES (10001, 1, 'old', '', ?)"));
+        q.addBindValue(QVariant::fromValue(now - age));
+        ASSERT_TRUE(q.exec());
+    }
+    EXPECT_EQ(
+        call("GET", QStringLiteral("/logdrop.php"), {}, "drop=1&userid=10002&modefunc=x").body,
+        "OK");
+    QSqlQuery q(m_service->database().db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT at FROM drops ORDER BY at")));
+    QList<qint64> ages;
+    while (q.next()) ages.append(now - q.value(0).toLongLong());
+    ASSERT_EQ(ages.size(), 3) << "two reports older than a week are gone";
+    EXPECT_EQ(ages[0], 7 * day - 3600);
+    EXPECT_EQ(ages[1], day);
+    EXPECT_LE(ages[2], 1) << "the new report";
+}
+
 }  // namespace
 }  // namespace velmora::server
