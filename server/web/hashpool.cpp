@@ -19,9 +19,9 @@ int workerCount(int asked) {
 }  // namespace
 
 HashPool::HashPool(HashPoolConfig config)
-    : m_accountWorkers(std::clamp(config.accountWorkers > 0 ? config.accountWorkers
-                                                            : workerCount(config.workers) - 1,
-                                  1, workerCount(config.workers))),
+    : m_accountWorkers(std::clamp(
+          config.accountWorkers > 0 ? config.accountWorkers : workerCount(config.workers) - 1, 1,
+          workerCount(config.workers))),
       m_maxWaitingLogins(std::max(0, config.maxWaitingLogins)),
       m_maxWaitingAccount(std::max(0, config.maxWaitingAccount)) {
     const int count = workerCount(config.workers);

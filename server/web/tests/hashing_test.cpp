@@ -1,11 +1,10 @@
 // Password hashing off the web service's thread: the worker pool's lanes and bounds, and the
 // service answering over HTTP once a hash is done (in request order, to peers that may be gone).
-#include "server/web/hashpool.h"
-
 #include <QTcpSocket>
 #include <atomic>
 #include <mutex>
 
+#include "server/web/hashpool.h"
 #include "server/web/tests/webfixture.h"
 #include "testsupport/waitfor.h"
 
@@ -133,9 +132,9 @@ protected:
                QByteArray::number(form.size()) + "\r\n\r\n" + form;
     }
     QByteArray loginRequest(const char* password = "velmora") const {
-        return post("/user/login.php", loginForm(QStringLiteral("alice"),
-                                                 QString::fromLatin1(password), m_token,
-                                                 "username"));
+        return post(
+            "/user/login.php",
+            loginForm(QStringLiteral("alice"), QString::fromLatin1(password), m_token, "username"));
     }
     // Replies are read until `count` complete ones have arrived; their bodies in order.
     QList<QByteArray> exchange(const QByteArray& bytes, int count) {
@@ -152,15 +151,15 @@ protected:
                 if (end < 0) break;
                 const QByteArray head = in.left(end).toLower();
                 const qsizetype at = head.indexOf("content-length:");
-                const qint64 length =
-                    at < 0 ? 0
-                           : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+                const qint64 length = at < 0 ? 0
+                                             : head.mid(at + 15, head.indexOf('\r', at) - at - 15)
+                                                   .trimmed()
+                                                   .toLongLong();
                 if (in.size() < end + 4 + length) break;
                 bodies.append(in.left(end + 4 + length));
                 in.remove(0, end + 4 + length);
             }
-            return bodies.size() >= count ||
-                   socket.state() == QAbstractSocket::UnconnectedState;
+            return bodies.size() >= count || socket.state() == QAbstractSocket::UnconnectedState;
         });
         return bodies;
     }
