@@ -254,8 +254,8 @@ struct Stage {
         server.setProgram(QStringLiteral(VELMORA_SERVER_PROGRAM));
         // Nobody reads its log during the run: a full pipe would stall the server.
         server.setStandardErrorFile(QProcess::nullDevice());
-        server.setArguments(
-            {"--data", data.path(), "--web", "127.0.0.1:0", "--rooms", "127.0.0.1:0", "--demo"});
+        server.setArguments({"--data", data.path(), "--web", "127.0.0.1:0", "--rooms",
+                             "127.0.0.1:0", "--demo", "--no-video"});
         server.start();
         QByteArray out;
         const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -325,10 +325,19 @@ struct Stage {
     bool start() {
         // Once to create the database, then again over the seeded one.
         if (!launch()) return false;
+        const std::vector<quint16> first = rooms;  // rooms 101, 103, 105
         server.terminate();
         server.waitForFinished(10000);
         if (!seed()) return false;
         if (!launch()) return false;
+        // The room servers start in the order of the rooms' addresses, which the first start
+        // moved to free ports: the n-th line is the room with the n-th lowest port of before.
+        std::vector<size_t> order{0, 1, 2};
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return first[a] < first[b]; });
+        std::vector<quint16> byRoom(3);
+        for (size_t i = 0; i < 3; ++i) byRoom[order[i]] = rooms[i];
+        rooms = byRoom;
         const auto alice = logIn(kPlayerAddress, web, "alice");
         const auto bob = logIn(kPlayerAddress, web, "bob");
         if (!alice || !bob) return fail("demo players cannot log in");

@@ -1,16 +1,10 @@
 #include "server/web/hashpool.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <QThread>
 #include <algorithm>
 
 namespace velmora::server {
 namespace {
-
-constexpr int kWorkerNice = 10;
 
 int workerCount(int asked) {
     return asked > 0 ? asked : std::max(2, QThread::idealThreadCount());
@@ -61,8 +55,6 @@ int HashPool::waiting(Lane lane) const {
 }
 
 void HashPool::run() {
-    // Per-thread nice value (Linux: setpriority on the thread id); raising it needs no right.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kWorkerNice);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] {

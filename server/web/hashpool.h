@@ -10,8 +10,9 @@
 //     account). At most `accountWorkers` run at once, so with two or more workers one is always
 //     free for a login: a burst of registrations never makes a login wait for more than the
 //     logins ahead of it.
-// The workers run at a lower scheduling priority (nice 10) than the rest of the process, so
-// that hashing never holds up a room server's relay or the web thread itself.
+// The workers run at the process's own priority: at nice 10 they lost the cores to every other
+// program of a busy machine and logins took seconds (docs/server-threads.md); the room servers'
+// relays did not need it (they wait on sockets, and the scheduler favours threads that sleep).
 
 #include <condition_variable>
 #include <deque>
