@@ -251,7 +251,9 @@ struct Stage {
     bool launch() {
         web = 0;
         rooms.clear();
-        server.setProgram(QStringLiteral(VELMORA_SERVER_PROGRAM));
+        // VELMORA_ABUSE_SERVER: another build of the program (to compare two versions).
+        server.setProgram(
+            qEnvironmentVariable("VELMORA_ABUSE_SERVER", QStringLiteral(VELMORA_SERVER_PROGRAM)));
         // Nobody reads its log during the run: a full pipe would stall the server.
         server.setStandardErrorFile(QProcess::nullDevice());
         server.setArguments({"--data", data.path(), "--web", "127.0.0.1:0", "--rooms",
