@@ -219,6 +219,23 @@ TEST_F(SafetyTest, RegistrationIsOneWriteAndARefusingDatabaseIsAServerFailure) {
                                        "username"))
                             .body)["errid"],
               QStringLiteral("200"));
+
+    // A recovery whose new password cannot be kept is the service's failure too, not "the
+    // data do not match" (501), and it does not count as a failed attempt.
+    const QByteArray recovery = "username=" + enc(QStringLiteral("erin")) +
+                                "&cardid=" + enc(QStringLiteral("1234")) +
+                                "&question=" + enc(QStringLiteral("宠物？")) +
+                                "&answer=" + enc(QStringLiteral("旺财")) + "&logintype=0";
+    ASSERT_TRUE(
+        exec(QStringLiteral("CREATE TEMP TRIGGER full BEFORE INSERT ON main.pending_passwords"
+                            " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    for (int i = 0; i < 6; ++i) {  // more than the failures that would throttle the account
+        const WebReply refused = call("POST", QStringLiteral("/user/forget.php"), recovery);
+        EXPECT_EQ(refused.status, 500) << i;
+        EXPECT_NE(refused.body, "501") << i;
+    }
+    ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER full")));
+    EXPECT_TRUE(call("POST", QStringLiteral("/user/forget.php"), recovery).body.startsWith("500|"));
 }
 
 // What a client without an account can make the service store or compute is bounded per
