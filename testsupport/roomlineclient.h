@@ -38,6 +38,7 @@ public:
     // Reads nothing more (a client that does not read): the server's output piles up in the
     // kernel's buffers. closedByServer() reads again.
     void stopReading() { m_socket.setReadBufferSize(1); }
+    void resumeReading() { m_socket.setReadBufferSize(0); }
     // True when the server closes the connection within the time (what it sends is read).
     bool closedByServer(int timeoutMs = kWaitMs);
     qint32 connectionNumber() const { return m_fsocket; }

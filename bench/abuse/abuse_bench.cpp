@@ -1,9 +1,12 @@
-// velmora-server under the attacks of a hostile client, each for a few seconds on loopback:
-// meanwhile a player logs in over HTTP again and again (login p50/p99), two players in an
-// unrelated room relay chat to each other (relay p99), and the server's resident memory is
-// sampled (peak). The server runs as its own process on free ports with a fresh data folder;
-// every attacker speaks from its own loopback address (127.0.0.x), the measuring players from
-// 127.0.0.2. Bounded in time: each attack stops by itself.
+// velmora-server under the attacks of hostile clients, each for a few seconds on loopback:
+// meanwhile a player logs in over HTTP again and again and asks for the online counts (login
+// p50/p99, online page p99), two players in an unrelated room relay chat to each other (relay
+// p50/p99), and the server's resident memory is sampled (peak). The server runs as its own
+// process on free ports with a fresh data folder, which holds 300 players with live sessions
+// (a full room) and millions of stale sessions (VELMORA_ABUSE_STALE_SESSIONS, default
+// 2,000,000), written while the server is stopped. Attackers speak from many loopback
+// addresses (127.0.0.0/8 is all loopback), the measuring players from 127.0.0.2 and 127.0.2.x.
+// Bounded in time: each attack stops by itself.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -13,19 +16,27 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "protocol/publicfunc.h"
 #include "protocol/roompacket.h"
+#include "server/web/passwordhash.h"
+#include "server/web/sessionstore.h"
+#include "server/web/userstore.h"
+#include "server/web/webdatabase.h"
 
 namespace {
 
@@ -35,6 +46,14 @@ namespace proto = velmora::protocol;
 
 constexpr auto kAttackTime = std::chrono::seconds(4);
 constexpr const char* kPlayerAddress = "127.0.0.2";
+constexpr int kRoomMembers = 300;  // a full room: its maxplayernum
+constexpr int kSlowReaders = 92;
+constexpr int kChatters = 3;
+
+// "127.0.<third>.<n>" for n = 1 + index % 250: an attacker's or member's own address.
+std::string address(int third, int index) {
+    return "127.0." + std::to_string(third) + "." + std::to_string(1 + index % 250);
+}
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -144,9 +163,9 @@ public:
     ~RoomConn() {
         if (m_fd >= 0) ::close(m_fd);
     }
-    bool open(quint16 port, const Session& s, qint32 room) {
+    bool open(quint16 port, const Session& s, qint32 room, const char* source = kPlayerAddress) {
         m_key = QString::fromStdString(s.key);
-        m_fd = connectFrom(kPlayerAddress, port);
+        m_fd = connectFrom(source, port);
         if (m_fd < 0) return false;
         sendAll(m_fd,
                 proto::BuildLoginLine(4, QString::fromStdString(s.token), s.userId).toStdString() +
@@ -223,21 +242,25 @@ struct Stage {
     QTemporaryDir data;
     QProcess server;
     quint16 web = 0;
-    std::vector<quint16> rooms;  // rooms 101, 103, 105
-    std::optional<Session> chatter[2];
-    std::vector<Session> listeners;
+    std::vector<quint16> rooms;    // rooms 101, 103, 105
+    std::vector<Session> members;  // kRoomMembers players with live sessions: chatters first
     std::unique_ptr<RoomConn> relayFrom, relayTo;
     std::string error;
+    qint64 staleSessions = 0;
 
-    bool start() {
-        server.setProgram(QStringLiteral(VELMORA_SERVER_PROGRAM));
+    bool launch() {
+        web = 0;
+        rooms.clear();
+        // VELMORA_ABUSE_SERVER: another build of the program (to compare two versions).
+        server.setProgram(
+            qEnvironmentVariable("VELMORA_ABUSE_SERVER", QStringLiteral(VELMORA_SERVER_PROGRAM)));
         // Nobody reads its log during the run: a full pipe would stall the server.
         server.setStandardErrorFile(QProcess::nullDevice());
-        server.setArguments(
-            {"--data", data.path(), "--web", "127.0.0.1:0", "--rooms", "127.0.0.1:0", "--demo"});
+        server.setArguments({"--data", data.path(), "--web", "127.0.0.1:0", "--rooms",
+                             "127.0.0.1:0", "--demo", "--no-video"});
         server.start();
         QByteArray out;
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (rooms.size() < 3 && Clock::now() < deadline && server.waitForReadyRead(1000)) {
             out += server.readAllStandardOutput();
             static const QRegularExpression kWeb(
@@ -251,19 +274,75 @@ struct Stage {
         }
         if (web == 0 || rooms.size() < 3)
             return fail("the server did not start: " + out.toStdString());
-        chatter[0] = logIn(kPlayerAddress, web, "carol");
-        chatter[1] = logIn(kPlayerAddress, web, "dave");
+        return true;
+    }
+
+    // With the server stopped: the players of the full room (one password hash for all, each
+    // with a live session of its own) and the stale sessions of players long gone, which the
+    // service keeps for a day and which the online counts must not walk through.
+    bool seed() {
+        using namespace velmora::server;
+        WebDatabase db(data.filePath(QStringLiteral("web.sqlite")));
+        if (!db.isOpen()) return fail("cannot open the database");
+        UserStore users(db);
+        SessionStore sessions(db);
+        const PasswordHash hash = HashPassword(proto::Md5Hex(QStringLiteral("velmora")).toLatin1());
+        QList<qint64> ids;
+        for (int i = 0; i < kRoomMembers; ++i) {
+            UserRecord r;
+            r.username = r.nickname = QStringLiteral("full%1").arg(i);
+            r.money = 1000;
+            const auto id = users.create(r, hash);
+            if (!id) return fail("cannot seed a player");
+            const auto session = sessions.create();
+            if (!session || !sessions.bindUser(session->token, *id))
+                return fail("cannot seed a session");
+            members.push_back(
+                {session->token.toStdString(), session->encodeKey.toStdString(), *id});
+            ids.append(*id);
+        }
+        staleSessions = qEnvironmentVariableIntValue("VELMORA_ABUSE_STALE_SESSIONS");
+        if (!qEnvironmentVariableIsSet("VELMORA_ABUSE_STALE_SESSIONS")) staleSessions = 2000000;
+        QSqlDatabase sql = db.db();
+        sql.transaction();
+        QSqlQuery q(sql);
+        q.prepare(
+            QStringLiteral("INSERT INTO sessions (token, encodekey, user_id, created,"
+                           " last_seen) VALUES (?, 'AbCd1234', ?, ?, ?)"));
+        std::mt19937_64 random(20);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (qint64 i = 0; i < staleSessions; ++i) {
+            // Players whose sessions ended an hour to a day ago: kept until a day has passed.
+            const qint64 seen = now - 3600 - qint64(random() % (22 * 3600));
+            q.addBindValue(QStringLiteral("stale%1").arg(i));
+            q.addBindValue(QVariant::fromValue(ids[int(random() % quint64(ids.size()))]));
+            q.addBindValue(QVariant::fromValue(seen - 600));
+            q.addBindValue(QVariant::fromValue(seen));
+            if (!q.exec()) return fail("cannot seed stale sessions");
+        }
+        if (!sql.commit()) return fail("cannot commit the stale sessions");
+        return true;
+    }
+
+    bool start() {
+        // Once to create the database, then again over the seeded one.
+        if (!launch()) return false;
+        const std::vector<quint16> first = rooms;  // rooms 101, 103, 105
+        server.terminate();
+        server.waitForFinished(10000);
+        if (!seed()) return false;
+        if (!launch()) return false;
+        // The room servers start in the order of the rooms' addresses, which the first start
+        // moved to free ports: the n-th line is the room with the n-th lowest port of before.
+        std::vector<size_t> order{0, 1, 2};
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return first[a] < first[b]; });
+        std::vector<quint16> byRoom(3);
+        for (size_t i = 0; i < 3; ++i) byRoom[order[i]] = rooms[i];
+        rooms = byRoom;
         const auto alice = logIn(kPlayerAddress, web, "alice");
         const auto bob = logIn(kPlayerAddress, web, "bob");
-        if (!chatter[0] || !chatter[1] || !alice || !bob) return fail("demo players cannot log in");
-        for (int i = 0; i < 20; ++i) {
-            const std::string name = "bench" + std::to_string(i);
-            const std::string source = "127.0.1." + std::to_string(1 + i / 5);
-            if (!registerAccount(source.c_str(), web, name)) return fail("cannot register " + name);
-            const auto s = logIn(kPlayerAddress, web, name);
-            if (!s) return fail("cannot log in " + name);
-            listeners.push_back(*s);
-        }
+        if (!alice || !bob) return fail("demo players cannot log in");
         relayFrom = std::make_unique<RoomConn>();
         relayTo = std::make_unique<RoomConn>();
         if (!relayFrom->open(rooms[2], *alice, 105) || !relayTo->open(rooms[2], *bob, 105))
@@ -279,7 +358,7 @@ struct Stage {
 Stage* g_stage = nullptr;
 
 struct Figures {
-    std::vector<double> logins, relays;
+    std::vector<double> logins, onlines, relays;
     qint64 peakKiB = 0;
     int loginFailures = 0, relayLosses = 0;
 };
@@ -302,10 +381,15 @@ Figures underAttack(Attack attack) {
             static int logins = 0;
             const std::string from = "127.0.2." + std::to_string(1 + logins++ % 250);
             double ms = 0;
-            if (logIn(from.c_str(), s.web, "bench19", &ms))
+            if (const auto player = logIn(from.c_str(), s.web, "full299", &ms)) {
                 f.logins.push_back(ms);
-            else
+                const auto t = Clock::now();
+                const std::string online =
+                    http(from.c_str(), s.web, "GET", "/info/online.php?token=" + player->token);
+                if (online.find("all=") != std::string::npos) f.onlines.push_back(msSince(t));
+            } else {
                 ++f.loginFailures;
+            }
             nextLogin = Clock::now() + std::chrono::milliseconds(200);
         }
         const QString text = QStringLiteral("ping%1").arg(++serial);
@@ -334,6 +418,8 @@ void report(benchmark::State& state, const Figures& f) {
     state.counters["login_p50_ms"] = percentile(f.logins, 0.5);
     state.counters["login_p99_ms"] = percentile(f.logins, 0.99);
     state.counters["login_failed"] = f.loginFailures;
+    state.counters["online_p99_ms"] = percentile(f.onlines, 0.99);
+    state.counters["relay_p50_ms"] = percentile(f.relays, 0.5);
     state.counters["relay_p99_ms"] = percentile(f.relays, 0.99);
     state.counters["relay_lost"] = f.relayLosses;
     state.counters["peak_rss_MB"] = double(f.peakKiB) / 1024.0;
@@ -345,28 +431,29 @@ bool ready(benchmark::State& state) {
     return false;
 }
 
-// Two players chat 95 lines/s of 2,000 characters each in a room of 22; the listeners read.
-// With `listenersRead` false the listeners stop reading (slow readers).
-Figures chatFlood(bool listenersRead) {
+// Three players chat 95 lines/s of 2,000 characters each in a full room (300 members, from
+// addresses of their own, 50 to an address); the others read, or the first kSlowReaders of
+// them stop reading (slow readers).
+Figures chatFlood(bool slowReaders) {
     Stage& s = *g_stage;
     return underAttack([&](std::atomic<bool>& stop) {
         std::vector<std::unique_ptr<RoomConn>> members;
-        for (const Session& l : s.listeners) {
+        for (int i = 0; i < int(s.members.size()) && !stop; ++i) {
             auto m = std::make_unique<RoomConn>();
-            if (m->open(s.rooms[0], l, 101)) members.push_back(std::move(m));
+            const std::string from = address(4, i / 50);
+            if (m->open(s.rooms[0], s.members[size_t(i)], 101, from.c_str()))
+                members.push_back(std::move(m));
         }
-        RoomConn a, b;
-        a.open(s.rooms[0], *s.chatter[0], 101);
-        b.open(s.rooms[0], *s.chatter[1], 101);
+        if (members.size() < size_t(kChatters)) return;
         const QString line = QStringLiteral("msg=") + QString(2000, QLatin1Char('z'));
         auto next = Clock::now();
         while (!stop) {
-            a.request(17, line);
-            b.request(17, line);
-            a.drain();
-            b.drain();
-            if (listenersRead)
-                for (auto& m : members) m->drain();
+            for (int c = 0; c < kChatters; ++c) {
+                members[size_t(c)]->request(17, line);
+                members[size_t(c)]->drain();
+            }
+            for (size_t m = kChatters; m < members.size(); ++m)
+                if (!slowReaders || m >= size_t(kChatters + kSlowReaders)) members[m]->drain();
             next += std::chrono::microseconds(1000000 / 95);
             std::this_thread::sleep_until(next);
         }
@@ -383,7 +470,7 @@ void BM_Quiet(benchmark::State& state) {
 
 void BM_ChatFlood(benchmark::State& state) {
     if (!ready(state)) return;
-    for (auto _ : state) report(state, chatFlood(true));
+    for (auto _ : state) report(state, chatFlood(false));
 }
 
 void BM_ParallelRegistrations(benchmark::State& state) {
@@ -393,9 +480,10 @@ void BM_ParallelRegistrations(benchmark::State& state) {
         report(state, underAttack([&](std::atomic<bool>& stop) {
                    std::vector<std::thread> threads;
                    for (int t = 0; t < 32; ++t)
-                       threads.emplace_back([&] {
+                       threads.emplace_back([&, t] {
+                           const std::string from = address(3, t);
                            while (!stop)
-                               registerAccount("127.0.0.3", g_stage->web,
+                               registerAccount(from.c_str(), g_stage->web,
                                                "reg" + std::to_string(serial++));
                        });
                    for (auto& t : threads) t.join();
@@ -408,7 +496,8 @@ void BM_AnonymousRoomConnections(benchmark::State& state) {
         report(state, underAttack([&](std::atomic<bool>& stop) {
                    std::vector<int> fds;
                    for (int i = 0; i < 1100 && !stop; ++i)
-                       if (const int fd = connectFrom("127.0.0.4", g_stage->rooms[0], 1000);
+                       if (const int fd =
+                               connectFrom(address(5, i / 55).c_str(), g_stage->rooms[0], 1000);
                            fd >= 0)
                            fds.push_back(fd);
                    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -418,7 +507,7 @@ void BM_AnonymousRoomConnections(benchmark::State& state) {
 
 void BM_SlowReaders(benchmark::State& state) {
     if (!ready(state)) return;
-    for (auto _ : state) report(state, chatFlood(false));
+    for (auto _ : state) report(state, chatFlood(true));
 }
 
 void BM_HugeBodies(benchmark::State& state) {
@@ -427,9 +516,10 @@ void BM_HugeBodies(benchmark::State& state) {
         report(state, underAttack([&](std::atomic<bool>& stop) {
                    std::vector<std::thread> threads;
                    for (int t = 0; t < 4; ++t)
-                       threads.emplace_back([&] {
+                       threads.emplace_back([&, t] {
+                           const std::string from = address(6, t);
                            while (!stop) {
-                               const int fd = connectFrom("127.0.0.5", g_stage->web, 1000);
+                               const int fd = connectFrom(from.c_str(), g_stage->web, 1000);
                                if (fd < 0) continue;
                                std::string head =
                                    "POST /user/register.php HTTP/1.1\r\nHost: x\r\nContent-Length: "
@@ -452,7 +542,8 @@ void BM_UnauthenticatedWrites(benchmark::State& state) {
                    for (const char* path :
                         {"/info/getsession.php", "/logdrop.php?drop=1&userid=10001"})
                        threads.emplace_back([&, path] {
-                           while (!stop) http("127.0.0.6", g_stage->web, "GET", path);
+                           for (int i = 0; !stop; ++i)
+                               http(address(7, i).c_str(), g_stage->web, "GET", path);
                        });
                    for (auto& t : threads) t.join();
                }));

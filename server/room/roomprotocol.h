@@ -34,6 +34,13 @@ struct Limits {
     qint64 senderByteBurst = 2 * 1024 * 1024;
     qint64 roomBytesPerSecond = 4 * 1024 * 1024;  // one room, all its members together
     qint64 roomByteBurst = 8 * 1024 * 1024;
+    // Output queued for clients (RoomTcpServer): one client beyond maxQueuedBytes counts as
+    // not reading and is dropped; once every room server of the process together holds more
+    // than processQueuedBytes, each client's share is processShareBytes and a client holding
+    // more is dropped the same way. The process's count is shared by all its room servers.
+    qsizetype maxQueuedBytes = 4 * 1024 * 1024;
+    qint64 processQueuedBytes = 64 * 1024 * 1024;
+    qsizetype processShareBytes = 256 * 1024;
 };
 
 // Largest score or gold change of one player in one score report (42), either sign. One game

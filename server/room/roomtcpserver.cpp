@@ -228,8 +228,9 @@ void RoomTcpServer::sendPacket(ConnectionId to, const protocol::STRU_DATA& packe
     c.out.append('\n');
     s_processQueued += c.out.size() - before;
     const qsizetype queued = c.out.size() - c.outOffset;
-    if (queued > kMaxQueuedBytes ||
-        (s_processQueued.load() > kProcessQueuedBytes && queued > kTightShareBytes)) {
+    const Limits& limits = m_core.limits();
+    if (queued > limits.maxQueuedBytes ||
+        (s_processQueued.load() > limits.processQueuedBytes && queued > limits.processShareBytes)) {
         qint64 held = 0;
         if (m_logLimiter.allow(QStringLiteral("not reading"), m_clock.nowMs(), &held))
             qCWarning(lcRoomServer).nospace().noquote()

@@ -26,14 +26,10 @@ namespace velmora::server {
 class RoomTcpServer final : public QObject, private PacketSink {
     Q_OBJECT
 public:
-    // Bytes queued for one client beyond which it counts as not reading and is dropped, so
-    // that one stalled client cannot make the server hold unbounded memory.
-    static constexpr qsizetype kMaxQueuedBytes = 4 * 1024 * 1024;
-    // Output queued by every room server of the process together beyond which each client's
-    // share is kTightShareBytes: a client holding more is dropped like one that does not read.
-    static constexpr qint64 kProcessQueuedBytes = 64 * 1024 * 1024;
-    static constexpr qsizetype kTightShareBytes = 256 * 1024;
-    // Output queued now by every room server of the process.
+    // Output queued for clients is bounded per client and for the whole process
+    // (Limits::maxQueuedBytes, processQueuedBytes, processShareBytes), so that stalled clients
+    // cannot make the server hold unbounded memory. Output queued now by every room server of
+    // the process:
     static qint64 processQueuedBytes() { return s_processQueued.load(); }
     // A connection the core closed gets this long to take its last packets.
     static constexpr int kCloseGraceMs = 5000;

@@ -83,15 +83,15 @@ WebReply WebService::checkUser(const WebRequest& request) {
     return WebReply::text("300");
 }
 
-WebReply WebService::registerUser(const WebRequest& request) {
+void WebService::registerUser(const WebRequest& request, const Offload& offload, ReplyFn done) {
     const Decoded d = decodeFields(request, {"username", "nickname"},
                                    {"truename", "sex", "cardid", "question", "answer", "phone"});
-    if (!d.error.isEmpty()) return WebReply::error(400, d.error);
+    if (!d.error.isEmpty()) return done(WebReply::error(400, d.error));
     const QByteArray password = request.field("password").value_or(QByteArray());
     if (!isMd5Hex(password))
-        return WebReply::error(400, "password must be 32 lowercase hex digits");
+        return done(WebReply::error(400, "password must be 32 lowercase hex digits"));
     const auto face = ParseDecimal(request.field("face").value_or(QByteArray("1")), 1, 30);
-    if (!face) return WebReply::error(400, "face must be 1 to 30");
+    if (!face) return done(WebReply::error(400, "face must be 1 to 30"));
 
     UserRecord record;
     record.username = d.value("username").trimmed();
@@ -107,30 +107,53 @@ WebReply WebService::registerUser(const WebRequest& request) {
     const QString phone = d.value("phone").trimmed();
     const bool sexOk = record.sex.isEmpty() || record.sex == QStringLiteral("男") ||
                        record.sex == QStringLiteral("女") || record.sex == QStringLiteral("保密");
-    if (!usableUserName(record.username)) return WebReply::text("301");
-    if (!usableNickname(record.nickname)) return WebReply::text("302");
+    if (!usableUserName(record.username)) return done(WebReply::text("301"));
+    if (!usableNickname(record.nickname)) return done(WebReply::text("302"));
     if (!sexOk || !plainText(record.truename, kMaxTrueNameChars) ||
         !plainText(cardId, kMaxFieldChars) || !plainText(question, kMaxFieldChars) ||
         !plainText(answer, kMaxFieldChars) || !plainText(phone, kMaxFieldChars))
-        return WebReply::text("304");
-    if (m_users->findByName(record.username)) return WebReply::text("301");
-    if (m_users->findByNickname(record.nickname)) return WebReply::text("302");
+        return done(WebReply::text("304"));
+    if (m_users->findByName(record.username)) return done(WebReply::text("301"));
+    if (m_users->findByNickname(record.nickname)) return done(WebReply::text("302"));
     // Each account costs two slow hashes and a row: a few per address and hour.
     if (!m_registerRate.take(request.remote))
-        return WebReply::error(429, "too many registrations from this address");
+        return done(WebReply::error(429, "too many registrations from this address"));
 
-    // The slow hashes first; then the account and its recovery data in one transaction, so
-    // that an account never exists without the recovery data it was registered with.
-    const PasswordHash passwordHash = HashPassword(password, m_config.pbkdf2Iterations);
-    const PasswordHash secret =
-        RecoveryStore::secretHash(question, cardId, answer, m_config.pbkdf2Iterations);
+    // The slow hashes first (on the hashing workers, account lane); then the account and its
+    // recovery data in one transaction, so that an account never exists without the recovery
+    // data it was registered with.
+    struct Hashes {
+        PasswordHash password;
+        PasswordHash secret;
+    };
+    auto hashes = std::make_shared<Hashes>();
+    const int iterations = m_config.pbkdf2Iterations;
+    auto work = [hashes, password, question, cardId, answer, iterations] {
+        hashes->password = HashPassword(password, iterations);
+        hashes->secret = RecoveryStore::secretHash(question, cardId, answer, iterations);
+    };
+    auto finish = [this, hashes, record, phone, question, done](bool ok) {
+        if (!ok) return done(WebReply::error(500, "the password could not be hashed"));
+        done(storeAccount(record, hashes->password, phone, question, hashes->secret));
+    };
+    if (!offload(HashPool::Lane::Account, std::move(work), std::move(finish)))
+        done(WebReply::busy());
+}
+
+WebReply WebService::storeAccount(const UserRecord& record, const PasswordHash& password,
+                                  const QString& phone, const QString& question,
+                                  const PasswordHash& secret) {
+    // Taken while the hashes were computed: the unique index would refuse the name, but not
+    // a nick name that differs only in case.
+    if (m_users->findByName(record.username)) return WebReply::text("301");
+    if (m_users->findByNickname(record.nickname)) return WebReply::text("302");
     QSqlDatabase db = m_database->db();
     if (!db.transaction()) {
         qWarning("velmora web: registration: the database refuses a transaction: %s",
                  qPrintable(db.lastError().text()));
         return WebReply::error(500, "the account store is unavailable");
     }
-    const std::optional<qint64> id = m_users->create(record, passwordHash);
+    const std::optional<qint64> id = m_users->create(record, password);
     const bool stored =
         id && m_recovery->storeRecovery(*id, phone, question, secret) && db.commit();
     if (stored) return WebReply::text("300|" + QByteArray::number(*id));
@@ -143,12 +166,13 @@ WebReply WebService::registerUser(const WebRequest& request) {
     return WebReply::error(500, "the account could not be stored");
 }
 
-// logintype 0: username is the login name; 1: it is the user id.
-WebReply WebService::forgetPassword(const WebRequest& request) {
+// logintype 0: username is the login name; 1: it is the user id. The answer is checked (and a
+// new password hashed) on the hashing workers, account lane.
+void WebService::forgetPassword(const WebRequest& request, const Offload& offload, ReplyFn done) {
     const Decoded d = decodeFields(request, {"username", "cardid", "question", "answer"}, {});
-    if (!d.error.isEmpty()) return WebReply::error(400, d.error);
+    if (!d.error.isEmpty()) return done(WebReply::error(400, d.error));
     const auto type = ParseDecimal(request.field("logintype").value_or(QByteArray()), 0, 1);
-    if (!type) return WebReply::error(400, "logintype must be 0 or 1");
+    if (!type) return done(WebReply::error(400, "logintype must be 0 or 1"));
     const QString account = d.value("username").trimmed();
     std::optional<UserRecord> user;
     if (*type == 1) {
@@ -157,18 +181,30 @@ WebReply WebService::forgetPassword(const WebRequest& request) {
     } else if (usableUserName(account)) {
         user = m_users->findByName(account);
     }
-    const RecoveryStore::Outcome outcome = m_recovery->recover(
-        user ? std::optional<qint64>(user->id) : std::nullopt, d.value("question"),
-        d.value("cardid"), d.value("answer"), request.remote);
-    switch (outcome.result) {
-        case RecoveryStore::Result::Issued:
-            return WebReply::text("500|" + outcome.newPassword.toLatin1());
-        case RecoveryStore::Result::Throttled:
-            return WebReply::text("502");
-        case RecoveryStore::Result::Wrong:
-            break;
-    }
-    return WebReply::text("501");
+    const QHostAddress remote = request.remote;
+    auto check = std::make_shared<RecoveryStore::RecoveryCheck>(
+        m_recovery->begin(user ? std::optional<qint64>(user->id) : std::nullopt, remote));
+    if (check->throttled) return done(WebReply::text("502"));
+    auto work = [check, question = d.value("question"), cardId = d.value("cardid"),
+                 answer = d.value("answer")] { check->run(question, cardId, answer); };
+    auto finish = [this, check, remote, done](bool ok) {
+        if (!ok) return done(WebReply::error(500, "the answer could not be checked"));
+        const RecoveryStore::Outcome outcome = m_recovery->finish(*check, remote);
+        switch (outcome.result) {
+            case RecoveryStore::Result::Issued:
+                return done(WebReply::text("500|" + outcome.newPassword.toLatin1()));
+            case RecoveryStore::Result::Throttled:
+                return done(WebReply::text("502"));
+            case RecoveryStore::Result::Failed:
+                // The database refused to keep the new password: the service's failure.
+                return done(WebReply::error(500, "the new password could not be stored"));
+            case RecoveryStore::Result::Wrong:
+                break;
+        }
+        done(WebReply::text("501"));
+    };
+    if (!offload(HashPool::Lane::Account, std::move(work), std::move(finish)))
+        done(WebReply::busy());
 }
 
 }  // namespace velmora::server

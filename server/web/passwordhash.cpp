@@ -36,6 +36,11 @@ PasswordHash HashPassword(const QByteArray& md5Hex, int iterations) {
     return stored;
 }
 
+const PasswordHash& DummyPasswordHash() {
+    static const PasswordHash kDummy = HashPassword("0", kDefaultPbkdf2Iterations);
+    return kDummy;
+}
+
 bool VerifyPassword(const QByteArray& md5Hex, const PasswordHash& stored) {
     if (stored.iterations < 1 || stored.hash.size() != kHashBytes) return false;
     const QByteArray candidate = derive(md5Hex, stored.salt, stored.iterations);

@@ -22,6 +22,10 @@ PasswordHash HashPassword(const QByteArray& md5Hex, int iterations = kDefaultPbk
 // Derives with the stored salt and iterations and compares in constant time.
 bool VerifyPassword(const QByteArray& md5Hex, const PasswordHash& stored);
 
+// A hash of nothing anybody knows, checked in place of a missing one so that an unknown account
+// costs the same time as a wrong password. Thread-safe.
+const PasswordHash& DummyPasswordHash();
+
 // Cryptographically random bytes (OpenSSL).
 QByteArray RandomBytes(int count);
 

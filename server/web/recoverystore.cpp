@@ -63,44 +63,64 @@ bool RecoveryStore::hasRecovery(qint64 userId) const {
     return q.exec() && q.next();
 }
 
-RecoveryStore::Outcome RecoveryStore::recover(std::optional<qint64> userId, const QString& question,
-                                              const QString& cardId, const QString& answer,
-                                              const QHostAddress& remote) {
-    if (m_throttle.throttled(userId, remote)) return {Result::Throttled, {}};
-
-    PasswordHash stored{{}, {}, 0};
-    QString storedQuestion;
-    if (userId) {
-        QSqlQuery q(m_database.db());
-        q.prepare(
-            QStringLiteral("SELECT question, salt, hash, iterations FROM user_recovery"
-                           " WHERE user_id = ?"));
-        q.addBindValue(QVariant::fromValue(*userId));
-        if (q.exec() && q.next()) {
-            storedQuestion = q.value(0).toString();
-            stored = {q.value(1).toByteArray(), q.value(2).toByteArray(), q.value(3).toInt()};
-        }
+RecoveryStore::RecoveryCheck RecoveryStore::begin(std::optional<qint64> userId,
+                                                  const QHostAddress& remote) const {
+    RecoveryCheck check;
+    check.userId = userId;
+    check.throttled = m_throttle.throttled(userId, remote);
+    if (check.throttled || !userId) return check;
+    QSqlQuery q(m_database.db());
+    q.prepare(
+        QStringLiteral("SELECT question, salt, hash, iterations FROM user_recovery"
+                       " WHERE user_id = ?"));
+    q.addBindValue(QVariant::fromValue(*userId));
+    if (q.exec() && q.next()) {
+        check.storedQuestion = q.value(0).toString();
+        check.stored = {q.value(1).toByteArray(), q.value(2).toByteArray(), q.value(3).toInt()};
     }
-    bool ok = false;
-    if (!storedQuestion.isEmpty()) {
-        // The hash is checked even for a wrong question, so that the time does not tell.
-        const bool secretOk = VerifyPassword(secretBytes(cardId, answer), stored);
-        ok = secretOk && storedQuestion == question.trimmed();
-    } else {
-        static const PasswordHash kDummy = HashPassword("0", kDefaultPbkdf2Iterations);
-        VerifyPassword(secretBytes(cardId, answer), kDummy);
-    }
-    if (!ok) {
-        m_throttle.recordFailure(userId, remote);
-        return {Result::Wrong, {}};
-    }
-    const std::optional<QString> password = issuePassword(*userId, stored.iterations);
-    if (!password) return {Result::Wrong, {}};
-    m_throttle.recordSuccess(*userId);
-    return {Result::Issued, *password};
+    return check;
 }
 
-std::optional<QString> RecoveryStore::issuePassword(qint64 userId, int iterations) {
+void RecoveryStore::RecoveryCheck::run(const QString& question, const QString& cardId,
+                                       const QString& answer) {
+    if (throttled) return;
+    if (storedQuestion.isEmpty()) {
+        VerifyPassword(secretBytes(cardId, answer), DummyPasswordHash());
+        return;
+    }
+    // The hash is checked even for a wrong question, so that the time does not tell.
+    const bool secretOk = VerifyPassword(secretBytes(cardId, answer), stored);
+    ok = secretOk && storedQuestion == question.trimmed();
+    if (!ok) return;
+    newPassword = randomPassword();
+    newHash = HashPassword(protocol::Md5Hex(newPassword).toLatin1(), stored.iterations);
+}
+
+RecoveryStore::Outcome RecoveryStore::finish(const RecoveryCheck& check,
+                                             const QHostAddress& remote) {
+    if (check.throttled) return {Result::Throttled, {}};
+    if (!check.ok) {
+        m_throttle.recordFailure(check.userId, remote);
+        return {Result::Wrong, {}};
+    }
+    QSqlQuery q(m_database.db());
+    q.prepare(sql::upsert(QStringLiteral("pending_passwords"),
+                          QStringLiteral("user_id, salt, hash, iterations, created"),
+                          QStringLiteral("user_id")));
+    q.addBindValue(QVariant::fromValue(*check.userId));
+    q.addBindValue(check.newHash.salt);
+    q.addBindValue(check.newHash.hash);
+    q.addBindValue(check.newHash.iterations);
+    q.addBindValue(QVariant::fromValue(now()));
+    if (!q.exec()) {
+        qWarning("velmora web: cannot store a new password: %s", qPrintable(q.lastError().text()));
+        return {Result::Failed, {}};
+    }
+    m_throttle.recordSuccess(*check.userId);
+    return {Result::Issued, check.newPassword};
+}
+
+QString RecoveryStore::randomPassword() {
     // Bytes at or above the largest multiple of the alphabet size are drawn again, so that
     // every character is equally likely.
     constexpr int kAlphabetSize = int(sizeof(kPasswordAlphabet)) - 1;
@@ -111,20 +131,6 @@ std::optional<QString> RecoveryStore::issuePassword(qint64 userId, int iteration
             if (quint8(byte) < kLimit && password.size() < kNewPasswordLength)
                 password.append(QLatin1Char(kPasswordAlphabet[quint8(byte) % kAlphabetSize]));
         }
-    }
-    const PasswordHash hash = HashPassword(protocol::Md5Hex(password).toLatin1(), iterations);
-    QSqlQuery q(m_database.db());
-    q.prepare(sql::upsert(QStringLiteral("pending_passwords"),
-                          QStringLiteral("user_id, salt, hash, iterations, created"),
-                          QStringLiteral("user_id")));
-    q.addBindValue(QVariant::fromValue(userId));
-    q.addBindValue(hash.salt);
-    q.addBindValue(hash.hash);
-    q.addBindValue(hash.iterations);
-    q.addBindValue(QVariant::fromValue(now()));
-    if (!q.exec()) {
-        qWarning("velmora web: cannot store a new password: %s", qPrintable(q.lastError().text()));
-        return std::nullopt;
     }
     return password;
 }

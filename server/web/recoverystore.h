@@ -2,7 +2,11 @@
 // Password recovery of the web service. An account may carry a question and a secret made of
 // its identity card number and the answer; the secret is kept only as a salted slow hash.
 // A successful recovery issues a random password that works beside the old one until it is
-// first used to log in (UserStore::checkPassword then makes it the only password).
+// first used to log in (UserStore::promotePending then makes it the only password).
+//
+// The slow hashes of a recovery run on the web service's hashing workers: begin() reads what
+// they need, RecoveryCheck::run (no database) checks the answer and makes the new password, and
+// finish() records the outcome.
 //
 // Throttle (FailureThrottle "recovery"): kMaxAccountFailures failures for an account or
 // kMaxAddressFailures from an address within kFailureWindow seconds refuse further attempts.
@@ -42,17 +46,33 @@ public:
                        const PasswordHash& secret);
     bool hasRecovery(qint64 userId) const;
 
-    enum class Result { Issued, Wrong, Throttled };
+    enum class Result { Issued, Wrong, Throttled, Failed };
     struct Outcome {
         Result result = Result::Wrong;
         QString newPassword;  // Issued only
     };
-    // `userId` nothing: no such account (costs the same hashing as a wrong answer).
-    Outcome recover(std::optional<qint64> userId, const QString& question, const QString& cardId,
-                    const QString& answer, const QHostAddress& remote);
 
-    // Issues a new random password for the account (kept as the pending one).
-    std::optional<QString> issuePassword(qint64 userId, int iterations);
+    struct RecoveryCheck {
+        std::optional<qint64> userId;  // nothing: no such account
+        bool throttled = false;
+        QString storedQuestion;  // empty: the account cannot be recovered
+        PasswordHash stored{{}, {}, 0};
+        // Filled by run():
+        bool ok = false;
+        QString newPassword;
+        PasswordHash newHash;
+        // Thread-safe, no database. Costs the same hashing for an unknown account, an account
+        // without recovery data and a wrong answer; on a match draws the new password and
+        // hashes it with the account's iterations.
+        void run(const QString& question, const QString& cardId, const QString& answer);
+    };
+    // `userId` nothing: no such account.
+    RecoveryCheck begin(std::optional<qint64> userId, const QHostAddress& remote) const;
+    // Records the checked attempt: a failure, or the new password as the pending one.
+    Outcome finish(const RecoveryCheck& check, const QHostAddress& remote);
+
+    // A random password of kNewPasswordLength letters and digits without look-alikes.
+    static QString randomPassword();
 
     void setClock(std::function<qint64()> clock) {
         m_throttle.setClock(clock);

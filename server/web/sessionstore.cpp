@@ -153,16 +153,23 @@ qint64 SessionStore::onlineUsers() {
 void SessionStore::purge() {
     m_lastPurge = now();
     const qint64 before = liveSince() - 24 * 3600;
-    QSqlQuery q(m_database.db());
-    // A bootstrap that never logged in goes as soon as it expires: it costs a row only while
-    // it could still be used.
-    q.prepare(
-        QStringLiteral("DELETE FROM sessions WHERE (ended <> 0 AND ended < ?) OR last_seen < ?"
-                       " OR (user_id = 0 AND last_seen < ?)"));
-    q.addBindValue(QVariant::fromValue(before));
-    q.addBindValue(QVariant::fromValue(before));
-    q.addBindValue(QVariant::fromValue(liveSince()));
-    q.exec();
+    // Three statements, each over an index, so that the purge costs what it deletes and not
+    // what the table holds. A bootstrap that never logged in goes as soon as it expires: it
+    // costs a row only while it could still be used.
+    const struct {
+        const char* sql;
+        qint64 bound;
+    } parts[] = {
+        {"DELETE FROM sessions WHERE ended > 0 AND ended < ?", before},
+        {"DELETE FROM sessions WHERE last_seen < ?", before},
+        {"DELETE FROM sessions WHERE user_id = 0 AND last_seen < ?", liveSince()},
+    };
+    for (const auto& part : parts) {
+        QSqlQuery q(m_database.db());
+        q.prepare(QString::fromLatin1(part.sql));
+        q.addBindValue(QVariant::fromValue(part.bound));
+        q.exec();
+    }
 }
 
 }  // namespace velmora::server

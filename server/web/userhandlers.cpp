@@ -45,23 +45,26 @@ QByteArray loginReply(const QByteArray& errid, const UserRecord* user = nullptr)
 // answer while failed logins are throttled); 403 the token is not a live session; 406 the
 // account is locked. A new login of a user ends that user's
 // other sessions, so 405 ("in use") is never answered.
-WebReply WebService::login(const WebRequest& request) {
+// The password check runs on the hashing workers (login lane); what it needs is read before
+// and what it found is written after, on the service's thread.
+void WebService::login(const WebRequest& request, const Offload& offload, ReplyFn done) {
     const auto name = request.field("username");
     const auto password = request.field("password");
     const auto token = request.field("token");
     const auto type = request.field("logintype");
     if (!name || !password || !token || !type)
-        return WebReply::error(400, "username, password, token and logintype are required");
+        return done(WebReply::error(400, "username, password, token and logintype are required"));
     if (!isMd5Hex(*password))
-        return WebReply::error(400, "password must be 32 lowercase hex digits");
+        return done(WebReply::error(400, "password must be 32 lowercase hex digits"));
     if (*type != "userid" && *type != "username")
-        return WebReply::error(400, "logintype must be userid or username");
+        return done(WebReply::error(400, "logintype must be userid or username"));
     const std::optional<QString> account =
         protocol::TryBase64DecodeText(QString::fromLatin1(*name));
     if (!account || account->size() > 64)
-        return WebReply::error(400, "username is not valid Base64");
+        return done(WebReply::error(400, "username is not valid Base64"));
 
-    if (!m_sessions->find(QString::fromLatin1(*token))) return WebReply::xml(loginReply("403"));
+    if (!m_sessions->find(QString::fromLatin1(*token)))
+        return done(WebReply::xml(loginReply("403")));
     std::optional<UserRecord> user;
     if (*type == "userid") {
         if (const auto id = ParseDecimal(account->toLatin1(), 1, kMaxUserId))
@@ -70,25 +73,36 @@ WebReply WebService::login(const WebRequest& request) {
         user = m_users->findByName(account->trimmed());
     }
     const std::optional<qint64> userId = user ? std::optional<qint64>(user->id) : std::nullopt;
-    if (m_loginThrottle->waitSeconds(userId, request.remote) > 0)
-        return WebReply::xml(loginReply("401"));
+    const QHostAddress remote = request.remote;
+    if (m_loginThrottle->waitSeconds(userId, remote) > 0)
+        return done(WebReply::xml(loginReply("401")));
     // The digest is derived even for an unknown account so that timing does not tell.
-    const bool passwordOk = m_users->checkPassword(user ? user->id : 0, *password);
-    if (!user || !passwordOk) {
-        m_loginThrottle->recordFailure(userId, request.remote);
-        return WebReply::xml(loginReply("401"));
-    }
-    m_loginThrottle->recordSuccess(user->id, request.remote);
-    if (user->locked) return WebReply::xml(loginReply("406"));
-    if (!m_sessions->bindUser(QString::fromLatin1(*token), user->id)) {
-        if (!m_sessions->find(QString::fromLatin1(*token), false))
-            return WebReply::xml(loginReply("403"));
-        // The session is there but the database refused the write (a full disk, a broken
-        // file): the service failed, the player did nothing wrong.
-        qWarning("velmora web: login of %lld: the database refuses to bind the session", user->id);
-        return WebReply::error(500, "the session could not be stored");
-    }
-    return WebReply::xml(loginReply("200", &*user));
+    auto check =
+        std::make_shared<UserStore::PasswordCheck>(m_users->passwordCheck(userId.value_or(0)));
+    const QByteArray md5 = *password;
+    const QString tokenText = QString::fromLatin1(*token);
+    auto finish = [this, check, user, userId, remote, tokenText, done](bool ok) {
+        if (!ok) return done(WebReply::error(500, "the password could not be checked"));
+        if (!user || !check->ok()) {
+            m_loginThrottle->recordFailure(userId, remote);
+            return done(WebReply::xml(loginReply("401")));
+        }
+        if (check->pendingOk) m_users->promotePending(user->id, *check->pending);
+        m_loginThrottle->recordSuccess(user->id, remote);
+        if (user->locked) return done(WebReply::xml(loginReply("406")));
+        if (!m_sessions->bindUser(tokenText, user->id)) {
+            if (!m_sessions->find(tokenText, false)) return done(WebReply::xml(loginReply("403")));
+            // The session is there but the database refused the write (a full disk, a broken
+            // file): the service failed, the player did nothing wrong.
+            qWarning("velmora web: login of %lld: the database refuses to bind the session",
+                     user->id);
+            return done(WebReply::error(500, "the session could not be stored"));
+        }
+        done(WebReply::xml(loginReply("200", &*user)));
+    };
+    if (!offload(
+            HashPool::Lane::Login, [check, md5] { check->run(md5); }, finish))
+        done(WebReply::busy());
 }
 
 // "Error" for a token that is no live session; otherwise "name=value" entries, one a line:

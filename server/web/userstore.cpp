@@ -62,28 +62,39 @@ std::optional<UserRecord> UserStore::findByNickname(const QString& nickname) con
     return readRecord(q);
 }
 
-bool UserStore::checkPassword(qint64 id, const QByteArray& md5Hex) const {
+UserStore::PasswordCheck UserStore::passwordCheck(qint64 id) const {
+    PasswordCheck check;
     QSqlQuery q(m_database.db());
     q.prepare(QStringLiteral("SELECT salt, hash, iterations FROM users WHERE id = ?"));
     q.addBindValue(QVariant::fromValue(id));
-    if (!q.exec() || !q.next()) {
-        // Same work for an unknown account, so that the answer time does not tell.
-        static const PasswordHash kDummy = HashPassword("0", kDefaultPbkdf2Iterations);
-        VerifyPassword(md5Hex, kDummy);
-        return false;
-    }
-    PasswordHash stored{q.value(0).toByteArray(), q.value(1).toByteArray(), q.value(2).toInt()};
-    if (VerifyPassword(md5Hex, stored)) return true;
-    // A password issued by the recovery: its first use makes it the account's only password.
+    if (!q.exec() || !q.next()) return check;
+    check.known = true;
+    check.current = {q.value(0).toByteArray(), q.value(1).toByteArray(), q.value(2).toInt()};
     q.prepare(
         QStringLiteral("SELECT salt, hash, iterations FROM pending_passwords WHERE user_id = ?"));
     q.addBindValue(QVariant::fromValue(id));
-    if (!q.exec() || !q.next()) return false;
-    const PasswordHash pending{q.value(0).toByteArray(), q.value(1).toByteArray(),
-                               q.value(2).toInt()};
-    if (!VerifyPassword(md5Hex, pending)) return false;
+    if (q.exec() && q.next())
+        check.pending =
+            PasswordHash{q.value(0).toByteArray(), q.value(1).toByteArray(), q.value(2).toInt()};
+    return check;
+}
+
+void UserStore::PasswordCheck::run(const QByteArray& md5Hex) {
+    if (!known) {
+        VerifyPassword(md5Hex, DummyPasswordHash());
+        return;
+    }
+    currentOk = VerifyPassword(md5Hex, current);
+    if (!currentOk && pending) pendingOk = VerifyPassword(md5Hex, *pending);
+}
+
+bool UserStore::promotePending(qint64 id, const PasswordHash& pending) {
     QSqlDatabase db = m_database.db();
-    db.transaction();
+    if (!db.transaction()) return false;
+    QSqlQuery drop(db);
+    drop.prepare(QStringLiteral("DELETE FROM pending_passwords WHERE user_id = ? AND hash = ?"));
+    drop.addBindValue(QVariant::fromValue(id));
+    drop.addBindValue(pending.hash);
     QSqlQuery promote(db);
     promote.prepare(
         QStringLiteral("UPDATE users SET salt = ?, hash = ?, iterations = ? WHERE id = ?"));
@@ -91,12 +102,10 @@ bool UserStore::checkPassword(qint64 id, const QByteArray& md5Hex) const {
     promote.addBindValue(pending.hash);
     promote.addBindValue(pending.iterations);
     promote.addBindValue(QVariant::fromValue(id));
-    QSqlQuery drop(db);
-    drop.prepare(QStringLiteral("DELETE FROM pending_passwords WHERE user_id = ?"));
-    drop.addBindValue(QVariant::fromValue(id));
-    if (!promote.exec() || !drop.exec() || !db.commit()) {
+    if (!drop.exec() || drop.numRowsAffected() != 1 || !promote.exec() || !db.commit()) {
         db.rollback();
         qWarning("velmora web: cannot make the new password of %lld the only one", id);
+        return false;
     }
     return true;
 }

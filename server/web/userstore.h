@@ -31,10 +31,23 @@ public:
     std::optional<UserRecord> findByName(const QString& username) const;
     // The account whose nick name equals `nickname` without regard to case.
     std::optional<UserRecord> findByNickname(const QString& nickname) const;
-    // Checks the MD5 hex digest the hall sent against the stored hash of the account, and
-    // against a password issued by the recovery (RecoveryStore), which on its first use
-    // replaces the old password.
-    bool checkPassword(qint64 id, const QByteArray& md5Hex) const;
+    // What a login checks the MD5 hex digest the hall sent against: the account's hash, and
+    // the hash of a password issued by the recovery (RecoveryStore) when there is one. The
+    // check itself (slow) runs on the hashing workers: PasswordCheck::run.
+    struct PasswordCheck {
+        bool known = false;  // the account exists
+        PasswordHash current;
+        std::optional<PasswordHash> pending;
+        bool currentOk = false;
+        bool pendingOk = false;
+        // Thread-safe, no database: an unknown account costs the same as a wrong password.
+        void run(const QByteArray& md5Hex);
+        bool ok() const { return currentOk || pendingOk; }
+    };
+    PasswordCheck passwordCheck(qint64 id) const;
+    // After a login matched the pending password: its first use makes it the account's only
+    // password, provided it is still the pending one (a newer recovery may have replaced it).
+    bool promotePending(qint64 id, const PasswordHash& pending);
 
     // Creates an account; `record.id` 0 takes the next free id (at least kFirstUserId).
     // Nothing when the name is taken or the database refuses.

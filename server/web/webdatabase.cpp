@@ -43,8 +43,14 @@ constexpr const char* kSchema[] = {
     " ended INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id)",
     // The online count and the purge look at live sessions only: their cost follows the live
-    // sessions, not the stale ones.
+    // sessions, not the stale ones. The purge's three parts each have an index: sessions
+    // ended (ended), sessions idle for a day (last_seen), and bootstraps that were never
+    // used (user_id 0); a single statement over all three scanned the whole table. The index
+    // on `ended` leaves out the sessions not ended: otherwise the planner takes it for
+    // "ended = 0" and walks every stale session. (An index on (user_id, last_seen) was tried
+    // and dropped: with 2 million stale sessions the room relays stalled up to 0.4 s.)
     "CREATE INDEX IF NOT EXISTS sessions_seen ON sessions(last_seen)",
+    "CREATE INDEX IF NOT EXISTS sessions_ended ON sessions(ended) WHERE ended > 0",
     "CREATE TABLE IF NOT EXISTS settings ("
     " user_id INTEGER PRIMARY KEY, sameip INTEGER NOT NULL, flee INTEGER NOT NULL,"
     " fleenum INTEGER NOT NULL, updated INTEGER NOT NULL)",

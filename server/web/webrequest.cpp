@@ -32,6 +32,10 @@ WebReply WebReply::error(int status, const QByteArray& reason) {
     return WebReply{status, "text/plain; charset=utf-8", reason + "\n"};
 }
 
+WebReply WebReply::busy() {
+    return error(503, "too many password checks waiting: try again");
+}
+
 QHash<QString, QByteArray> ParseForm(const QByteArray& text) {
     QHash<QString, QByteArray> fields;
     for (const QByteArray& piece : text.split('&')) {

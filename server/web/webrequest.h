@@ -33,6 +33,9 @@ struct WebReply {
     static WebReply xml(const QByteArray& document);
     // A clear error: the status and a one-line reason.
     static WebReply error(int status, const QByteArray& reason);
+    // Too many password checks wait already (the hashing workers' lane is full): 503, nothing
+    // was checked or changed; the client may try again.
+    static WebReply busy();
 };
 
 // Pieces "name=value" split at "&"; names lower-cased; "%XX" decoded. A "+" is kept as it is:

@@ -4,7 +4,9 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTcpSocket>
 
 #include "server/web/weblistener.h"
 
@@ -45,7 +47,12 @@ WebService::WebService(WebServiceConfig config, QObject* parent)
     buildRoutes();
 }
 
-WebService::~WebService() = default;
+// The workers go first (a hash finishing now posts to a service that still exists), then the
+// HTTP server and its sockets (whose ends update m_connections).
+WebService::~WebService() {
+    m_hashPool.reset();
+    m_http.reset();
+}
 
 const QList<QPair<QString, QString>>& WebService::urlKeys() {
     static const QList<QPair<QString, QString>> kKeys = {
@@ -75,7 +82,12 @@ const QList<QPair<QString, QString>>& WebService::urlKeys() {
 }
 
 void WebService::addRoute(const QString& path, QList<QByteArray> methods, Handler handler) {
-    m_routes.insert(path, Route{std::move(methods), std::move(handler)});
+    m_routes.insert(path, Route{std::move(methods), std::move(handler), {}});
+}
+
+void WebService::addAsyncRoute(const QString& path, QList<QByteArray> methods,
+                               AsyncHandler handler) {
+    m_routes.insert(path, Route{std::move(methods), {}, std::move(handler)});
 }
 
 void WebService::buildRoutes() {
@@ -88,7 +100,13 @@ void WebService::buildRoutes() {
     addRoute("/info/getsession.php", any, bind(&WebService::getSession));
     addRoute("/info/online.php", any, bind(&WebService::onlineCount));
     addRoute("/user/exit.php", any, bind(&WebService::exitNotice));
-    addRoute("/user/login.php", post, bind(&WebService::login));
+    auto bindAsync =
+        [this](void (WebService::*member)(const WebRequest&, const Offload&, ReplyFn)) {
+            return [this, member](const WebRequest& r, const Offload& offload, ReplyFn done) {
+                (this->*member)(r, offload, std::move(done));
+            };
+        };
+    addAsyncRoute("/user/login.php", post, bindAsync(&WebService::login));
     addRoute("/user/userinfo.php", post, bind(&WebService::userInfo));
     addRoute("/user/savesetting.php", post, bind(&WebService::saveSetting));
     addRoute("/logdrop.php", any, bind(&WebService::logDrop));
@@ -100,8 +118,8 @@ void WebService::buildRoutes() {
     addRoute("/game/roomlist.php", any, bind(&WebService::roomList));
     addRoute("/game/help.php", get, bind(&WebService::helpPage));
     addRoute("/user/checkuser.php", post, bind(&WebService::checkUser));
-    addRoute("/user/register.php", post, bind(&WebService::registerUser));
-    addRoute("/user/forget.php", post, bind(&WebService::forgetPassword));
+    addAsyncRoute("/user/register.php", post, bindAsync(&WebService::registerUser));
+    addAsyncRoute("/user/forget.php", post, bindAsync(&WebService::forgetPassword));
     addRoute("/chat/speak.php", any, bind(&WebService::speakPage));
     addRoute("/chat/getspeak.php", get, bind(&WebService::getSpeak));
     addRoute("/user/friend.php", any, bind(&WebService::friendPage));
@@ -142,24 +160,46 @@ bool WebService::start(QString* error) {
         m_games->seedDemo(players);
     }
 
+    m_hashPool = std::make_unique<HashPool>(m_config.hashing);
     m_http = std::make_unique<QHttpServer>();
+    // The responder is kept until the reply is known: Qt HttpServer 6.4's responder holds the
+    // socket (a plain pointer, which the server deletes when the peer goes) and writes nothing
+    // when destroyed, so a reply is written only while the QPointer says the socket is there.
     m_http->setMissingHandler(
         [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-            WebReply reply;
+            PendingRequest pending;
+            pending.responder = std::make_shared<QHttpServerResponder>(std::move(responder));
+            QTcpSocket* socket = pending.responder->socket();
             if (request.body().size() > m_config.maxBodyBytes) {
-                reply = WebReply::error(413, "request body too large");
+                pending.tooLarge = true;
             } else {
-                WebRequest parsed;
-                parsed.method = methodName(request.method());
-                parsed.path = request.url().path();
-                parsed.query = ParseForm(request.url().query(QUrl::FullyEncoded).toUtf8());
-                if (parsed.method == "POST") parsed.form = ParseForm(request.body());
-                parsed.host = request.value("host");
-                parsed.remote = request.remoteAddress();
-                reply = handle(parsed);
+                pending.request.method = methodName(request.method());
+                pending.request.path = request.url().path();
+                pending.request.query = ParseForm(request.url().query(QUrl::FullyEncoded).toUtf8());
+                if (pending.request.method == "POST")
+                    pending.request.form = ParseForm(request.body());
+                pending.request.host = request.value("host");
+                pending.request.remote = request.remoteAddress();
             }
-            responder.write(reply.body, reply.mime,
-                            static_cast<QHttpServerResponder::StatusCode>(reply.status));
+            auto it = m_connections.find(socket);
+            if (it == m_connections.end()) {
+                it = m_connections.insert(socket, {});
+                connect(socket, &QObject::destroyed, this,
+                        [this, socket] { m_connections.remove(socket); });
+            }
+            if (it->busy) {
+                // Pipelined behind a request that waits for a hash: answered after it.
+                if (int(it->waiting.size()) >= m_config.maxPipelined) {
+                    m_listener->logRefusal(
+                        QStringLiteral("too many pipelined requests on one connection: closed"));
+                    it->waiting.clear();
+                    socket->abort();
+                    return;
+                }
+                it->waiting.push_back(std::move(pending));
+                return;
+            }
+            serveHttp(socket, std::move(pending));
         });
     m_listener = new WebListener(
         {m_config.maxBodyBytes, m_config.idleTimeoutMs, m_config.connectionsPerAddress},
@@ -200,16 +240,80 @@ QString WebService::baseFor(const WebRequest& request) const {
     return baseUrl();
 }
 
+void WebService::serveHttp(QTcpSocket* socket, PendingRequest pending) {
+    m_connections[socket].busy = true;
+    QPointer<QTcpSocket> alive(socket);
+    auto responder = pending.responder;
+    auto write = [this, alive, socket, responder](WebReply reply) {
+        if (!alive) return;  // the peer went meanwhile: nothing to answer, nothing queued
+        if (alive->state() == QAbstractSocket::ConnectedState)
+            responder->write(reply.body, reply.mime,
+                             static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        const auto it = m_connections.find(socket);
+        if (it == m_connections.end()) return;
+        it->busy = false;
+        if (it->waiting.empty()) return;
+        PendingRequest next = std::move(it->waiting.front());
+        it->waiting.pop_front();
+        serveHttp(socket, std::move(next));
+    };
+    if (pending.tooLarge) {
+        write(WebReply::error(413, "request body too large"));
+        return;
+    }
+    dispatch(
+        pending.request,
+        [this](HashPool::Lane lane, std::function<void()> work, std::function<void(bool)> then) {
+            return offloadToWorkers(lane, std::move(work), std::move(then));
+        },
+        std::move(write));
+}
+
+bool WebService::offloadToWorkers(HashPool::Lane lane, std::function<void()> work,
+                                  std::function<void(bool)> then) {
+    // The job holds only what the handler gave it; `this` outlives it (the workers are joined
+    // before the service goes), and `then` is queued to this thread.
+    return m_hashPool->submit(lane, [this, work = std::move(work), then = std::move(then)] {
+        bool ok = true;
+        try {
+            work();
+        } catch (const std::exception& e) {
+            qWarning("velmora web: password hashing failed: %s", e.what());
+            ok = false;
+        }
+        QMetaObject::invokeMethod(
+            this, [then, ok] { then(ok); }, Qt::QueuedConnection);
+    });
+}
+
 WebReply WebService::handle(const WebRequest& request) {
-    if (!m_database) return WebReply::error(503, "service not started");
+    std::optional<WebReply> reply;
+    const Offload onTheSpot = [](HashPool::Lane, std::function<void()> work,
+                                 std::function<void(bool)> then) {
+        work();
+        then(true);
+        return true;
+    };
+    dispatch(request, onTheSpot, [&reply](WebReply r) { reply = std::move(r); });
+    return reply ? *reply : WebReply::error(500, "no reply");
+}
+
+void WebService::dispatch(const WebRequest& request, const Offload& offload, ReplyFn done) {
+    if (!m_database) return done(WebReply::error(503, "service not started"));
     const auto it = m_routes.constFind(request.path);
-    if (it == m_routes.cend()) return WebReply::error(404, "no such address");
-    if (!it->methods.contains(request.method)) return WebReply::error(405, "method not allowed");
-    WebReply reply = it->handler(request);
+    if (it == m_routes.cend()) return done(WebReply::error(404, "no such address"));
+    if (!it->methods.contains(request.method))
+        return done(WebReply::error(405, "method not allowed"));
     // The video server's password-less login needs the address of the session's last request.
-    if (const auto token = request.field(QStringLiteral("token")))
-        m_sessions->noteAddress(QString::fromLatin1(*token), AddressText(request.remote));
-    return reply;
+    auto finish = [this, token = request.field(QStringLiteral("token")), remote = request.remote,
+                   done = std::move(done)](WebReply reply) {
+        if (token) m_sessions->noteAddress(QString::fromLatin1(*token), AddressText(remote));
+        done(std::move(reply));
+    };
+    if (it->async)
+        it->async(request, offload, std::move(finish));
+    else
+        finish(it->handler(request));
 }
 
 WebReply WebService::notOffered(const WebRequest&) {

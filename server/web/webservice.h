@@ -8,12 +8,14 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 
 #include "server/web/addressrate.h"
 #include "server/web/failurethrottle.h"
 #include "server/web/gamestore.h"
+#include "server/web/hashpool.h"
 #include "server/web/loginthrottle.h"
 #include "server/web/playerstatsstore.h"
 #include "server/web/recoverystore.h"
@@ -23,6 +25,8 @@
 #include "server/web/webrequest.h"
 
 class QHttpServer;
+class QHttpServerResponder;
+class QTcpSocket;
 
 namespace velmora::server {
 class WebListener;
@@ -54,6 +58,12 @@ struct WebServiceConfig {
     RateLimit bootstrapRate{60, 1};
     RateLimit registerRate{10, 1.0 / 60};
     RateLimit dropRate{10, 1};
+    // The password hashing workers (sizes, lanes and bounds: hashpool.h). A hash that finds
+    // its lane full is answered 503 at once.
+    HashPoolConfig hashing;
+    // Requests one connection may send ahead while an earlier one of it waits for a hash
+    // (replies go out in request order); beyond, the connection is closed.
+    int maxPipelined = 16;
 };
 
 class WebService : public QObject {
@@ -70,7 +80,21 @@ public:
     // "http://127.0.0.1:18080" for the running service.
     QString baseUrl() const;
 
+    // Answers a request on the calling thread, password hashes included (tests, tools).
     WebReply handle(const WebRequest& request);
+
+    using ReplyFn = std::function<void(WebReply)>;
+    // Runs `work` (computation only: no database, no member of the service) and then
+    // `then(ok)` on the service's thread; ok is false when `work` threw. Returns false, having
+    // run nothing, when the lane is full.
+    using Offload = std::function<bool(HashPool::Lane lane, std::function<void()> work,
+                                       std::function<void(bool ok)> then)>;
+    // Answers a request through `done`, which is called exactly once: at once, or for the
+    // requests that hash a password once `offload` has run the hash. handle() is this with an
+    // offload that hashes on the spot; the HTTP server's requests use the hashing workers.
+    void dispatch(const WebRequest& request, const Offload& offload, ReplyFn done);
+    // The hashing workers (after start; their count and lanes).
+    const HashPool* hashPool() const { return m_hashPool.get(); }
 
     WebDatabase& database() { return *m_database; }
     SessionStore& sessions() { return *m_sessions; }
@@ -91,11 +115,27 @@ public:
 
 private:
     using Handler = std::function<WebReply(const WebRequest&)>;
+    using AsyncHandler = std::function<void(const WebRequest&, const Offload&, ReplyFn)>;
     struct Route {
         QList<QByteArray> methods;
-        Handler handler;
+        Handler handler;     // answers at once
+        AsyncHandler async;  // or answers through its ReplyFn (the handlers that hash)
     };
     void addRoute(const QString& path, QList<QByteArray> methods, Handler handler);
+    void addAsyncRoute(const QString& path, QList<QByteArray> methods, AsyncHandler handler);
+    bool offloadToWorkers(HashPool::Lane lane, std::function<void()> work,
+                          std::function<void(bool)> then);
+    // The HTTP server's requests, one connection's replies in request order.
+    struct PendingRequest {
+        WebRequest request;
+        bool tooLarge = false;  // answered 413 unread
+        std::shared_ptr<QHttpServerResponder> responder;
+    };
+    struct ConnectionQueue {
+        bool busy = false;  // a request of it waits for its reply
+        std::deque<PendingRequest> waiting;
+    };
+    void serveHttp(QTcpSocket* socket, PendingRequest pending);
     void buildRoutes();
     QString baseFor(const WebRequest& request) const;
 
@@ -103,7 +143,7 @@ private:
     WebReply getSession(const WebRequest& request);
     WebReply onlineCount(const WebRequest& request);
     WebReply exitNotice(const WebRequest& request);
-    WebReply login(const WebRequest& request);
+    void login(const WebRequest& request, const Offload& offload, ReplyFn done);
     WebReply userInfo(const WebRequest& request);
     WebReply saveSetting(const WebRequest& request);
     WebReply logDrop(const WebRequest& request);
@@ -124,8 +164,11 @@ private:
     WebReply helpPage(const WebRequest& request);
     // accounthandlers.cpp
     WebReply checkUser(const WebRequest& request);
-    WebReply registerUser(const WebRequest& request);
-    WebReply forgetPassword(const WebRequest& request);
+    WebReply storeAccount(const UserRecord& record, const PasswordHash& password,
+                          const QString& phone, const QString& question,
+                          const PasswordHash& secret);
+    void registerUser(const WebRequest& request, const Offload& offload, ReplyFn done);
+    void forgetPassword(const WebRequest& request, const Offload& offload, ReplyFn done);
 
     WebServiceConfig m_config;
     std::unique_ptr<WebDatabase> m_database;
@@ -144,6 +187,9 @@ private:
     qint64 m_lastDropPurge = 0;
     static constexpr qint64 kDropKeepSeconds = 7 * 24 * 3600;
     quint16 m_port = 0;
+    QHash<QTcpSocket*, ConnectionQueue> m_connections;
+    // Last member: its workers are stopped first when the service goes.
+    std::unique_ptr<HashPool> m_hashPool;
 };
 
 }  // namespace velmora::server

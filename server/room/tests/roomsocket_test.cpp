@@ -203,5 +203,126 @@ TEST_F(RoomSocketTest, ClientThatDoesNotReadIsDroppedOthersGoOn) {
         << RoomTcpServer::processQueuedBytes();
 }
 
+// The process-wide output budget: once every room server of the process together holds more
+// than its budget, a member whose queue passes its share is dropped like a slow reader; a
+// slow member below its share, and the members that read, are kept. Before that, a queue above
+// the share is allowed. The backlog that tips the process over the budget is another room
+// server's (one whose own budget is loose), so the process-wide count is what decides.
+TEST_F(RoomSocketTest, PastTheProcessBudgetAMemberAboveItsShareIsDroppedOthersAreKept) {
+    server.reset();
+    limits.lineBurst = limits.linesPerSecond = 100000;
+    limits.senderBytesPerSecond = limits.senderByteBurst = qint64(1) << 40;
+    limits.roomBytesPerSecond = limits.roomByteBurst = qint64(1) << 40;
+    limits.maxLine = 65536;
+    limits.maxQueuedBytes = 64 * 1024 * 1024;  // only the process rule may drop here
+    limits.processQueuedBytes = 512 * 1024;
+    limits.processShareBytes = 64 * 1024;
+    startServer();
+    Limits loose = limits;
+    loose.processQueuedBytes = qint64(1) << 40;
+    RoomInfo roomA;
+    roomA.id = 7;
+    roomA.tableCount = 5;
+    RoomServerThread other({roomA}, sessions, loose);
+    ASSERT_TRUE(other.startAndWait());
+
+    const QString text = QStringLiteral("msg=") + QString(2000, QLatin1Char('z'));
+    auto seat = [](TestClient& c, int table, int seatIndex) {
+        c.request(13, QStringLiteral("roomid=7&tableid=%1&seatindex=%2").arg(table).arg(seatIndex));
+        ASSERT_TRUE(c.waitFor(13, true).has_value());
+    };
+    // Table chat from `talker` until what the process holds has grown by `bytes` (the kernel's
+    // buffers toward the slow member fill first), waiting for the talker's reply every `step`
+    // lines so that little else is in flight when the count is read. Returns the lines sent.
+    auto fill = [&](TestClient& talker, qint64 bytes, int step) {
+        const qint64 base = RoomTcpServer::processQueuedBytes();
+        for (int sent = 1; sent <= 100000; ++sent) {
+            talker.request(18, text);
+            if (sent % step) continue;
+            for (int r = 0; r < step; ++r)
+                if (!talker.waitFor(18, true)) return sent;
+            if (RoomTcpServer::processQueuedBytes() - base > bytes) return sent;
+        }
+        ADD_FAILURE() << "the queue never grew";
+        return 0;
+    };
+    auto watcher = member(3);  // reads everything, sees who drops (84)
+    bool sawDrop = false;
+    // Everything the watcher received up to the echo of its own chat line; sawDrop when a
+    // member's drop (84) was among it.
+    auto drained = [&] {
+        watcher->request(17, QStringLiteral("msg=ping"));
+        return watcher
+            ->next([&](const protocol::STRU_DATA& p) {
+                if (p.datatype == 2 && p.command == 84) sawDrop = true;
+                return p.datatype == 1 &&
+                       protocol::BodyInt(p.data, QStringLiteral("cmdname"), -1) == 17;
+            })
+            .has_value();
+    };
+
+    auto big = member(1);    // will hold more than its share
+    auto small = member(4);  // will hold less than its share
+    auto talker = member(2);
+    auto talker2 = member(5);
+    seat(*big, 1, 0);
+    seat(*talker, 1, 1);
+    seat(*small, 2, 0);
+    seat(*talker2, 2, 1);
+    big->stopReading();
+    small->stopReading();
+    ASSERT_TRUE(drained());
+    ASSERT_FALSE(sawDrop);
+
+    // A slow member a little behind, well within its share.
+    int sentToSmall = fill(*talker2, 8 * 1024, 1);
+    // Above its share while the process is within its budget: kept.
+    fill(*talker, 200 * 1024, 10);
+    ASSERT_TRUE(drained());
+    EXPECT_FALSE(sawDrop) << "dropped while the process was within its budget";
+
+    // Another room server's slow member takes the process past the budget.
+    auto a1 = std::make_unique<TestClient>(other.port(), QStringLiteral("token1"), 1,
+                                           QStringLiteral("Key1abc"));
+    auto a2 = std::make_unique<TestClient>(other.port(), QStringLiteral("token2"), 2,
+                                           QStringLiteral("Key2abc"));
+    for (auto* c : {a1.get(), a2.get()}) {
+        ASSERT_TRUE(c->login());
+        c->request(11, QStringLiteral("roomid=7"));
+        ASSERT_TRUE(c->waitFor(11, true).has_value());
+    }
+    seat(*a1, 1, 0);
+    seat(*a2, 1, 1);
+    a1->stopReading();
+    fill(*a2, 1024 * 1024, 10);
+    ASSERT_GT(RoomTcpServer::processQueuedBytes(), limits.processQueuedBytes);
+
+    // The next line for the member above its share drops it; the one below is kept and loses
+    // nothing sent to it meanwhile.
+    talker->request(18, text);
+    ASSERT_TRUE(talker->waitFor(18, true).has_value());
+    for (int i = 0; i < 5; ++i, ++sentToSmall) {
+        talker2->request(18, text);
+        ASSERT_TRUE(talker2->waitFor(18, true).has_value());
+    }
+    EXPECT_TRUE(watcher
+                    ->next([](const protocol::STRU_DATA& p) {
+                        return p.datatype == 2 && p.command == 84 &&
+                               protocol::BodyInt(p.data, QStringLiteral("playerid"), -1) == 1;
+                    })
+                    .has_value())
+        << "the member above its share was not dropped";
+    EXPECT_TRUE(big->closedByServer());
+    sawDrop = false;
+    ASSERT_TRUE(drained());
+    EXPECT_FALSE(sawDrop) << "another member was dropped too";
+    small->resumeReading();
+    for (int i = 0; i < sentToSmall; ++i)
+        ASSERT_TRUE(small->waitFor(18, false).has_value()) << i << " of " << sentToSmall;
+    EXPECT_TRUE(small->connected());
+    expectServes(*talker2);
+    a1->resumeReading();
+}
+
 }  // namespace
 }  // namespace velmora::server::test

@@ -219,6 +219,23 @@ TEST_F(SafetyTest, RegistrationIsOneWriteAndARefusingDatabaseIsAServerFailure) {
                                        "username"))
                             .body)["errid"],
               QStringLiteral("200"));
+
+    // A recovery whose new password cannot be kept is the service's failure too, not "the
+    // data do not match" (501), and it does not count as a failed attempt.
+    const QByteArray recovery = "username=" + enc(QStringLiteral("erin")) +
+                                "&cardid=" + enc(QStringLiteral("1234")) +
+                                "&question=" + enc(QStringLiteral("宠物？")) +
+                                "&answer=" + enc(QStringLiteral("旺财")) + "&logintype=0";
+    ASSERT_TRUE(
+        exec(QStringLiteral("CREATE TEMP TRIGGER full BEFORE INSERT ON main.pending_passwords"
+                            " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    for (int i = 0; i < 6; ++i) {  // more than the failures that would throttle the account
+        const WebReply refused = call("POST", QStringLiteral("/user/forget.php"), recovery);
+        EXPECT_EQ(refused.status, 500) << i;
+        EXPECT_NE(refused.body, "501") << i;
+    }
+    ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER full")));
+    EXPECT_TRUE(call("POST", QStringLiteral("/user/forget.php"), recovery).body.startsWith("500|"));
 }
 
 // What a client without an account can make the service store or compute is bounded per
@@ -297,6 +314,32 @@ TEST_F(SafetyTest, SessionsThatNeverLoggedInDoNotOutliveTheirIdleTime) {
                 q.next());
     EXPECT_EQ(q.value(0).toInt(), 1) << "only the player's session is kept for its day of grace";
     EXPECT_EQ(q.value(1).toInt(), 1);
+}
+
+// Drop reports are kept for a week: the next report after an hour clears the older ones and
+// leaves the others.
+TEST_F(SafetyTest, DropReportsOlderThanAWeekArePurged) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 day = 24 * 3600;
+    for (const qint64 age : {30 * day, 7 * day + 60, 7 * day - 3600, day}) {
+        QSqlQuery q(m_service->database().db());
+        q.prepare(
+            QStringLiteral("INSERT INTO drops (user_id, drop_state, reason, remote, at)"
+                           " VALUES (10001, 1, 'old', '', ?)"));
+        q.addBindValue(QVariant::fromValue(now - age));
+        ASSERT_TRUE(q.exec());
+    }
+    EXPECT_EQ(
+        call("GET", QStringLiteral("/logdrop.php"), {}, "drop=1&userid=10002&modefunc=x").body,
+        "OK");
+    QSqlQuery q(m_service->database().db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT at FROM drops ORDER BY at")));
+    QList<qint64> ages;
+    while (q.next()) ages.append(now - q.value(0).toLongLong());
+    ASSERT_EQ(ages.size(), 3) << "two reports older than a week are gone";
+    EXPECT_EQ(ages[0], 7 * day - 3600);
+    EXPECT_EQ(ages[1], day);
+    EXPECT_LE(ages[2], 1) << "the new report";
 }
 
 }  // namespace
