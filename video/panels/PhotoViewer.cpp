@@ -42,7 +42,9 @@ void PhotoViewer::showPhoto(const QString& path, const QString& title) {
     raise();
 }
 
-bool PhotoViewer::hasPhoto() const { return !m_picture->pixmap().isNull(); }
+bool PhotoViewer::hasPhoto() const {
+    return !m_picture->pixmap().isNull();
+}
 
 bool PhotoViewer::saveAs() {
     if (m_path.isEmpty() || !askSaveAs) return false;

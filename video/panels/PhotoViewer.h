@@ -1,6 +1,6 @@
 #pragma once
-// Shows the snapshot just taken: titled "<title> 的照片", with "关闭窗口" (hide), "另存为" (copy the
-// file where the user says) and "删除" (delete the snapshot file and clear the view).
+// Shows the snapshot just taken: titled "<title> 的照片", with "关闭窗口" (hide), "另存为" (copy
+// the file where the user says) and "删除" (delete the snapshot file and clear the view).
 
 #include <QDialog>
 #include <functional>
@@ -18,8 +18,8 @@ public:
     QString photoPath() const { return m_path; }
     bool hasPhoto() const;
 
-    bool saveAs();        // "另存为"
-    void deletePhoto();   // "删除"
+    bool saveAs();       // "另存为"
+    void deletePhoto();  // "删除"
     // The save dialog; replaced in tests.
     std::function<QString(const QString& proposed)> askSaveAs;
     static QString askFileName(const QString& proposed);

@@ -25,9 +25,13 @@ void PopOutWindow::showFrame(const QImage& frame) {
     update();
 }
 
-void PopOutWindow::resizeEvent(QResizeEvent*) { m_close->move(width() - kFrame - 18, 2); }
+void PopOutWindow::resizeEvent(QResizeEvent*) {
+    m_close->move(width() - kFrame - 18, 2);
+}
 
-void PopOutWindow::hideEvent(QHideEvent*) { emit closed(); }
+void PopOutWindow::hideEvent(QHideEvent*) {
+    emit closed();
+}
 
 void PopOutWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);

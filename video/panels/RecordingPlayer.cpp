@@ -18,7 +18,9 @@ constexpr int kVideoTop = 0;
 
 RecordingPlayer::RecordingPlayer(std::function<std::unique_ptr<IFrameDecoder>()> decoders,
                                  QWidget* parent)
-    : QDialog(parent), m_decoders(std::move(decoders)), m_status(new QLabel(this)),
+    : QDialog(parent),
+      m_decoders(std::move(decoders)),
+      m_status(new QLabel(this)),
       m_play(new QPushButton(QStringLiteral("播放"), this)) {
     setWindowTitle(QStringLiteral("播放录像"));
     auto* browse = new QPushButton(QStringLiteral("浏览"), this);
@@ -46,7 +48,9 @@ RecordingPlayer::RecordingPlayer(std::function<std::unique_ptr<IFrameDecoder>()>
 
 RecordingPlayer::~RecordingPlayer() = default;
 
-QString RecordingPlayer::status() const { return m_status->text(); }
+QString RecordingPlayer::status() const {
+    return m_status->text();
+}
 
 void RecordingPlayer::setFile(const QString& path) {
     stop();
@@ -110,7 +114,9 @@ void RecordingPlayer::nextFrame() {
     }
 }
 
-void RecordingPlayer::hideEvent(QHideEvent*) { stop(); }
+void RecordingPlayer::hideEvent(QHideEvent*) {
+    stop();
+}
 
 void RecordingPlayer::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -97,9 +97,15 @@ void VideoPanel::setFrameDecoderFactory(std::function<std::unique_ptr<IFrameDeco
     m_decoderFactory = std::move(f);
 }
 
-bool VideoPanel::isPoppedOut() const { return m_popOut && m_popOut->isVisible(); }
-bool VideoPanel::toolBarShown() const { return m_toolBar->isVisible(); }
-bool VideoPanel::recordingLabelShown() const { return m_blinkTimer.isActive(); }
+bool VideoPanel::isPoppedOut() const {
+    return m_popOut && m_popOut->isVisible();
+}
+bool VideoPanel::toolBarShown() const {
+    return m_toolBar->isVisibleTo(this);
+}
+bool VideoPanel::recordingLabelShown() const {
+    return m_blinkTimer.isActive();
+}
 
 void VideoPanel::setTitle(const QString& title) {
     m_title = title;
@@ -243,7 +249,8 @@ void VideoPanel::showGiftMenu() {
 
 void VideoPanel::takeSnapshot() {
     if (m_frame.isNull()) return;
-    const MediaFolders& folders = m_folders ? *m_folders : *(m_ownFolders = std::make_unique<MediaFolders>());
+    const MediaFolders& folders =
+        m_folders ? *m_folders : *(m_ownFolders = std::make_unique<MediaFolders>());
     const QString base = snapshotBaseName(m_title, QDate::currentDate(),
                                           int(QRandomGenerator::global()->bounded(100)));
     const QImage frame = m_frame.convertToFormat(QImage::Format_RGB888);
@@ -277,29 +284,28 @@ void VideoPanel::toggleRecording() {
 }
 
 bool VideoPanel::startRecording() {
-    const MediaFolders& folders = m_folders ? *m_folders : *(m_ownFolders = std::make_unique<MediaFolders>());
+    const MediaFolders& folders =
+        m_folders ? *m_folders : *(m_ownFolders = std::make_unique<MediaFolders>());
     const QSize size = m_frame.isNull() ? kVideoArea : m_frame.size();
     const AviVideoFormat format{size.width(), size.height(), m_recordFps};
     const QString base = recordingBaseName(m_title, QDateTime::currentDateTime(),
                                            int(QRandomGenerator::global()->bounded(100)));
-    const auto path = createUniqueFile(folders.folder(MediaKind::Recording), base,
-                                       QStringLiteral("avi"), [&](const QString& p) {
-                                           bool exists = false;
-                                           if (m_recorder.start(p.toStdString(), format,
-                                                                std::nullopt, nullptr, &exists))
-                                               return CreateResult::Created;
-                                           return exists ? CreateResult::Exists
-                                                         : CreateResult::Failed;
-                                       });
+    const auto path = createUniqueFile(
+        folders.folder(MediaKind::Recording), base, QStringLiteral("avi"), [&](const QString& p) {
+            bool exists = false;
+            if (m_recorder.start(p.toStdString(), format, std::nullopt, nullptr, &exists))
+                return CreateResult::Created;
+            return exists ? CreateResult::Exists : CreateResult::Failed;
+        });
     if (!path) return false;
     m_recordingPath = *path;
     if (!m_layout.title.isEmpty()) {
         m_recordLabel->setText(QStringLiteral("%1 录像中...").arg(m_title));
-        m_recordLabel->setStyleSheet(QStringLiteral("background:%1;color:%2")
-                                         .arg(windowsColour(kRecordingColour).name(),
-                                              windowsColour(m_remote ? m_style.remoteTitleColour
-                                                                     : m_style.localTitleColour)
-                                                  .name()));
+        m_recordLabel->setStyleSheet(
+            QStringLiteral("background:%1;color:%2")
+                .arg(windowsColour(kRecordingColour).name(),
+                     windowsColour(m_remote ? m_style.remoteTitleColour : m_style.localTitleColour)
+                         .name()));
         m_recordLabel->show();
         m_blinkTimer.start();
     }
@@ -373,9 +379,13 @@ void VideoPanel::resizeEvent(QResizeEvent*) {
     if (!m_layout.docked) applyToolBarPresence();
 }
 
-void VideoPanel::enterEvent(QEnterEvent*) { m_cursorInside = true; }
+void VideoPanel::enterEvent(QEnterEvent*) {
+    m_cursorInside = true;
+}
 // Moving onto the tool bar (a child) does not leave the panel: Qt keeps the parent entered.
-void VideoPanel::leaveEvent(QEvent*) { m_cursorInside = false; }
+void VideoPanel::leaveEvent(QEvent*) {
+    m_cursorInside = false;
+}
 
 void VideoPanel::mousePressEvent(QMouseEvent* e) {
     if (m_style.draggable && e->button() == Qt::LeftButton && parentWidget()) {
@@ -386,7 +396,9 @@ void VideoPanel::mousePressEvent(QMouseEvent* e) {
 void VideoPanel::mouseMoveEvent(QMouseEvent* e) {
     if (m_dragging) move(e->globalPosition().toPoint() - m_dragFrom);
 }
-void VideoPanel::mouseReleaseEvent(QMouseEvent*) { m_dragging = false; }
+void VideoPanel::mouseReleaseEvent(QMouseEvent*) {
+    m_dragging = false;
+}
 
 void VideoPanel::paintPicture(QPainter& p, const QRect& area) {
     if (m_pictureMode == WebPage) {
@@ -400,8 +412,9 @@ void VideoPanel::paintPicture(QPainter& p, const QRect& area) {
     QSize s = pm.size();
     if (s.width() > area.width() || s.height() > area.height())
         s.scale(area.size(), Qt::KeepAspectRatio);
-    p.drawPixmap(QRect(QPoint(0, 0), s).translated(area.center() - QPoint(s.width() / 2, s.height() / 2)),
-                 pm);
+    p.drawPixmap(
+        QRect(QPoint(0, 0), s).translated(area.center() - QPoint(s.width() / 2, s.height() / 2)),
+        pm);
 }
 
 void VideoPanel::paintEvent(QPaintEvent*) {

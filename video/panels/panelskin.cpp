@@ -12,26 +12,34 @@ namespace {
 std::pair<QColor, QColor> skinColours(int kind, int set, const QColor& background) {
     if (kind == 1) {
         switch (set) {
-            case 1: return {QColor(40, 90, 170), QColor(140, 190, 250)};
-            case 2: return {QColor(150, 40, 60), QColor(240, 150, 160)};
-            case 3: return {QColor(40, 120, 60), QColor(150, 220, 160)};
-            case 5: return {QColor(70, 70, 80), QColor(190, 190, 200)};
-            default: return {background.darker(140), background.lighter(160)};
+            case 1:
+                return {QColor(40, 90, 170), QColor(140, 190, 250)};
+            case 2:
+                return {QColor(150, 40, 60), QColor(240, 150, 160)};
+            case 3:
+                return {QColor(40, 120, 60), QColor(150, 220, 160)};
+            case 5:
+                return {QColor(70, 70, 80), QColor(190, 190, 200)};
+            default:
+                return {background.darker(140), background.lighter(160)};
         }
     }
     switch (set) {
-        case 4: return {QColor(1, 80, 170), QColor(90, 160, 240)};
-        case 6: return {QColor(230, 150, 0), QColor(255, 220, 120)};
-        case 7: return {QColor(70, 110, 120), QColor(160, 200, 210)};
-        default: return {QColor(1, 90, 180), QColor(110, 170, 240)};
+        case 4:
+            return {QColor(1, 80, 170), QColor(90, 160, 240)};
+        case 6:
+            return {QColor(230, 150, 0), QColor(255, 220, 120)};
+        case 7:
+            return {QColor(70, 110, 120), QColor(160, 200, 210)};
+        default:
+            return {QColor(1, 90, 180), QColor(110, 170, 240)};
     }
 }
 }  // namespace
 
 void paintSkinFrame(QPainter& p, const QRect& r, const PanelLayout& l, const PanelStyle& style) {
-    const auto [edge, light] =
-        skinColours(style.frameKind, skinSet(style.frameKind, style.skin),
-                    windowsColour(style.background));
+    const auto [edge, light] = skinColours(style.frameKind, skinSet(style.frameKind, style.skin),
+                                           windowsColour(style.background));
     // Top band (top-left, top, top-right pieces) with a gradient, the side and bottom pieces.
     QLinearGradient top(0, 0, 0, l.top);
     top.setColorAt(0, light);

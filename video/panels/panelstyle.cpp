@@ -44,8 +44,9 @@ std::vector<ToolCommand> visibleButtons(std::int32_t mask, bool remote) {
     const std::uint32_t m = std::uint32_t(mask) & (remote ? ~0x40u : ~0u);
     std::vector<ToolCommand> out;
     const std::pair<std::uint32_t, ToolCommand> bits[] = {
-        {0x01, ToolCommand::Video},  {0x02, ToolCommand::Voice},    {0x04, ToolCommand::PopOut},
-        {0x08, ToolCommand::Gift},   {0x10, ToolCommand::Snapshot}, {0x20, ToolCommand::Record},
+        {0x01, ToolCommand::Video},        {0x02, ToolCommand::Voice},
+        {0x04, ToolCommand::PopOut},       {0x08, ToolCommand::Gift},
+        {0x10, ToolCommand::Snapshot},     {0x20, ToolCommand::Record},
         {0x40, ToolCommand::PlayRecording}};
     for (const auto& [bit, command] : bits)
         if (m & bit) out.push_back(command);
@@ -80,14 +81,16 @@ std::vector<int> buttonPositions(std::size_t count, int spacing, bool alignRight
     std::vector<int> x(count);
     for (std::size_t i = 0; i < count; ++i) {
         const int fromStart = spacing + int(i) * (kButtonWidth + spacing);
-        const int fromEnd = width - spacing - int(count - i) * kButtonWidth -
-                            int(count - 1 - i) * spacing;
+        const int fromEnd =
+            width - spacing - int(count - i) * kButtonWidth - int(count - 1 - i) * spacing;
         x[i] = alignRight ? fromEnd : fromStart;
     }
     return x;
 }
 
-int toolBarAlpha(int opacity) { return std::clamp(opacity, 0, 100) * 255 / 100; }
+int toolBarAlpha(int opacity) {
+    return std::clamp(opacity, 0, 100) * 255 / 100;
+}
 
 void ToolBarPresence::start() {
     m_started = true;
@@ -189,8 +192,8 @@ PanelLayout panelLayout(const PanelStyle& s, QSize size, bool hoverToolBar) {
             }
             l.docked = true;
             l.dockedColour = set == 6 ? 0x01C3FF : set == 7 ? 0x477F92 : 0xBF7001;
-            l.toolBar = QRect(barSide, h - barBottom - kToolBarHeight, w - 2 * barSide,
-                              kToolBarHeight);
+            l.toolBar =
+                QRect(barSide, h - barBottom - kToolBarHeight, w - 2 * barSide, kToolBarHeight);
         }
         if (s.levelBar) l.level = QRect(8, h - levelBottom - 4, w - 16, 4);
     }

@@ -21,9 +21,13 @@ std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
 }
-std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint16_t le16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 
-bool isDigit(std::uint32_t c) { return c >= '0' && c <= '9'; }
+bool isDigit(std::uint32_t c) {
+    return c >= '0' && c <= '9';
+}
 
 // "NNdc", "NNdb", "NNwb", ...: a stream's data chunk; the stream number, or -1.
 int streamOfChunk(std::uint32_t id) {
@@ -73,7 +77,7 @@ bool AviReader::openFile(const std::string& path, std::string* error) {
     if (m_fd >= 0) ::close(m_fd);
     m_bytes.clear();
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st{};
+    struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
         if (error) *error = path + ": " + std::strerror(errno);
         return false;
@@ -278,7 +282,7 @@ void AviReader::walkMovi(std::uint64_t pos, std::uint64_t end) {
         }
         const int stream = streamOfChunk(id);
         if (stream < 0 && id != fourcc('J', 'U', 'N', 'K')) return;  // idx1 or past the movi list
-        if (size > end - pos - 8) return;                              // the last chunk, cut short
+        if (size > end - pos - 8) return;                            // the last chunk, cut short
         if (stream >= 0) {
             bool key = true;
             if (stream == video) {

@@ -63,14 +63,15 @@ void strh(ByteWriter& w, std::uint32_t type, std::uint32_t handler, std::uint32_
 
 }  // namespace
 
-int sanitizedFrameRate(int fps) { return fps >= 1 && fps <= 25 ? fps : kFallbackFrameRate; }
+int sanitizedFrameRate(int fps) {
+    return fps >= 1 && fps <= 25 ? fps : kFallbackFrameRate;
+}
 
 std::uint32_t AviVideoFormat::imageSize() const {
     return std::uint32_t(((std::uint32_t(width) * 3 + 3) & ~3u) * std::uint32_t(height));
 }
 
-AviAudioFormat AviAudioFormat::pcm(std::uint32_t rate, std::uint16_t channels,
-                                   std::uint16_t bits) {
+AviAudioFormat AviAudioFormat::pcm(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
     AviAudioFormat f;
     f.formatTag = kWaveFormatPcm;
     f.channels = channels;
@@ -164,7 +165,9 @@ Bytes AviWriter::headerBytes(const AviVideoFormat& v, const std::optional<AviAud
     return out;
 }
 
-AviWriter::~AviWriter() { close(); }
+AviWriter::~AviWriter() {
+    close();
+}
 
 AviWriter::OpenError AviWriter::open(const std::string& path, const AviVideoFormat& video,
                                      const std::optional<AviAudioFormat>& audio,
@@ -299,8 +302,8 @@ bool AviWriter::close() {
         const std::uint64_t frames = std::max<std::uint32_t>(m_videoFrames, 1);
         const std::uint64_t perSecond =
             (m_videoBytes * std::uint64_t(m_video.framesPerSecond) + frames - 1) / frames;
-        ok = pwriteU32(kAvihMaxBytesPerSec, std::uint32_t(std::min<std::uint64_t>(
-                                                perSecond, 0xFFFFFFFFu))) &&
+        ok = pwriteU32(kAvihMaxBytesPerSec,
+                       std::uint32_t(std::min<std::uint64_t>(perSecond, 0xFFFFFFFFu))) &&
              ok;
     }
     ok = ::close(m_fd) == 0 && ok;

@@ -56,7 +56,8 @@ public:
 
     // The headers (RIFF, hdrl, the movi list header) as written for these counts; exposed for
     // the golden-bytes test.
-    static Bytes headerBytes(const AviVideoFormat& video, const std::optional<AviAudioFormat>& audio);
+    static Bytes headerBytes(const AviVideoFormat& video,
+                             const std::optional<AviAudioFormat>& audio);
 
 private:
     struct IndexEntry {

@@ -18,13 +18,14 @@ TEST(ToolBarButtons, MaskAndRemoteChooseTheButtons) {
         std::vector<ToolCommand> expected;
     } cases[] = {
         {0x0F, false, {C::Video, C::Voice, C::PopOut, C::Gift}},
-        {0x7F, false,
+        {0x7F,
+         false,
          {C::Video, C::Voice, C::PopOut, C::Gift, C::Snapshot, C::Record, C::PlayRecording}},
         {0x7F, true, {C::Video, C::Voice, C::PopOut, C::Gift, C::Snapshot, C::Record}},
         {0x40, true, {}},
-        {0xFFFF, true,
-         {C::Video, C::Voice, C::PopOut, C::Gift, C::Snapshot, C::Record, C::More}},
-        {-1, false,
+        {0xFFFF, true, {C::Video, C::Voice, C::PopOut, C::Gift, C::Snapshot, C::Record, C::More}},
+        {-1,
+         false,
          {C::Video, C::Voice, C::PopOut, C::Gift, C::Snapshot, C::Record, C::PlayRecording,
           C::More}},
         {128, false, {C::More}},

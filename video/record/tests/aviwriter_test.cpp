@@ -1,5 +1,7 @@
 // The AVI writer against golden header bytes, the reader against the writer, and the reader on
 // files cut short or damaged.
+#include "video/record/aviwriter.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -8,7 +10,6 @@
 #include <iterator>
 
 #include "video/record/avireader.h"
-#include "video/record/aviwriter.h"
 
 namespace velmora::video {
 namespace {
@@ -39,8 +40,9 @@ std::uint32_t u32At(const Bytes& b, std::size_t at) {
 // An access unit as the encoder hands it over: a key frame starts with SPS and PPS and holds an
 // IDR slice, the others a non-IDR slice; `tag` makes each one recognisable.
 Bytes accessUnit(bool key, std::uint32_t tag, std::size_t size = 300) {
-    Bytes au = key ? Bytes{0, 0, 0, 1, 0x67, 0x42, 0, 0x1E, 0, 0, 0, 1, 0x68, 0xCE, 0, 0, 0, 1, 0x65}
-                   : Bytes{0, 0, 0, 1, 0x41};
+    Bytes au =
+        key ? Bytes{0, 0, 0, 1, 0x67, 0x42, 0, 0x1E, 0, 0, 0, 1, 0x68, 0xCE, 0, 0, 0, 1, 0x65}
+            : Bytes{0, 0, 0, 1, 0x41};
     for (int i = 0; i < 4; ++i) au.push_back(std::uint8_t(tag >> (8 * i)));
     while (au.size() < size) au.push_back(std::uint8_t(0x80 | (au.size() & 0x7F)));
     return au;
@@ -63,7 +65,7 @@ TEST(AviHeader, VideoOnlyHeaderMatchesGoldenBytes) {
         "B0000000 90000000 00000000 00000000 00000000 00000000"
         "4C495354 74000000 7374726C"  // LIST 116 strl
         "73747268 38000000 76696473 48323634"
-        "00000000 0000 0000 00000000"           // flags, priority, language, initial
+        "00000000 0000 0000 00000000"          // flags, priority, language, initial
         "01000000 0F000000 00000000 00000000"  // scale 1, rate 15, start, length
         "00290100 FFFFFFFF 00000000"           // buffer = image size, quality, sample size
         "0000 0000 B000 9000"                  // frame 0,0,176,144
@@ -77,9 +79,9 @@ TEST(AviHeader, VideoOnlyHeaderMatchesGoldenBytes) {
 TEST(AviHeader, FrameRateOutsideOneToTwentyFiveFallsBackToEight) {
     for (int fps : {0, -3, 26, 1000}) {
         const Bytes h = AviWriter::headerBytes({320, 240, fps}, std::nullopt);
-        EXPECT_EQ(u32At(h, 32), 125000u) << fps;      // µs per frame
-        EXPECT_EQ(u32At(h, 108 + 24), 8u) << fps;     // strh rate
-        EXPECT_EQ(u32At(h, 108 + 20), 1u) << fps;     // strh scale
+        EXPECT_EQ(u32At(h, 32), 125000u) << fps;        // µs per frame
+        EXPECT_EQ(u32At(h, 108 + 24), 8u) << fps;       // strh rate
+        EXPECT_EQ(u32At(h, 108 + 20), 1u) << fps;       // strh scale
         EXPECT_EQ(u32At(h, 172 + 20), 230400u) << fps;  // image size 960 × 240
     }
     EXPECT_EQ(u32At(AviWriter::headerBytes({320, 240, 25}, std::nullopt), 132), 25u);
@@ -98,8 +100,8 @@ TEST_F(AviFileTest, ClosedFileHasFinalSizesAndIndexWithKeyFlags) {
     ASSERT_EQ(f.size(), idx + 8 + 32);
     EXPECT_EQ(u32At(f, 4), f.size() - 8);
     EXPECT_EQ(u32At(f, movi + 4), idx - movi - 8);
-    EXPECT_EQ(u32At(f, 48), 2u);   // avih total frames
-    EXPECT_EQ(u32At(f, 140), 2u);  // strh length
+    EXPECT_EQ(u32At(f, 48), 2u);           // avih total frames
+    EXPECT_EQ(u32At(f, 140), 2u);          // strh length
     EXPECT_EQ(f[firstChunk + 8 + 41], 0);  // pad byte
     const Bytes index = fromHex(
         "69647831 20000000"
@@ -187,8 +189,8 @@ TEST_F(AviFileTest, FileCutShortKeepsEveryWholeFrame) {
         std::string error;
         ASSERT_TRUE(r.openBytes(ByteSpan(unfinished.data(), cut), &error)) << cut << error;
         EXPECT_FALSE(r.info().fromIndex);
-        const std::size_t whole = std::size_t(std::upper_bound(ends.begin(), ends.end(), cut) -
-                                              ends.begin());
+        const std::size_t whole =
+            std::size_t(std::upper_bound(ends.begin(), ends.end(), cut) - ends.begin());
         ASSERT_EQ(r.info().entries.size(), whole) << cut;
         for (std::size_t i = 0; i < whole; ++i) {
             EXPECT_EQ(r.info().entries[i].keyFrame, i % 10 == 0) << i;

@@ -1,12 +1,12 @@
 // Snapshot and recording names and folders.
+#include "video/record/mediafiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include "video/record/mediafiles.h"
 
 namespace velmora::video {
 namespace {

@@ -1,5 +1,7 @@
 // The recorder across threads: a capture thread keeps writing while another stops the
 // recording; the file must hold exactly the frames that were accepted, whole and in order.
+#include "video/record/videorecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -7,7 +9,6 @@
 #include <thread>
 
 #include "video/record/avireader.h"
-#include "video/record/videorecorder.h"
 
 namespace velmora::video {
 namespace {
@@ -58,8 +59,8 @@ TEST(VideoRecorder, RefusesASecondStartAndAnExistingFile) {
     VideoRecorder rec;
     ASSERT_TRUE(rec.start(path, {176, 144, 15}, std::nullopt));
     std::string error;
-    EXPECT_FALSE(rec.start((dir.path() + "/other.avi").toStdString(), {176, 144, 15},
-                           std::nullopt, &error));
+    EXPECT_FALSE(
+        rec.start((dir.path() + "/other.avi").toStdString(), {176, 144, 15}, std::nullopt, &error));
     EXPECT_EQ(error, "already recording");
     rec.stop();
     bool exists = false;
