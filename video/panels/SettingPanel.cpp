@@ -57,8 +57,7 @@ SettingPanel::SettingPanel(MediaSettingsModel& model, QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &QWidget::hide);
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
     connect(m_cameras, &QComboBox::activated, &m_model, &MediaSettingsModel::chooseCamera);
-    connect(m_microphones, &QComboBox::activated, &m_model,
-            &MediaSettingsModel::chooseMicrophone);
+    connect(m_microphones, &QComboBox::activated, &m_model, &MediaSettingsModel::chooseMicrophone);
     connect(m_vad, &QCheckBox::toggled, &m_model, &MediaSettingsModel::setVadEnabled);
     connect(m_input, &QSlider::valueChanged, &m_model, &MediaSettingsModel::setInputVolume);
     connect(m_output, &QSlider::valueChanged, &m_model, &MediaSettingsModel::setOutputVolume);

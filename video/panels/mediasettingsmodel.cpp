@@ -21,8 +21,12 @@ int MediaSettingsModel::indexOf(const QStringList& list, const QString& name) {
     return i >= 0 ? i : 0;
 }
 
-int MediaSettingsModel::currentCamera() const { return indexOf(m_cameras, m_camera); }
-int MediaSettingsModel::currentMicrophone() const { return indexOf(m_microphones, m_microphone); }
+int MediaSettingsModel::currentCamera() const {
+    return indexOf(m_cameras, m_camera);
+}
+int MediaSettingsModel::currentMicrophone() const {
+    return indexOf(m_microphones, m_microphone);
+}
 
 void MediaSettingsModel::refresh() {
     m_cameras = m_devices.cameras().mid(0, kMaxDevices);
@@ -46,8 +50,7 @@ void MediaSettingsModel::chooseCamera(int index) {
 }
 
 void MediaSettingsModel::chooseMicrophone(int index) {
-    if (index < 0 || index >= m_microphones.size() || m_microphones[index] == m_microphone)
-        return;
+    if (index < 0 || index >= m_microphones.size() || m_microphones[index] == m_microphone) return;
     m_microphone = m_microphones[index];
     emit microphoneChosen(m_microphone);
     mixerChanged();  // the volume slider follows the chosen microphone

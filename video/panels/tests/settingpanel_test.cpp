@@ -1,4 +1,6 @@
 // The settings panel over its model, with fake devices and mixers.
+#include "video/panels/SettingPanel.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -7,7 +9,6 @@
 #include <QSlider>
 #include <QToolButton>
 
-#include "video/panels/SettingPanel.h"
 #include "video/panels/mediasettingsmodel.h"
 #include "video/panels/tests/widgetapp.h"
 

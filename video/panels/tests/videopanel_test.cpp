@@ -1,5 +1,7 @@
 // VideoPanel offscreen: the tool bar it shows, what its buttons do, snapshots, recording and
 // playing a recording back, the level bar, pictures and the tool bar's show modes.
+#include "video/panels/VideoPanel.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,7 +17,6 @@
 #include "video/panels/PhotoViewer.h"
 #include "video/panels/PopOutWindow.h"
 #include "video/panels/RecordingPlayer.h"
-#include "video/panels/VideoPanel.h"
 #include "video/panels/tests/widgetapp.h"
 #include "video/record/avireader.h"
 #include "video/record/mediafiles.h"
@@ -84,7 +85,8 @@ TEST_F(VideoPanelTest, RemotePanelNeverOffersThePlayRecordingButton) {
 
 TEST_F(VideoPanelTest, VideoAndVoiceButtonsAskTheSessionAndShowTheirState) {
     auto p = panel(true);
-    QSignalSpy video(p.get(), &VideoPanel::videoRequested), voice(p.get(), &VideoPanel::voiceRequested);
+    QSignalSpy video(p.get(), &VideoPanel::videoRequested),
+        voice(p.get(), &VideoPanel::voiceRequested);
     QToolButton* videoButton = p->toolBar()->button(ToolCommand::Video);
     EXPECT_EQ(videoButton->toolTip(), "打开视频");
     videoButton->click();
@@ -166,7 +168,8 @@ TEST_F(VideoPanelTest, RecordingWritesFromTheFirstKeyFrameAndOffersACopy) {
     EXPECT_TRUE(p->recordingLabelShown());
     EXPECT_FALSE(p->recorder().addVideo(accessUnit(false, 1), false));
     std::thread capture([&] {
-        for (std::uint8_t i = 0; i < 30; ++i) p->recorder().addVideo(accessUnit(i % 10 == 0, i), i % 10 == 0);
+        for (std::uint8_t i = 0; i < 30; ++i)
+            p->recorder().addVideo(accessUnit(i % 10 == 0, i), i % 10 == 0);
     });
     capture.join();
     QString proposed;
@@ -205,7 +208,8 @@ TEST_F(VideoPanelTest, PlayingARecordingMakesThePanelBusyAndRestoresItsMedia) {
     p->setFrameDecoderFactory([] { return std::make_unique<TagDecoder>(); });
     p->setVideoRunning(true);
     p->setAudioRunning(true);
-    QSignalSpy video(p.get(), &VideoPanel::videoRequested), voice(p.get(), &VideoPanel::voiceRequested);
+    QSignalSpy video(p.get(), &VideoPanel::videoRequested),
+        voice(p.get(), &VideoPanel::voiceRequested);
     p->runCommand(int(ToolCommand::PlayRecording));
     RecordingPlayer* player = p->recordingPlayer();
     ASSERT_NE(player, nullptr);
