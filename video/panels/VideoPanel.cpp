@@ -47,6 +47,9 @@ VideoPanel::VideoPanel(int userId, bool remote, const PanelStyle& style,
     connect(m_toolBar, &PanelToolBar::command, this, &VideoPanel::runCommand);
     m_recordLabel = new QLabel(this);
     m_recordLabel->setAlignment(Qt::AlignCenter);
+    QFont labelFont(QStringLiteral("新宋体"));
+    labelFont.setPixelSize(12);
+    m_recordLabel->setFont(labelFont);
     m_recordLabel->hide();
 
     resize(panelSize(style));
@@ -95,6 +98,16 @@ VideoPanel::~VideoPanel() {
 
 void VideoPanel::setFrameDecoderFactory(std::function<std::unique_ptr<IFrameDecoder>()> f) {
     m_decoderFactory = std::move(f);
+}
+
+PhotoViewer* VideoPanel::photoViewer() const {
+    return m_viewer;
+}
+RecordingPlayer* VideoPanel::recordingPlayer() const {
+    return m_player;
+}
+PopOutWindow* VideoPanel::popOutWindow() const {
+    return m_popOut;
 }
 
 bool VideoPanel::isPoppedOut() const {

@@ -85,9 +85,9 @@ public:
     bool isPoppedOut() const;
     PanelToolBar* toolBar() const { return m_toolBar; }
     bool toolBarShown() const;
-    PhotoViewer* photoViewer() const { return m_viewer; }
-    RecordingPlayer* recordingPlayer() const { return m_player; }
-    PopOutWindow* popOutWindow() const { return m_popOut; }
+    PhotoViewer* photoViewer() const;
+    RecordingPlayer* recordingPlayer() const;
+    PopOutWindow* popOutWindow() const;
     bool recordingLabelShown() const;
 
     // What a tool-bar button does (commands 1..8); others are ignored.
