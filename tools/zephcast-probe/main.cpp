@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "zephcast-probe: %s\nusage: zephcast-probe --server HOST:PORT --user ID "
                      "--password TOKEN"
-                     " --room ROOM [--say TEXT] [--seconds S]\n",
+                     " --room ROOM [--say TEXT] [--seconds S] [--send-video] [--send-audio]"
+                     " [--record FILE]\n",
                      qPrintable(error));
         return 2;
     }

@@ -3,10 +3,16 @@
 // calls without a window, printing one line per notification and event.
 //
 //     zephcast-probe --server HOST:PORT --user ID --password TOKEN --room ROOM [--say TEXT]
-//     [--seconds S]
+//     [--seconds S] [--send-video] [--send-audio] [--record FILE]
+//
+// --send-video opens the own camera (the test picture on a machine without one), --send-audio
+// asks for a microphone slot and sends the microphone (or the test tone) while holding it,
+// --record FILE opens the video and voice of the first other member seen and writes what
+// arrives into an AVI file (H.264 as received, the decoded sound as PCM) until the probe ends;
+// a last line "record FRAMES KEYFRAMES FILE" tells what was written.
 //
 // Exit 0 when login and room entry succeeded, 1 when they did not (or the control could not be
-// created), 2 for a bad command line.
+// created, or the record file exists), 2 for a bad command line.
 
 #include <QObject>
 #include <QString>
@@ -28,6 +34,9 @@ struct ProbeOptions {
     qint32 room = 0;
     std::optional<QString> say;
     double seconds = 5;
+    bool sendVideo = false;
+    bool sendAudio = false;
+    std::optional<QString> record;
 };
 
 std::optional<ProbeOptions> ParseProbeArguments(const QStringList& arguments, QString* error);
@@ -54,12 +63,16 @@ protected:
 
 private:
     class Sink;
+    class MediaSink;
     void stop();
+    void memberSeen(qint32 user);
 
     ProbeOptions m_options;
     std::function<void(const QString&)> m_print;
     com::ComPtr<_DZephcast> m_control;
     com::ComPtr<_DZephcastEvents> m_sink;
+    com::ComPtr<MediaSink> m_mediaSink;
+    qint32 m_recorded = 0;  // the member whose media is recorded
     bool m_loggedIn = false;
     bool m_entered = false;
     bool m_said = false;

@@ -2,13 +2,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/codepage/codepage.h"
+#include "platform/com/dllserver.h"
 #include "video/control/zephcastcalllog.h"
+#include "video/media/mediadevices.h"
 
 namespace velmora::zephcast {
 
@@ -54,6 +57,83 @@ private:
 
 }  // namespace
 
+// IZephcastMedia on the control: shares the control's reference count.
+class CZephcastCtrl::MediaFacet final : public IZephcastMedia {
+public:
+    explicit MediaFacet(CZephcastCtrl* control) : m_control(control) {}
+    HRESULT QueryInterface(const com::IID& iid, void** out) override {
+        return m_control->QueryInterface(iid, out);
+    }
+    com::ULONG AddRef() override { return m_control->AddRef(); }
+    com::ULONG Release() override { return m_control->Release(); }
+
+    HRESULT SetMediaObserver(IZephcastMediaObserver* observer) override;
+    HRESULT GetVideoInfo(int32_t userid, ZephcastVideoInfo* info) override;
+    HRESULT GetSoundLevel(int32_t userid, int32_t* level) override;
+
+private:
+    CZephcastCtrl* m_control;
+};
+
+// Hands ControlMedia's reports to the host's observer.
+class CZephcastCtrl::ObserverBridge final : public ControlMedia::Observer {
+public:
+    explicit ObserverBridge(IZephcastMediaObserver* sink) : m_sink(sink) {}
+    void encodedVideo(int32_t user, const video::AssembledFrame& frame) override {
+        com::ComPtr<IZephcastMediaObserver> sink = m_sink;
+        sink->OnVideoFrame(user, frame.data.data(), int32_t(frame.data.size()), frame.key ? 1 : 0);
+    }
+    void encodedAudio(int32_t user, ByteSpan packet) override {
+        com::ComPtr<IZephcastMediaObserver> sink = m_sink;
+        sink->OnAudioPacket(user, packet.data(), int32_t(packet.size()));
+    }
+    void decodedVideo(int32_t user, const QImage& image) override {
+        com::ComPtr<IZephcastMediaObserver> sink = m_sink;
+        sink->OnDecodedVideo(user, image.width(), image.height(), int32_t(image.bytesPerLine()),
+                             image.constBits());
+    }
+    void decodedAudio(int32_t user, const int16_t* samples, std::size_t count,
+                      const video::SoundFormat& format) override {
+        com::ComPtr<IZephcastMediaObserver> sink = m_sink;
+        sink->OnDecodedAudio(user, samples, int32_t(count), format.sampleRate, format.channels);
+    }
+
+private:
+    com::ComPtr<IZephcastMediaObserver> m_sink;
+};
+
+HRESULT CZephcastCtrl::MediaFacet::SetMediaObserver(IZephcastMediaObserver* observer) {
+    CZephcastCtrl& c = *m_control;
+    if (c.m_media) c.m_media->setObserver(nullptr);
+    c.m_observer = observer ? std::make_unique<ObserverBridge>(observer) : nullptr;
+    if (c.m_media) c.m_media->setObserver(c.m_observer.get());
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::MediaFacet::GetVideoInfo(int32_t userid, ZephcastVideoInfo* info) {
+    if (!info) return E_POINTER;
+    *info = {};
+    if (!m_control->m_media) return S_OK;
+    const ControlMedia::VideoInfo v = m_control->m_media->videoInfo(userid);
+    *info = {v.width, v.height, v.frames, v.rateNum, v.rateDen};
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::MediaFacet::GetSoundLevel(int32_t userid, int32_t* level) {
+    if (!level) return E_POINTER;
+    *level = m_control->m_media ? m_control->m_media->takeLevel(userid) : 0;
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::QueryInterface(const com::IID& iid, void** out) {
+    if (out && iid == IZephcastMedia::kIid) {
+        *out = static_cast<IZephcastMedia*>(m_mediaFacet.get());
+        AddRef();
+        return S_OK;
+    }
+    return ComObject<_DZephcast>::QueryInterface(iid, out);
+}
+
 VideoNotifyEvent::VideoNotifyEvent(int message, int32_t wParam, int32_t lParam)
     : QEvent(static_cast<QEvent::Type>(QEvent::User + message)),
       m_message(message),
@@ -75,9 +155,19 @@ CZephcastCtrl::CZephcastCtrl() {
     const int linkMs = qEnvironmentVariableIntValue("VELMORA_ZEPHCAST_LINK_MS", &ok);
     if (ok && linkMs > 0) m_session->setLinkInterval(linkMs);
     m_ports.attach(m_session.get());
+    // The media: settings file beside the control (or in the user's configuration folder),
+    // devices listed once, their presence sent at every login.
+    video::setMediaLog([](const std::string& line) { ZephcastCallLog::write(line); });
+    const QString folder = QFileInfo(com::server::modulePath()).absolutePath();
+    m_media = std::make_unique<ControlMedia>(
+        *m_session, video::tellvoxSettingsPath(folder),
+        [](const std::string& line) { ZephcastCallLog::write(line); });
+    m_session->setDeviceFlags(static_cast<std::uint8_t>(m_media->deviceFlags()));
+    m_mediaFacet = std::make_unique<MediaFacet>(this);
 }
 
 CZephcastCtrl::~CZephcastCtrl() {
+    m_media.reset();  // joins the media threads before the session goes
     m_ports.attach(nullptr);
     if (m_session) m_session->release();
 }
@@ -94,6 +184,8 @@ HRESULT CZephcastCtrl::StartVideoClient(const char16_t* address, int16_t port) {
 HRESULT CZephcastCtrl::ReleaseSession() {
     return com::safeCall(this, [&] {
         if (!m_session) return;
+        if (m_media) m_media->setObserver(nullptr);
+        m_media.reset();
         m_ports.attach(nullptr);
         m_session->release();
         m_session.reset();
@@ -124,6 +216,7 @@ HRESULT CZephcastCtrl::EnterRoom(int32_t roomid, const char16_t* roompass, int16
 HRESULT CZephcastCtrl::LeaveRoom(int32_t roomid) {
     return com::safeCall(this, [&] {
         if (m_session) m_session->leaveRoom(roomid);
+        if (m_media) m_media->closeAll();
     });
 }
 
@@ -155,10 +248,18 @@ HRESULT CZephcastCtrl::UserCameraControl(int32_t userid, int16_t bOpen, void* co
                                          int16_t, int16_t, int16_t) {
     return com::safeCall(this, [&]() -> HRESULT {
         log(format("Invoke\tUserCameraControl(userid=%d,bOpen=%d)", userid, bOpen));
-        if (!m_session) return S_OK;
-        // The local capture belongs to the media side, which this control does not have yet.
-        if (m_session->isSelf(userid)) return E_NOTIMPL;
+        if (!m_session || !m_media) return S_OK;
+        if (m_session->isSelf(userid)) {
+            // The local capture runs in the local panel, which must exist.
+            if (!m_session->linkUp() || !m_session->inRoom()) return S_OK;
+            if (bOpen && m_session->panelState(-1) != 0)
+                m_media->openLocalVideo();
+            else if (!bOpen)
+                m_media->closeLocalVideo();
+            return S_OK;
+        }
         m_session->openUserStream(userid, bOpen != 0, 0);
+        if (!bOpen) m_media->closeRemote(userid, 0);
         return S_OK;
     });
 }
@@ -177,10 +278,12 @@ HRESULT CZephcastCtrl::UserSpeakControl(int32_t userid, int16_t bOpen) {
     return com::safeCall(this, [&] {
         log(format("Invoke\tUserSpeakControl(userid=%d,bOpen=%d)", userid, bOpen));
         if (!m_session) return;
-        if (m_session->isSelf(userid))
+        if (m_session->isSelf(userid)) {
             m_session->speakControl(bOpen != 0);
-        else
+        } else {
             m_session->openUserStream(userid, bOpen != 0, 1);
+            if (!bOpen && m_media) m_media->closeRemote(userid, 1);
+        }
     });
 }
 
@@ -298,7 +401,16 @@ HRESULT CZephcastCtrl::ShowUserPanelEx2(int32_t userid, int16_t bShow, int16_t l
 HRESULT CZephcastCtrl::CloseUserPanel(int32_t userid) {
     return com::safeCall(this, [&] {
         log(format("Invoke\tCloseUserPanel(userid=%d)", userid));
-        if (m_session) m_session->closePanel(userid);
+        if (!m_session) return;
+        const bool self = m_session->isSelf(userid);
+        m_session->closePanel(userid);
+        if (!m_media || !m_session->linkUp()) return;
+        if (self) {
+            m_media->closeLocalVideo();
+            m_media->closeLocalAudio();
+        } else {
+            m_media->closeRemote(userid);
+        }
     });
 }
 
@@ -475,6 +587,20 @@ HRESULT CZephcastCtrl::Advise(_DZephcastEvents* sink) {
 // --- session host ---
 
 void CZephcastCtrl::notify(int message, int32_t wParam, int32_t lParam) {
+    if (m_media && m_session) {
+        // The media follow the room: the own microphone slot runs the local sound, a user who
+        // leaves takes his decoders along, a closed link ends everything.
+        if (message == kOnMicStateChange && wParam == m_session->self().userId) {
+            if (lParam)
+                m_media->openLocalAudio();
+            else
+                m_media->closeLocalAudio();
+        } else if (message == kOnUserAtRoom && lParam == 0) {
+            m_media->closeRemote(wParam);
+        } else if (message == kOnLinkClose) {
+            m_media->closeAll();
+        }
+    }
     if (m_notifyTarget)
         QCoreApplication::postEvent(m_notifyTarget.data(),
                                     new VideoNotifyEvent(message, wParam, lParam));
@@ -514,9 +640,13 @@ void CZephcastCtrl::transBuffer(int32_t user, ByteSpan data) {
     sink->OnTransBuffer(user, buffer.data(), static_cast<int32_t>(data.size()));
 }
 
-// Decoding and playback are the media side's; until it exists received media goes nowhere.
-void CZephcastCtrl::videoFrame(int32_t, const video::AssembledFrame&) {}
-void CZephcastCtrl::audioPacket(int32_t, ByteSpan) {}
+void CZephcastCtrl::videoFrame(int32_t user, const video::AssembledFrame& frame) {
+    if (m_media) m_media->remoteVideo(user, frame);
+}
+
+void CZephcastCtrl::audioPacket(int32_t user, ByteSpan data) {
+    if (m_media) m_media->remoteAudio(user, data);
+}
 
 void CZephcastCtrl::log(const std::string& line) {
     ZephcastCallLog::write(line);

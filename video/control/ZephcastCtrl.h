@@ -1,15 +1,18 @@
 #pragma once
 // The video chat control object: the automation methods over a MediaSession, the notifications
 // posted to the host's target, the five events fired into the host's sink, and the call log.
-// Panels, capture and the settings window belong to the media side and are not part of this
-// object yet: the methods that only act on them answer E_NOTIMPL.
+// The media (capture, coding, decoding, playing) are ControlMedia's; the panel windows and the
+// settings window are not part of this object yet: the methods that only act on them answer
+// E_NOTIMPL. A second interface, IZephcastMedia, lets a host watch the media that arrive.
 
 #include <QPointer>
 #include <QString>
 
 #include "platform/com/comobject.h"
 #include "platform/com/comptr.h"
+#include "video/control/ZephcastMedia.h"
 #include "video/control/Zephcast_TLB.h"
+#include "video/control/controlmedia.h"
 #include "video/control/qtsessionports.h"
 
 namespace velmora::zephcast {
@@ -97,7 +100,12 @@ public:
     void audioPacket(int32_t user, video::ByteSpan data) override;
     void log(const std::string& line) override;
 
+    // IZephcastMedia, served by a small object that shares this object's reference count.
+    HRESULT QueryInterface(const com::IID& iid, void** out) override;
+
 private:
+    class MediaFacet;
+    class ObserverBridge;
     void sendBytes(int32_t userid, bool secret, video::ByteSpan bytes);
     HRESULT showPanel(int32_t userid, int16_t bShow, int16_t left, int16_t top, int16_t right,
                       int16_t bottom, int16_t style);
@@ -112,6 +120,9 @@ private:
     int32_t m_frameStyle[kFrameStyleValues] = {36, 0xC16F04, 0x8D72FE, 0xFFFFFF, 1, 0, 1, 1, 0};
     int32_t m_toolBarStyle[kToolBarStyleValues] = {68, 0x96FEF1, 70, 3000, -1, 5, 0, 0};
     QString m_snapshotFolder, m_recordFolder;
+    std::unique_ptr<ControlMedia> m_media;
+    std::unique_ptr<MediaFacet> m_mediaFacet;
+    std::unique_ptr<ObserverBridge> m_observer;
 };
 
 }  // namespace velmora::zephcast

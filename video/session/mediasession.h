@@ -111,6 +111,10 @@ public:
     const std::array<std::int32_t, kMicSlots>& micSlots() const { return m_mic; }
     std::uint8_t chatMode() const { return m_chatMode; }
     const std::set<std::int32_t>& partners() const { return m_partners; }
+    // True when the local user closed that user's video (kind 0) or voice (kind 1).
+    bool streamClosed(std::int32_t user, int kind) const {
+        return (kind == 0 ? m_closedVideo : m_closedVoice).count(user) > 0;
+    }
     const std::set<std::int32_t>& videoReceivers() const { return m_videoReceivers; }
     const std::set<std::int32_t>& audioReceivers() const { return m_audioReceivers; }
     const ServerSettings& settings() const { return m_settings; }

@@ -22,8 +22,8 @@ namespace {
 QImage testCard(const QString& name, int shift) {
     QImage img(176, 144, QImage::Format_RGB32);
     QPainter p(&img);
-    const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green,
-                           Qt::magenta, Qt::red, Qt::blue, Qt::black};
+    const QColor bars[] = {Qt::white,   Qt::yellow, Qt::cyan, Qt::green,
+                           Qt::magenta, Qt::red,    Qt::blue, Qt::black};
     for (int i = 0; i < 8; ++i) p.fillRect(QRect(i * 22, 0, 22, 100), bars[(i + shift) % 8]);
     QLinearGradient g(0, 100, 176, 144);
     g.setColorAt(0, Qt::black);

@@ -1,0 +1,127 @@
+// Capture parameters from the server settings, with their fall-backs.
+#include "video/media/mediaparams.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::video {
+namespace {
+
+using Settings = std::array<std::int32_t, 15>;
+
+Settings standIn() {  // what the stand-in video server sends
+    return {0, 0, 0, 0, 3, 15, 20, 256000, 28, 24, 16000, 1, 16, 0, 0};
+}
+
+TEST(VideoParams, StandInSettingsAreTakenAsSent) {
+    const VideoParams p = videoParams(standIn());
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 240);
+    EXPECT_EQ(p.frameRate, 15);
+    EXPECT_EQ(p.keyFrameInterval, 20);
+    EXPECT_EQ(p.bitRate, 256000);
+    EXPECT_EQ(p.quality, 28);
+    EXPECT_EQ(p.quantizer, 24);
+    EXPECT_EQ(p.frameDuration100ns(), 666666);
+}
+
+TEST(VideoParams, OutOfRangeValuesFallBack) {
+    struct Case {
+        int index;
+        std::int32_t value;
+        int VideoParams::*field;
+        int expected;
+    };
+    const Case cases[] = {
+        {5, 0, &VideoParams::frameRate, 8},
+        {5, 26, &VideoParams::frameRate, 8},
+        {5, -3, &VideoParams::frameRate, 8},
+        {5, 1, &VideoParams::frameRate, 1},
+        {5, 25, &VideoParams::frameRate, 25},
+        {6, 0, &VideoParams::keyFrameInterval, 20},
+        {6, 200, &VideoParams::keyFrameInterval, 20},
+        {6, 199, &VideoParams::keyFrameInterval, 199},
+        {7, 500, &VideoParams::bitRate, 30000},
+        {7, 1000, &VideoParams::bitRate, 30000},
+        {7, 1001, &VideoParams::bitRate, 1001},
+        {7, 1024000, &VideoParams::bitRate, 30000},
+        {8, 0, &VideoParams::quality, 28},
+        {8, 1, &VideoParams::quality, 1},
+        {9, -1, &VideoParams::quantizer, 24},
+        {9, 52, &VideoParams::quantizer, 24},
+        {9, 0, &VideoParams::quantizer, 0},
+    };
+    for (const Case& c : cases) {
+        Settings s = standIn();
+        s[std::size_t(c.index)] = c.value;
+        EXPECT_EQ(videoParams(s).*c.field, c.expected) << "value " << c.index << " = " << c.value;
+    }
+}
+
+TEST(VideoParams, FrameRateZeroAndBitRate500CaptureAt8FramesAnd30000) {
+    Settings s = standIn();
+    s[5] = 0;
+    s[7] = 500;
+    const VideoParams p = videoParams(s);
+    EXPECT_EQ(p.frameRate, 8);
+    EXPECT_EQ(p.bitRate, 30000);
+    EXPECT_EQ(p.frameDuration100ns(), 1250000);
+}
+
+TEST(VideoParams, SizeIndexes) {
+    const int expected[][3] = {{0, 176, 144}, {1, 160, 120}, {2, 176, 144}, {3, 320, 240},
+                               {4, 352, 288}, {5, 528, 384}, {6, 640, 480}, {7, 704, 576},
+                               {8, 176, 144}, {-1, 176, 144}};
+    for (const auto& e : expected) {
+        Settings s = standIn();
+        s[4] = e[0];
+        const VideoParams p = videoParams(s);
+        EXPECT_EQ(p.width, e[1]) << e[0];
+        EXPECT_EQ(p.height, e[2]) << e[0];
+    }
+}
+
+TEST(SoundFormat, BlockAlignAndBytesPerSecond) {
+    Settings s = standIn();
+    SoundFormat f = soundFormat(s);
+    EXPECT_EQ(f.sampleRate, 16000);
+    EXPECT_EQ(f.blockAlign(), 2);
+    EXPECT_EQ(f.bytesPerSecond(), 32000);
+    s[10] = 44100;
+    s[11] = 0x10002;  // only the low 16 bits count
+    f = soundFormat(s);
+    EXPECT_EQ(f.channels, 2);
+    EXPECT_EQ(f.blockAlign(), 4);
+    EXPECT_EQ(f.bytesPerSecond(), 176400);
+}
+
+TEST(SoundFormat, UnusableValuesNeverGiveAZeroBlockAlign) {
+    const std::int32_t rates[] = {0, -1, 7999, 48001};
+    for (std::int32_t rate : rates) {
+        Settings s = standIn();
+        s[10] = rate;
+        s[11] = 0;
+        s[12] = 0;
+        const SoundFormat f = soundFormat(s);
+        EXPECT_EQ(f.sampleRate, 16000) << rate;
+        EXPECT_EQ(f.channels, 1);
+        EXPECT_EQ(f.bitsPerSample, 16);
+        EXPECT_EQ(f.blockAlign(), 2);
+    }
+}
+
+TEST(AudioCoding, EncoderSettingsWithFallBacks) {
+    Settings s = standIn();
+    EXPECT_EQ(audioCoding(s).bitRate, 16000);
+    EXPECT_EQ(audioCoding(s).packetMs, 20);
+    s[13] = 24000;
+    s[14] = 40;
+    EXPECT_EQ(audioCoding(s).bitRate, 24000);
+    EXPECT_EQ(audioCoding(s).packetMs, 40);
+    s[13] = 500;
+    s[14] = 25;
+    EXPECT_EQ(audioCoding(s).bitRate, 16000);
+    EXPECT_EQ(audioCoding(s).packetMs, 20);
+}
+
+}  // namespace
+}  // namespace velmora::video
