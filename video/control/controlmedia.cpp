@@ -36,6 +36,7 @@ bool ControlMedia::openLocalVideo() {
             [this, shared] {
                 ++m_localFrames;
                 m_session.sendVideoFrame(shared->data, shared->key);
+                if (onLocalEncoded) onLocalEncoded(shared->data, shared->key);
             },
             Qt::QueuedConnection);
     });

@@ -47,6 +47,9 @@ public:
     const video::DeviceLists& devices() const { return m_devices; }
     video::TellvoxSettings& settings() { return m_settings; }
     void setObserver(Observer* observer) { m_observer = observer; }
+    // Each access unit the local encoder produced, on the host's thread (the local panel's
+    // recording).
+    std::function<void(video::ByteSpan accessUnit, bool key)> onLocalEncoded;
 
     // The local camera; on success the session reports camera state 2. Needs a room.
     bool openLocalVideo();
