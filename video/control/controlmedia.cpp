@@ -35,6 +35,8 @@ bool ControlMedia::openLocalVideo() {
             this,
             [this, shared] {
                 ++m_localFrames;
+                if (m_sentProbe && m_session.inRoom())
+                    m_sentProbe(m_session.frameCounter(), shared->captureNs);
                 m_session.sendVideoFrame(shared->data, shared->key);
                 if (onLocalEncoded) onLocalEncoded(shared->data, shared->key);
             },
@@ -121,6 +123,7 @@ void ControlMedia::remoteVideo(int32_t user, const video::AssembledFrame& frame)
                     ++it->second.videoFrames;
                     it->second.rateNum = shared->frameRateNum;
                     it->second.rateDen = shared->frameRateDen;
+                    if (m_decodedProbe) m_decodedProbe(user, shared->tag, shared->decodedNs);
                     if (m_observer) m_observer->decodedVideo(user, shared->image);
                     emit frameReady(user, shared->image);
                 },

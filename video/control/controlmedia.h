@@ -50,6 +50,16 @@ public:
     // Each access unit the local encoder produced, on the host's thread (the local panel's
     // recording).
     std::function<void(video::ByteSpan accessUnit, bool key)> onLocalEncoded;
+    // Measuring (the benchmark): each local frame as it is sent (its number in the session and
+    // its capture time) and each remote picture as it is decoded (the sender's frame number and
+    // the decoding time), both on the media clock. Called on the host's thread.
+    using SentProbe = std::function<void(std::uint32_t number, std::int64_t captureNs)>;
+    using DecodedProbe =
+        std::function<void(int32_t user, std::uint64_t number, std::int64_t decodedNs)>;
+    void setLatencyProbes(SentProbe sent, DecodedProbe decoded) {
+        m_sentProbe = std::move(sent);
+        m_decodedProbe = std::move(decoded);
+    }
 
     // The local camera; on success the session reports camera state 2. Needs a room.
     bool openLocalVideo();
@@ -93,6 +103,8 @@ private:
     video::TellvoxSettings m_settings;
     video::DeviceLists m_devices;
     Observer* m_observer = nullptr;
+    SentProbe m_sentProbe;
+    DecodedProbe m_decodedProbe;
     std::unique_ptr<video::LocalVideo> m_localVideo;
     std::unique_ptr<video::LocalAudio> m_localAudio;
     int m_localFrames = 0;

@@ -38,6 +38,7 @@ struct EncodedVideoFrame {
 struct DecodedVideoFrame {
     QImage image;                            // Format_RGB32
     std::uint64_t tag = 0;                   // the tag given with the encoded frame
+    std::int64_t decodedNs = 0;              // when the decoder delivered it, on the media clock
     int frameRateNum = 0, frameRateDen = 1;  // as the stream declares it; 0 when it does not
 };
 

@@ -4,6 +4,7 @@
 #include <gst/video/video.h>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -62,8 +63,25 @@ struct LocalVideo::Impl {
     PreviewCallback preview;
     gst::Pipeline pipeline;
     std::atomic<int> width{0}, height{0};
-    mutable std::mutex lock;  // guards `last`
+    mutable std::mutex lock;  // guards `last` and `captured`
     QImage last;
+    // Capture times of the frames inside the encoder, oldest first. The encoder gives one
+    // frame out per frame in, in order (no B frames), but shifts its time stamps, so the
+    // capture time is taken at its input.
+    std::deque<std::int64_t> captured;
+
+    static GstPadProbeReturn onEncoderInput(GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        const std::int64_t at =
+            buffer && GST_BUFFER_PTS_IS_VALID(buffer)
+                ? std::int64_t(GST_BUFFER_PTS(buffer) + self->pipeline.baseTime())
+                : gst::clockNowNs();
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->captured.push_back(at);
+        if (self->captured.size() > 64) self->captured.pop_front();
+        return GST_PAD_PROBE_OK;
+    }
 
     static GstFlowReturn onEncoded(GstAppSink* sink, gpointer data) {
         auto* self = static_cast<Impl*>(data);
@@ -76,9 +94,12 @@ struct LocalVideo::Impl {
             frame.data.assign(map.data, map.data + map.size);
             gst_buffer_unmap(buffer, &map);
             frame.key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
-            frame.captureNs = GST_BUFFER_PTS_IS_VALID(buffer)
-                                  ? std::int64_t(GST_BUFFER_PTS(buffer) + self->pipeline.baseTime())
-                                  : gst::clockNowNs();
+            {
+                std::lock_guard<std::mutex> guard(self->lock);
+                frame.captureNs =
+                    self->captured.empty() ? gst::clockNowNs() : self->captured.front();
+                if (!self->captured.empty()) self->captured.pop_front();
+            }
             if (self->encoded && !frame.data.empty()) self->encoded(std::move(frame));
         }
         gst_sample_unref(sample);
@@ -107,7 +128,12 @@ struct LocalVideo::Impl {
             return false;
         }
         // The capture format: the order of chooseCaptureFormat; the test picture takes any.
-        std::string captureCaps = "video/x-raw";
+        // The test picture is made at the frame rate; a camera that cannot give it is paced
+        // by videorate, which holds a frame back to decide (one frame of latency).
+        const bool synthetic = offered.empty();
+        std::string captureCaps =
+            synthetic ? "video/x-raw,framerate=" + std::to_string(params.frameRate) + "/1"
+                      : "video/x-raw";
         if (!offered.empty()) {
             const auto format = chooseCaptureFormat(offered, params.width, params.height);
             if (format && format->format != PixelFormat::Other)
@@ -121,12 +147,12 @@ struct LocalVideo::Impl {
         const std::string size =
             "width=" + std::to_string(params.width) + ",height=" + std::to_string(params.height);
         const std::string description =
-            "capsfilter caps=\"" + captureCaps +
-            "\" ! videoconvert ! videoscale ! videorate ! video/x-raw,format=I420," + size +
+            "capsfilter caps=\"" + captureCaps + "\" ! videoconvert ! videoscale ! " +
+            (synthetic ? "" : "videorate ! ") + "video/x-raw,format=I420," + size +
             ",pixel-aspect-ratio=1/1,framerate=" + std::to_string(params.frameRate) +
             "/1 ! tee name=t "
             "t. ! queue max-size-buffers=4 leaky=downstream ! " +
-            encoderDescription(params) +
+            encoderDescription(params) + " name=encoder" +
             " ! video/x-h264,profile=constrained-baseline,stream-format=byte-stream,alignment=au"
             " ! h264parse config-interval=-1 ! appsink name=encoded sync=false "
             "t. ! queue max-size-buffers=2 leaky=downstream ! videoconvert ! "
@@ -142,6 +168,15 @@ struct LocalVideo::Impl {
         gst_app_sink_set_callbacks(GST_APP_SINK(p), &previewCallbacks, this, nullptr);
         gst_object_unref(e);
         gst_object_unref(p);
+        GstElement* encoder = pipeline.element("encoder");
+        GstPad* input = gst_element_get_static_pad(encoder, "sink");
+        gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_BUFFER, &Impl::onEncoderInput, this, nullptr);
+        gst_object_unref(input);
+        gst_object_unref(encoder);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            captured.clear();
+        }
         return pipeline.play(error);
     }
 };
@@ -231,6 +266,7 @@ struct RemoteVideo::Impl {
         GstSample* sample = gst_app_sink_pull_sample(sink);
         if (!sample) return GST_FLOW_OK;
         DecodedVideoFrame frame;
+        frame.decodedNs = gst::clockNowNs();
         frame.image = imageOf(sample, &frame.frameRateNum, &frame.frameRateDen);
         GstBuffer* buffer = gst_sample_get_buffer(sample);
         const GstClockTime pts = buffer ? GST_BUFFER_PTS(buffer) : GST_CLOCK_TIME_NONE;
