@@ -6,7 +6,6 @@
 #include <QScreen>
 
 #include "platform/codepage/codepage.h"
-
 #include "video/control/controlmedia.h"
 #include "video/media/mediaparams.h"
 #include "video/panels/SettingPanel.h"

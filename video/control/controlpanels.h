@@ -44,8 +44,8 @@ public:
     static bool widgetsAvailable();
 
     // After the session's showPanel: creates the widget when the session holds the panel.
-    void show(int32_t user, bool visible, int left, int top, int right, int bottom,
-              QWidget* parent, const int32_t (&frameStyle)[9], const int32_t (&toolStyle)[17]);
+    void show(int32_t user, bool visible, int left, int top, int right, int bottom, QWidget* parent,
+              const int32_t (&frameStyle)[9], const int32_t (&toolStyle)[17]);
     void sync();
     void closeAll();
 

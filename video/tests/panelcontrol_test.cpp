@@ -23,7 +23,9 @@ namespace {
 using com::S_OK;
 using testsupport::waitFor;
 
-const char16_t* u16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
+const char16_t* u16(const QString& s) {
+    return reinterpret_cast<const char16_t*>(s.utf16());
+}
 
 class AnyLogin : public server::VideoLoginCheck {
 public:
