@@ -1,8 +1,6 @@
 #include "video/control/controlpanels.h"
 
 #include <QApplication>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 
 #include "platform/codepage/codepage.h"
@@ -10,60 +8,18 @@
 #include "video/media/mediaparams.h"
 #include "video/panels/SettingPanel.h"
 #include "video/panels/mediasettingsmodel.h"
+#include "video/panels/pulsemixer.h"
 #include "video/session/sessionports.h"
 
 namespace velmora::zephcast {
 
 namespace {
 
-// Devices from the media side's lists; volumes and mute of the default PulseAudio source and
-// sink through pactl (-1 when there is no pactl or no server).
-class PulseDevices final : public video::IMediaDevices {
-public:
-    explicit PulseDevices(ControlMedia& media) : m_media(media) {}
-    QStringList cameras() override { return names(m_media.devices().cameras); }
-    QStringList microphones() override { return names(m_media.devices().microphones); }
-    int inputVolume(const QString&) override {
-        return percent(pactl({"get-source-volume", "@DEFAULT_SOURCE@"}));
-    }
-    bool setInputVolume(const QString&, int p) override {
-        return run({"set-source-volume", "@DEFAULT_SOURCE@", QString::number(p) + "%"});
-    }
-    int outputVolume() override { return percent(pactl({"get-sink-volume", "@DEFAULT_SINK@"})); }
-    bool setOutputVolume(int p) override {
-        return run({"set-sink-volume", "@DEFAULT_SINK@", QString::number(p) + "%"});
-    }
-    bool outputMuted() override {
-        return pactl({"get-sink-mute", "@DEFAULT_SINK@"}).contains(QLatin1String("yes"));
-    }
-    bool setOutputMuted(bool m) override {
-        return run({"set-sink-mute", "@DEFAULT_SINK@", m ? "1" : "0"});
-    }
-
-private:
-    static QStringList names(const std::vector<std::string>& list) {
-        QStringList out;
-        for (const std::string& n : list) out << QString::fromStdString(n);
-        return out;
-    }
-    static QString pactl(const QStringList& args) {
-        QProcess p;
-        p.start(QStringLiteral("pactl"), args);
-        if (!p.waitForFinished(2000) || p.exitCode() != 0) return {};
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-    static bool run(const QStringList& args) {
-        QProcess p;
-        p.start(QStringLiteral("pactl"), args);
-        return p.waitForFinished(2000) && p.exitStatus() == QProcess::NormalExit &&
-               p.exitCode() == 0;
-    }
-    static int percent(const QString& text) {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+)%")).match(text);
-        return m.hasMatch() ? std::min(100, m.captured(1).toInt()) : -1;
-    }
-    ControlMedia& m_media;
-};
+QStringList names(const std::vector<std::string>& list) {
+    QStringList out;
+    for (const std::string& n : list) out << QString::fromStdString(n);
+    return out;
+}
 
 }  // namespace
 
@@ -242,7 +198,9 @@ void ControlPanels::takeLevels() {
 void ControlPanels::showSettings() {
     if (!widgetsAvailable()) return;
     if (!m_settings) {
-        m_devices = std::make_unique<PulseDevices>(m_media);
+        m_devices = std::make_unique<video::PulseMixer>(
+            [this] { return names(m_media.devices().cameras); },
+            [this] { return names(m_media.devices().microphones); });
         m_settingsModel = std::make_unique<video::MediaSettingsModel>(*m_devices);
         auto& s = m_media.settings();
         m_settingsModel->setStoredChoices(s.videoCapture, s.audioCapture, s.vadEnable != 0);

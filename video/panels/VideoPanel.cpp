@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QImageWriter>
 #include <QLabel>
@@ -336,18 +337,30 @@ void VideoPanel::stopRecording() {
     const QString path = QString::fromStdString(s.path);
     emit recordingFinished(path);
     // The file stays where it was recorded; a copy goes where the user asks.
-    const QString target = askSaveRecording ? askSaveRecording(path) : QString();
-    if (!target.isEmpty() && target != path) {
-        QFile::remove(target);
+    auto copyTo = [path](const QString& target) {
+        if (target.isEmpty() || target == path) return;
+        QFile::remove(target);  // the dialog asked before overwriting
         QFile::copy(path, target);
+    };
+    if (askSaveRecording) {
+        copyTo(askSaveRecording(path));
+        return;
     }
+    // Not blocking: the capture and the session go on while the user chooses.
+    auto* dialog =
+        new QFileDialog(this, {}, path, QStringLiteral("录像文件(*.avi);;所有文件(*.*)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("avi"));
+    connect(dialog, &QFileDialog::fileSelected, this, copyTo);
+    dialog->open();
 }
 
 void VideoPanel::openPlayer() {
     if (m_remote) return;
     if (!m_player) {
         m_player = new RecordingPlayer(m_decoderFactory);
-        connect(m_player, &RecordingPlayer::playingChanged, this, &VideoPanel::setBusy);
+        connect(m_player, &RecordingPlayer::busyChanged, this, &VideoPanel::setBusy);
     }
     m_player->show();
     m_player->raise();

@@ -5,7 +5,9 @@
 namespace velmora::video {
 
 MediaSettingsModel::MediaSettingsModel(IMediaDevices& devices, QObject* parent)
-    : QObject(parent), m_devices(devices) {}
+    : QObject(parent), m_devices(devices) {
+    m_devices.watch([this] { mixerChanged(); });
+}
 
 void MediaSettingsModel::setStoredChoices(const QString& camera, const QString& microphone,
                                           bool vad) {

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 namespace velmora::video {
 
@@ -22,6 +23,8 @@ public:
     virtual bool setOutputVolume(int percent) = 0;
     virtual bool outputMuted() = 0;
     virtual bool setOutputMuted(bool muted) = 0;
+    // Calls `changed` (on the model's thread) whenever a volume or mute changes elsewhere.
+    virtual void watch(std::function<void()> changed) { (void)changed; }
 };
 
 class MediaSettingsModel : public QObject {

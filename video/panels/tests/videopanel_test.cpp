@@ -225,6 +225,10 @@ TEST_F(VideoPanelTest, PlayingARecordingMakesThePanelBusyAndRestoresItsMedia) {
     ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
     EXPECT_EQ(player->framesShown(), 6);
     EXPECT_EQ(player->picture().pixelColor(0, 0), QColor(15, 0, 0));
+    EXPECT_TRUE(p->isBusy());  // until the player's window closes
+    p->runCommand(int(ToolCommand::Voice));
+    EXPECT_EQ(voice.size(), 1);
+    player->hide();
     EXPECT_FALSE(p->isBusy());
     EXPECT_EQ(video[1], (QVariantList{7, true}));
     EXPECT_EQ(voice[1], (QVariantList{7, true}));
