@@ -3,11 +3,11 @@
 // into an AVI file through VideoRecorder (lock, chunk write, index entry; sizes rewritten at key
 // frames), and reading the index back.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "video/record/avireader.h"
 #include "video/record/videorecorder.h"

@@ -30,8 +30,7 @@ int PulseMixer::parsePercent(const QString& text) {
 QString PulseMixer::query(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral("pactl"), args);
-    if (!p.waitForFinished(kPactlMs) || p.exitStatus() != QProcess::NormalExit ||
-        p.exitCode() != 0)
+    if (!p.waitForFinished(kPactlMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
