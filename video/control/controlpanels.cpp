@@ -87,6 +87,11 @@ void ControlPanels::show(int32_t user, bool visible, int left, int top, int righ
         if (!remote) p->setAudioRunning(m_media.localAudioRunning());
         m_levels.start();
     }
+    if (parent && p->parentWidget() != parent) {
+        // Shown again inside another window of the host: the panel moves there.
+        p->setParent(parent);
+        p->setWindowFlag(Qt::Tool, false);
+    }
     if (right >= 1 && bottom >= 1)
         p->setGeometry(left, top, right - left, bottom - top);
     else

@@ -164,6 +164,9 @@ TEST_F(PanelControl, TestPictureReachesTheOtherUsersPanelAndBothPanelsRecord) {
 
 TEST_F(PanelControl, PanelsGoWithCloseUserPanelAndLeaveRoom) {
     m_b.showPanel(kA);
+    // Made hidden without a window first, then shown in the host's window: it moves there.
+    m_b.control->ShowUserPanel(-1, 0, 0, 0, 176, 144);
+    EXPECT_EQ(m_b.panel(kB), nullptr);
     m_b.showPanel(-1);
     ASSERT_TRUE(m_b.panel(kA) && m_b.panel(kB));
     m_b.control->CloseUserPanel(kA);
