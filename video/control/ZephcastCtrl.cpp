@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -534,7 +535,15 @@ HRESULT CZephcastCtrl::ShowSettingPanel() {
     });
 }
 HRESULT CZephcastCtrl::AboutBox() {
-    return E_NOTIMPL;
+    return com::safeCall(this, [&]() -> HRESULT {
+        if (!ControlPanels::widgetsAvailable()) return E_NOTIMPL;  // no window to show it in
+        const auto& identity = com::server::moduleIdentity();
+        QMessageBox::about(nullptr, QStringLiteral("关于 Zephcast"),
+                           QStringLiteral("Zephcast Control\nV%1\n%2")
+                               .arg(identity.FileVersion,
+                                    QFileInfo(com::server::modulePath()).absoluteFilePath()));
+        return S_OK;
+    });
 }
 
 // --- text, data, whiteboard ---

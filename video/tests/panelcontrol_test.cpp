@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/com/cocreate.h"
@@ -187,6 +188,19 @@ TEST_F(PanelControl, PanelsGoWithCloseUserPanelAndLeaveRoom) {
     m_b.control->LeaveRoom(-1);
     EXPECT_EQ(m_b.panel(kA), nullptr);
     EXPECT_EQ(m_b.panel(kB), nullptr);
+    // The About box is modal: closed from the event loop it runs.
+    QTimer closer;
+    QString aboutTitle;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            aboutTitle = w->windowTitle();
+            w->close();
+        }
+    });
+    closer.start(20);
+    EXPECT_EQ(m_a.control->AboutBox(), S_OK);
+    EXPECT_EQ(aboutTitle, "关于 Zephcast");
+    closer.stop();
     // A user who is not in the room gets no panel.
     m_a.showPanel(424242);
     EXPECT_EQ(m_a.panel(424242), nullptr);

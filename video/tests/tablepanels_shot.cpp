@@ -30,7 +30,9 @@ public:
     }
 };
 
-const char16_t* u16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
+const char16_t* u16(const QString& s) {
+    return reinterpret_cast<const char16_t*>(s.utf16());
+}
 
 }  // namespace
 
@@ -77,8 +79,7 @@ int main(int argc, char** argv) {
     QObject::connect(&tick, &QTimer::timeout, [&] {
         ++step;
         if (step == 10) {  // all in the room: panels at the three seats of alice's window
-            for (int i = 1; i < 3; ++i)
-                controls[i]->ShowUserPanel(-1, 0, 0, 0, 176, 144);
+            for (int i = 1; i < 3; ++i) controls[i]->ShowUserPanel(-1, 0, 0, 0, 176, 144);
             controls[0]->ShowUserPanelEx2(-1, 1, 10, 10, 0, 0, 1, &parent);
             controls[0]->ShowUserPanelEx2(ids[1], 1, 215, 10, 0, 0, 1, &parent);
             controls[0]->ShowUserPanelEx2(ids[2], 1, 420, 10, 0, 0, 1, &parent);
