@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <thread>
 
@@ -315,6 +316,46 @@ TEST_F(VideoPanelTest, MoreButtonAndGiftMenuItems) {
     EXPECT_LE(p->fortuneMenu()[0].text.toUtf8().size(), 49);
     p->resetFortuneMenu();
     EXPECT_TRUE(p->fortuneMenu().isEmpty());
+}
+
+TEST_F(VideoPanelTest, CancelledCopyKeepsTheRecordingAndAFailedSnapshotShowsNoViewer) {
+    auto p = panel(false);
+    p->setVideoRunning(true);
+    p->showFrame(picture(Qt::red));
+    p->askSaveRecording = [](const QString&) { return QString(); };
+    p->runCommand(int(ToolCommand::Record));
+    ASSERT_TRUE(p->recorder().addVideo(accessUnit(true, 1), true));
+    const QString path = p->recordingPath();
+    p->runCommand(int(ToolCommand::Record));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(files("records"), QStringList{QFileInfo(path).fileName()});
+
+    // The snapshot folder became a file: nothing is saved, no viewer opens.
+    ASSERT_TRUE(QDir(m_dir.path() + "/shots").removeRecursively());
+    QFile blocker(m_dir.path() + "/shots");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    QSignalSpy saved(p.get(), &VideoPanel::snapshotSaved);
+    p->runCommand(int(ToolCommand::Snapshot));
+    EXPECT_EQ(saved.size(), 0);
+    EXPECT_EQ(p->photoViewer(), nullptr);
+}
+
+TEST_F(VideoPanelTest, ADraggablePanelFollowsTheLeftButton) {
+    PanelStyle draggable;
+    draggable.draggable = true;
+    auto d = panel(true, {}, draggable), fixed = panel(true);
+    m_host.resize(600, 400);
+    m_host.show();
+    for (VideoPanel* p : {d.get(), fixed.get()}) {
+        p->move(10, 10);
+        QTest::mousePress(p, Qt::LeftButton, {}, QPoint(50, 50));
+        QMouseEvent move(QEvent::MouseMove, QPointF(90, 70), p->mapToGlobal(QPointF(90, 70)),
+                         Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(p, &move);
+        QTest::mouseRelease(p, Qt::LeftButton, {}, QPoint(90, 70));
+    }
+    EXPECT_EQ(d->pos(), QPoint(50, 30));
+    EXPECT_EQ(fixed->pos(), QPoint(10, 10));
 }
 
 }  // namespace
