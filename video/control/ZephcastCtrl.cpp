@@ -275,7 +275,7 @@ HRESULT CZephcastCtrl::UserCameraControl(int32_t userid, int16_t bOpen, void* co
         }
         m_session->openUserStream(userid, bOpen != 0, 0);
         if (!bOpen) m_media->closeRemote(userid, 0);
-        if (!bOpen && m_panels) m_panels->cameraState(userid, false);
+        if (m_panels) m_panels->cameraState(userid, bOpen != 0);
         return S_OK;
     });
 }
@@ -662,6 +662,8 @@ void CZephcastCtrl::notify(int message, int32_t wParam, int32_t lParam) {
     if (m_panels && m_session) {
         if (message == kOnCameraState && m_session->isSelf(wParam))
             m_panels->cameraState(-1, lParam == 2);
+        else if (message == kOnCameraState)
+            m_panels->cameraState(wParam, lParam == 2);
         else if (message == kOnMicStateChange && m_session->isSelf(wParam))
             m_panels->audioState(-1, lParam != 0);
         else if (message == kOnUserAtRoom || message == kOnLinkClose || message == kOnEnterRoom)

@@ -105,6 +105,7 @@ void ControlPanels::sync() {
         const bool self = it->first == m_session.self().userId;
         if (!it->second || m_session.panelState(self ? -1 : it->first) == 0) {
             delete it->second.data();
+            m_stopped.erase(it->first);
             it = m_panels.erase(it);
         } else {
             ++it;
@@ -170,6 +171,7 @@ QList<QPixmap> ControlPanels::fortunePixmaps() const {
 }
 
 void ControlPanels::frame(int32_t user, const QImage& image) {
+    if (m_stopped.count(key(user))) return;
     if (video::VideoPanel* p = panel(user)) {
         p->setVideoRunning(true);
         p->showFrame(image);
@@ -188,7 +190,14 @@ void ControlPanels::encodedAudio(int32_t user, video::ByteSpan packet) {
 }
 
 void ControlPanels::cameraState(int32_t user, bool running) {
-    if (video::VideoPanel* p = panel(user)) p->setVideoRunning(running);
+    // A remote picture that was on its way when the camera closed must not start it again.
+    const int32_t id = key(user);
+    if (running)
+        m_stopped.erase(id);
+    else
+        m_stopped.insert(id);
+    video::VideoPanel* p = panel(user);
+    if (p && (!running || !p->isRemote())) p->setVideoRunning(running);
 }
 
 void ControlPanels::audioState(int32_t user, bool running) {

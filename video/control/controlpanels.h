@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "video/panels/VideoPanel.h"
 #include "video/record/mediafiles.h"
@@ -77,6 +78,7 @@ private:
     ControlMedia& m_media;
     Hooks m_hooks;
     std::map<int32_t, QPointer<video::VideoPanel>> m_panels;
+    std::set<int32_t> m_stopped;  // cameras reported closed: late pictures are dropped
     video::MediaFolders m_folders;
     QList<QImage> m_fortuneImages;  // 16 × 15, transparent where the file is magenta
     QTimer m_levels;

@@ -158,9 +158,15 @@ TEST_F(PanelControl, TestPictureReachesTheOtherUsersPanelAndBothPanelsRecord) {
         EXPECT_TRUE(frames.front().keyFrame) << path.toStdString();
     }
 
-    // The video button of B's panel closes A's video there.
+    // The video button of B's panel closes A's video there, and opens it again.
     QMetaObject::invokeMethod(remote, "runCommand", Q_ARG(int, 1));
     EXPECT_FALSE(remote->property("videoRunning").toBool());
+    QMetaObject::invokeMethod(remote, "runCommand", Q_ARG(int, 1));
+    ASSERT_TRUE(waitFor([&] { return remote->property("videoRunning").toBool(); }));
+    // A closes the camera: B's panel shows its picture again.
+    m_a.control->UserCameraControl(-1, 0, nullptr, 0, 0, 0, 0);
+    EXPECT_FALSE(local->property("videoRunning").toBool());
+    EXPECT_TRUE(waitFor([&] { return !remote->property("videoRunning").toBool(); }));
 }
 
 TEST_F(PanelControl, PanelsGoWithCloseUserPanelAndLeaveRoom) {
