@@ -12,7 +12,7 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 failed=0
-for target in parse_room_packet unscramble_text body_value hex_decode_text unpack_bytes video_framer video_session video_server share_dispatch; do
+for target in parse_room_packet unscramble_text body_value hex_decode_text unpack_bytes video_framer video_session video_server share_dispatch avi_reader; do
   work=$(mktemp -d)
   cp fuzz/*/corpus/$target/* "$work"/
   if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=0 "$work" >"$work.log" 2>&1; then

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -164,9 +165,21 @@ CZephcastCtrl::CZephcastCtrl() {
         [](const std::string& line) { ZephcastCallLog::write(line); });
     m_session->setDeviceFlags(static_cast<std::uint8_t>(m_media->deviceFlags()));
     m_mediaFacet = std::make_unique<MediaFacet>(this);
+    // The panel windows; their video and voice buttons act as the host's calls would.
+    ControlPanels::Hooks hooks;
+    hooks.video = [this](int32_t user, bool open) {
+        UserCameraControl(user, open ? 1 : 0, nullptr, 0, 0, 0, 0);
+    };
+    hooks.voice = [this](int32_t user, bool open) { UserSpeakControl(user, open ? 1 : 0); };
+    hooks.notify = [this](int message, int32_t w, int32_t l) { notify(message, w, l); };
+    m_panels = std::make_unique<ControlPanels>(*m_session, *m_media, std::move(hooks));
+    m_media->onLocalEncoded = [this](ByteSpan au, bool key) {
+        if (m_panels) m_panels->encodedVideo(-1, au, key);
+    };
 }
 
 CZephcastCtrl::~CZephcastCtrl() {
+    m_panels.reset();
     m_media.reset();  // joins the media threads before the session goes
     m_ports.attach(nullptr);
     if (m_session) m_session->release();
@@ -185,6 +198,7 @@ HRESULT CZephcastCtrl::ReleaseSession() {
     return com::safeCall(this, [&] {
         if (!m_session) return;
         if (m_media) m_media->setObserver(nullptr);
+        m_panels.reset();
         m_media.reset();
         m_ports.attach(nullptr);
         m_session->release();
@@ -217,6 +231,7 @@ HRESULT CZephcastCtrl::LeaveRoom(int32_t roomid) {
     return com::safeCall(this, [&] {
         if (m_session) m_session->leaveRoom(roomid);
         if (m_media) m_media->closeAll();
+        if (m_panels) m_panels->sync();
     });
 }
 
@@ -260,6 +275,7 @@ HRESULT CZephcastCtrl::UserCameraControl(int32_t userid, int16_t bOpen, void* co
         }
         m_session->openUserStream(userid, bOpen != 0, 0);
         if (!bOpen) m_media->closeRemote(userid, 0);
+        if (m_panels) m_panels->cameraState(userid, bOpen != 0);
         return S_OK;
     });
 }
@@ -283,6 +299,7 @@ HRESULT CZephcastCtrl::UserSpeakControl(int32_t userid, int16_t bOpen) {
         } else {
             m_session->openUserStream(userid, bOpen != 0, 1);
             if (!bOpen && m_media) m_media->closeRemote(userid, 1);
+            if (!bOpen && m_panels) m_panels->audioState(userid, false);
         }
     });
 }
@@ -369,13 +386,20 @@ HRESULT CZephcastCtrl::AnswerEnterRequest(int32_t userid, int32_t bAccept) {
 // --- panels (state only; the panel windows come with the media side) ---
 
 HRESULT CZephcastCtrl::showPanel(int32_t userid, int16_t bShow, int16_t left, int16_t top,
-                                 int16_t right, int16_t bottom, int16_t style) {
+                                 int16_t right, int16_t bottom, int16_t style,
+                                 void* const* parent) {
     return com::safeCall(this, [&] {
         log(
             format("Invoke\tShowUserPanelEx(userid=%d,bShow=%d,left=%d,top=%d,right=%d,bottom=%d,"
                    "style=%d)\r\n",
                    userid, bShow, left, top, right, bottom, style));
-        if (m_session) m_session->showPanel(userid, bShow != 0);
+        if (!m_session) return;
+        m_session->showPanel(userid, bShow != 0);
+        // The parent is given as a pointer to the host's QWidget*.
+        QWidget* parentWidget = parent ? static_cast<QWidget*>(*parent) : nullptr;
+        if (m_panels)
+            m_panels->show(userid, bShow != 0, left, top, right, bottom, parentWidget, m_frameStyle,
+                           m_toolBarStyle);
     });
 }
 
@@ -383,19 +407,25 @@ HRESULT CZephcastCtrl::ShowUserPanel(int32_t userid, int16_t bShow, int16_t left
                                      int16_t right, int16_t bottom) {
     log(format("Invoke\tShowUserPanel(userid=%d,bShow=%d,left=%d,top=%d,right=%d,bottom=%d)",
                userid, bShow, left, top, right, bottom));
-    if (m_session) m_session->showPanel(userid, bShow != 0);
-    return S_OK;
+    return com::safeCall(this, [&] {
+        if (!m_session) return;
+        m_session->showPanel(userid, bShow != 0);
+        if (m_panels)
+            m_panels->show(userid, bShow != 0, left, top, right, bottom, nullptr, m_frameStyle,
+                           m_toolBarStyle);
+    });
 }
 
 HRESULT CZephcastCtrl::ShowUserPanelEx(int32_t userid, int16_t bShow, int16_t left, int16_t top,
-                                       int16_t right, int16_t bottom, int16_t style, void* const*) {
-    return showPanel(userid, bShow, left, top, right, bottom, style);
+                                       int16_t right, int16_t bottom, int16_t style,
+                                       void* const* pParentWnd) {
+    return showPanel(userid, bShow, left, top, right, bottom, style, pParentWnd);
 }
 
 HRESULT CZephcastCtrl::ShowUserPanelEx2(int32_t userid, int16_t bShow, int16_t left, int16_t top,
                                         int16_t right, int16_t bottom, int16_t style,
-                                        void* const*) {
-    return showPanel(userid, bShow, left, top, right, bottom, style);
+                                        void* const* pParentHandle) {
+    return showPanel(userid, bShow, left, top, right, bottom, style, pParentHandle);
 }
 
 HRESULT CZephcastCtrl::CloseUserPanel(int32_t userid) {
@@ -404,6 +434,7 @@ HRESULT CZephcastCtrl::CloseUserPanel(int32_t userid) {
         if (!m_session) return;
         const bool self = m_session->isSelf(userid);
         m_session->closePanel(userid);
+        if (m_panels) m_panels->sync();
         if (!m_media || !m_session->linkUp()) return;
         if (self) {
             m_media->closeLocalVideo();
@@ -451,41 +482,68 @@ bool CZephcastCtrl::setPath(const char16_t* path, QString* into) {
 }
 
 HRESULT CZephcastCtrl::SetSnapShotSavePath(const char16_t* PathStr) {
-    setPath(PathStr, &m_snapshotFolder);
+    if (setPath(PathStr, &m_snapshotFolder) && m_panels)
+        m_panels->folders().setFolder(video::MediaKind::Snapshot, m_snapshotFolder);
     return S_OK;
 }
 
 HRESULT CZephcastCtrl::SetRecordFileSavePath(const char16_t* PathStr) {
-    setPath(PathStr, &m_recordFolder);
+    if (setPath(PathStr, &m_recordFolder) && m_panels)
+        m_panels->folders().setFolder(video::MediaKind::Recording, m_recordFolder);
     return S_OK;
 }
 
-HRESULT CZephcastCtrl::SetFortuneImage(const char16_t*, int16_t* result) {
-    if (result) *result = -1;
-    return E_NOTIMPL;
+HRESULT CZephcastCtrl::SetFortuneImage(const char16_t* lpImageFile, int16_t* result) {
+    if (!result) return E_POINTER;
+    return com::safeCall(this, [&] {
+        *result = m_session && m_panels && m_panels->setFortuneImage(text(lpImageFile)) ? 0 : -1;
+    });
 }
-HRESULT CZephcastCtrl::ResetFortuneMenu(int32_t) {
-    return E_NOTIMPL;
+HRESULT CZephcastCtrl::ResetFortuneMenu(int32_t userid) {
+    return com::safeCall(this, [&] {
+        if (m_panels) m_panels->resetFortuneMenu(userid);
+    });
 }
-HRESULT CZephcastCtrl::AppendFortuneMenuItem(int32_t, const char16_t*, const char16_t*, int16_t,
-                                             int16_t) {
-    return E_NOTIMPL;
+HRESULT CZephcastCtrl::AppendFortuneMenuItem(int32_t userid, const char16_t* menuText,
+                                             const char16_t* toolTip, int16_t menuTag,
+                                             int16_t imageIndex) {
+    return com::safeCall(this, [&] {
+        if (m_panels)
+            m_panels->appendFortuneMenuItem(userid,
+                                            {text(menuText), text(toolTip), menuTag, imageIndex});
+    });
 }
 HRESULT CZephcastCtrl::SetUserPicture(int32_t userid, const char16_t* pathname) {
     log(format("Invoke\tSetUserPicture(userid=%d,pathname=%s)", userid, gbk(pathname).c_str()));
-    return E_NOTIMPL;
+    return com::safeCall(this, [&] {
+        if (m_panels) m_panels->setPicture(userid, text(pathname));
+    });
 }
-HRESULT CZephcastCtrl::SetUserPanelTitle(int32_t, const char16_t*) {
-    return E_NOTIMPL;
+HRESULT CZephcastCtrl::SetUserPanelTitle(int32_t userid, const char16_t* lpTitleStr) {
+    return com::safeCall(this, [&] {
+        if (m_panels) m_panels->setTitle(userid, text(lpTitleStr));
+    });
 }
-HRESULT CZephcastCtrl::RefreshUserPanel(int32_t) {
-    return E_NOTIMPL;
+HRESULT CZephcastCtrl::RefreshUserPanel(int32_t userid) {
+    return com::safeCall(this, [&] {
+        if (m_panels) m_panels->refresh(userid);
+    });
 }
 HRESULT CZephcastCtrl::ShowSettingPanel() {
-    return E_NOTIMPL;
+    return com::safeCall(this, [&] {
+        if (m_panels) m_panels->showSettings();
+    });
 }
 HRESULT CZephcastCtrl::AboutBox() {
-    return E_NOTIMPL;
+    return com::safeCall(this, [&]() -> HRESULT {
+        if (!ControlPanels::widgetsAvailable()) return E_NOTIMPL;  // no window to show it in
+        const auto& identity = com::server::moduleIdentity();
+        QMessageBox::about(nullptr, QStringLiteral("关于 Zephcast"),
+                           QStringLiteral("Zephcast Control\nV%1\n%2")
+                               .arg(identity.FileVersion,
+                                    QFileInfo(com::server::modulePath()).absoluteFilePath()));
+        return S_OK;
+    });
 }
 
 // --- text, data, whiteboard ---
@@ -601,6 +659,16 @@ void CZephcastCtrl::notify(int message, int32_t wParam, int32_t lParam) {
             m_media->closeAll();
         }
     }
+    if (m_panels && m_session) {
+        if (message == kOnCameraState && m_session->isSelf(wParam))
+            m_panels->cameraState(-1, lParam == 2);
+        else if (message == kOnCameraState)
+            m_panels->cameraState(wParam, lParam == 2);
+        else if (message == kOnMicStateChange && m_session->isSelf(wParam))
+            m_panels->audioState(-1, lParam != 0);
+        else if (message == kOnUserAtRoom || message == kOnLinkClose || message == kOnEnterRoom)
+            syncPanelsLater();
+    }
     if (m_notifyTarget)
         QCoreApplication::postEvent(m_notifyTarget.data(),
                                     new VideoNotifyEvent(message, wParam, lParam));
@@ -640,12 +708,20 @@ void CZephcastCtrl::transBuffer(int32_t user, ByteSpan data) {
     sink->OnTransBuffer(user, buffer.data(), static_cast<int32_t>(data.size()));
 }
 
+void CZephcastCtrl::syncPanelsLater() {
+    // The session clears a closed link's room after this report: look once it has.
+    QMetaObject::invokeMethod(
+        m_panels.get(), [p = m_panels.get()] { p->sync(); }, Qt::QueuedConnection);
+}
+
 void CZephcastCtrl::videoFrame(int32_t user, const video::AssembledFrame& frame) {
     if (m_media) m_media->remoteVideo(user, frame);
+    if (m_panels) m_panels->encodedVideo(user, frame.data, frame.key);
 }
 
 void CZephcastCtrl::audioPacket(int32_t user, ByteSpan data) {
     if (m_media) m_media->remoteAudio(user, data);
+    if (m_panels) m_panels->encodedAudio(user, data);
 }
 
 void CZephcastCtrl::log(const std::string& line) {

@@ -2,8 +2,8 @@
 // The video chat control object: the automation methods over a MediaSession, the notifications
 // posted to the host's target, the five events fired into the host's sink, and the call log.
 // The media (capture, coding, decoding, playing) are ControlMedia's; the panel windows and the
-// settings window are not part of this object yet: the methods that only act on them answer
-// E_NOTIMPL. A second interface, IZephcastMedia, lets a host watch the media that arrive.
+// settings window are ControlPanels' (in a program with a QApplication). A second interface,
+// IZephcastMedia, lets a host watch the media that arrive.
 
 #include <QPointer>
 #include <QString>
@@ -13,6 +13,7 @@
 #include "video/control/ZephcastMedia.h"
 #include "video/control/Zephcast_TLB.h"
 #include "video/control/controlmedia.h"
+#include "video/control/controlpanels.h"
 #include "video/control/qtsessionports.h"
 
 namespace velmora::zephcast {
@@ -108,7 +109,8 @@ private:
     class ObserverBridge;
     void sendBytes(int32_t userid, bool secret, video::ByteSpan bytes);
     HRESULT showPanel(int32_t userid, int16_t bShow, int16_t left, int16_t top, int16_t right,
-                      int16_t bottom, int16_t style);
+                      int16_t bottom, int16_t style, void* const* parent);
+    void syncPanelsLater();
     bool setPath(const char16_t* path, QString* into);
 
     QtSessionPorts m_ports;
@@ -121,6 +123,7 @@ private:
     int32_t m_toolBarStyle[kToolBarStyleValues] = {68, 0x96FEF1, 70, 3000, -1, 5, 0, 0};
     QString m_snapshotFolder, m_recordFolder;
     std::unique_ptr<ControlMedia> m_media;
+    std::unique_ptr<ControlPanels> m_panels;  // destroyed before m_media
     std::unique_ptr<MediaFacet> m_mediaFacet;
     std::unique_ptr<ObserverBridge> m_observer;
 };

@@ -38,6 +38,7 @@ bool ControlMedia::openLocalVideo() {
                 if (m_sentProbe && m_session.inRoom())
                     m_sentProbe(m_session.frameCounter(), shared->captureNs);
                 m_session.sendVideoFrame(shared->data, shared->key);
+                if (onLocalEncoded) onLocalEncoded(shared->data, shared->key);
             },
             Qt::QueuedConnection);
     });

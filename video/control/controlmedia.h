@@ -47,6 +47,9 @@ public:
     const video::DeviceLists& devices() const { return m_devices; }
     video::TellvoxSettings& settings() { return m_settings; }
     void setObserver(Observer* observer) { m_observer = observer; }
+    // Each access unit the local encoder produced, on the host's thread (the local panel's
+    // recording).
+    std::function<void(video::ByteSpan accessUnit, bool key)> onLocalEncoded;
     // Measuring (the benchmark): each local frame as it is sent (its number in the session and
     // its capture time) and each remote picture as it is decoded (the sender's frame number and
     // the decoding time), both on the media clock. Called on the host's thread.

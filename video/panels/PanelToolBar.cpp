@@ -73,7 +73,7 @@ PanelToolBar::PanelToolBar(const ToolBarStyle& style, bool remote, QWidget* pare
         b->setAutoRaise(true);
         b->setFixedSize(kButtonWidth, kToolBarHeight);
         b->setIcon(toolIcon(c, false));
-        b->setToolTip(toolTip(c, false, style));
+        b->setToolTip(video::toolTip(c, false, style));
         b->setObjectName(QStringLiteral("tool%1").arg(int(c)));
         connect(b, &QToolButton::clicked, this, [this, c] { emit command(int(c)); });
         m_buttons[c] = b;
@@ -89,7 +89,7 @@ QToolButton* PanelToolBar::button(ToolCommand c) const {
 void PanelToolBar::setOn(ToolCommand c, bool on) {
     if (QToolButton* b = button(c)) {
         b->setIcon(toolIcon(c, on));
-        b->setToolTip(toolTip(c, on, m_style));
+        b->setToolTip(video::toolTip(c, on, m_style));
     }
 }
 

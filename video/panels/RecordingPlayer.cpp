@@ -84,7 +84,10 @@ bool RecordingPlayer::play() {
     const double fps = m_reader->info().framesPerSecond();
     m_timer.start(int(1000.0 / (fps >= 1 && fps <= 100 ? fps : 8)));
     m_status->setText(QFileInfo(m_path).fileName());
-    emit playingChanged(true);
+    if (!m_busy) {
+        m_busy = true;
+        emit busyChanged(true);
+    }
     nextFrame();
     return true;
 }
@@ -94,7 +97,6 @@ void RecordingPlayer::stop() {
     m_timer.stop();
     m_decoder.reset();
     m_reader.reset();
-    emit playingChanged(false);
 }
 
 void RecordingPlayer::nextFrame() {
@@ -116,6 +118,10 @@ void RecordingPlayer::nextFrame() {
 
 void RecordingPlayer::hideEvent(QHideEvent*) {
     stop();
+    if (m_busy) {
+        m_busy = false;
+        emit busyChanged(false);
+    }
 }
 
 void RecordingPlayer::paintEvent(QPaintEvent*) {

@@ -2,7 +2,8 @@
 // "播放录像": plays a recording of ours. "浏览" chooses the file, "播放" plays it, "关闭窗口"
 // stops and hides. The file is read with AviReader and its frames go, at the file's frame rate,
 // through a frame decoder the media side provides (the one remote panels use); the decoded
-// pictures are painted here. While it plays, the panel is busy (`playingChanged`).
+// pictures are painted here. From the first "播放" until the window closes the panel is busy
+// (`busyChanged`), as the Windows version's panel is while its player window is open.
 
 #include <QDialog>
 #include <QImage>
@@ -46,7 +47,7 @@ public:
     std::function<QString()> askOpenFile;  // "浏览"; replaced in tests
 
 signals:
-    void playingChanged(bool playing);
+    void busyChanged(bool busy);
     void finished();
 
 protected:
@@ -62,6 +63,7 @@ private:
     std::vector<std::size_t> m_frames;  // video entries of the index
     std::size_t m_next = 0;
     int m_shown = 0;
+    bool m_busy = false;
     QString m_path;
     QImage m_picture;
     QTimer m_timer;

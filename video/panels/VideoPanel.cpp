@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QImageWriter>
 #include <QLabel>
@@ -47,6 +48,9 @@ VideoPanel::VideoPanel(int userId, bool remote, const PanelStyle& style,
     connect(m_toolBar, &PanelToolBar::command, this, &VideoPanel::runCommand);
     m_recordLabel = new QLabel(this);
     m_recordLabel->setAlignment(Qt::AlignCenter);
+    QFont labelFont(QStringLiteral("新宋体"));
+    labelFont.setPixelSize(12);
+    m_recordLabel->setFont(labelFont);
     m_recordLabel->hide();
 
     resize(panelSize(style));
@@ -97,11 +101,21 @@ void VideoPanel::setFrameDecoderFactory(std::function<std::unique_ptr<IFrameDeco
     m_decoderFactory = std::move(f);
 }
 
+PhotoViewer* VideoPanel::photoViewer() const {
+    return m_viewer;
+}
+RecordingPlayer* VideoPanel::recordingPlayer() const {
+    return m_player;
+}
+PopOutWindow* VideoPanel::popOutWindow() const {
+    return m_popOut;
+}
+
 bool VideoPanel::isPoppedOut() const {
     return m_popOut && m_popOut->isVisible();
 }
 bool VideoPanel::toolBarShown() const {
-    return m_toolBar->isVisible();
+    return m_toolBar->isVisibleTo(this);
 }
 bool VideoPanel::recordingLabelShown() const {
     return m_blinkTimer.isActive();
@@ -323,18 +337,30 @@ void VideoPanel::stopRecording() {
     const QString path = QString::fromStdString(s.path);
     emit recordingFinished(path);
     // The file stays where it was recorded; a copy goes where the user asks.
-    const QString target = askSaveRecording ? askSaveRecording(path) : QString();
-    if (!target.isEmpty() && target != path) {
-        QFile::remove(target);
+    auto copyTo = [path](const QString& target) {
+        if (target.isEmpty() || target == path) return;
+        QFile::remove(target);  // the dialog asked before overwriting
         QFile::copy(path, target);
+    };
+    if (askSaveRecording) {
+        copyTo(askSaveRecording(path));
+        return;
     }
+    // Not blocking: the capture and the session go on while the user chooses.
+    auto* dialog =
+        new QFileDialog(this, {}, path, QStringLiteral("录像文件(*.avi);;所有文件(*.*)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("avi"));
+    connect(dialog, &QFileDialog::fileSelected, this, copyTo);
+    dialog->open();
 }
 
 void VideoPanel::openPlayer() {
     if (m_remote) return;
     if (!m_player) {
         m_player = new RecordingPlayer(m_decoderFactory);
-        connect(m_player, &RecordingPlayer::playingChanged, this, &VideoPanel::setBusy);
+        connect(m_player, &RecordingPlayer::busyChanged, this, &VideoPanel::setBusy);
     }
     m_player->show();
     m_player->raise();

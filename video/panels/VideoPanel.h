@@ -39,6 +39,15 @@ struct FortuneMenuItem {
 
 class VideoPanel : public QWidget {
     Q_OBJECT
+    // For hosts and tests that see the panel only as a QObject (the control's own copy).
+    Q_PROPERTY(int userId READ userId CONSTANT)
+    Q_PROPERTY(QString title READ title WRITE setTitle)
+    Q_PROPERTY(bool videoRunning READ videoRunning)
+    Q_PROPERTY(bool audioRunning READ audioRunning)
+    Q_PROPERTY(bool recording READ isRecording)
+    Q_PROPERTY(QString recordingPath READ recordingPath)
+    Q_PROPERTY(QSize frameSize READ frameSize)
+    Q_PROPERTY(int pictureMode READ pictureMode)
 public:
     VideoPanel(int userId, bool remote, const PanelStyle& style, const ToolBarStyle& toolStyle,
                QWidget* parent = nullptr);
@@ -69,6 +78,7 @@ public:
     bool audioRunning() const { return m_audioRunning; }
     void showFrame(const QImage& frame);
     QImage currentFrame() const { return m_frame; }
+    QSize frameSize() const { return m_frame.size(); }
     // The sound level 0..100 (about); any thread. The bar takes it every 300 ms and clears it.
     void setLevel(int level) { m_level.store(level, std::memory_order_relaxed); }
     int shownLevel() const { return m_shownLevel; }
@@ -85,13 +95,13 @@ public:
     bool isPoppedOut() const;
     PanelToolBar* toolBar() const { return m_toolBar; }
     bool toolBarShown() const;
-    PhotoViewer* photoViewer() const { return m_viewer; }
-    RecordingPlayer* recordingPlayer() const { return m_player; }
-    PopOutWindow* popOutWindow() const { return m_popOut; }
+    PhotoViewer* photoViewer() const;
+    RecordingPlayer* recordingPlayer() const;
+    PopOutWindow* popOutWindow() const;
     bool recordingLabelShown() const;
 
     // What a tool-bar button does (commands 1..8); others are ignored.
-    void runCommand(int command);
+    Q_INVOKABLE void runCommand(int command);
 
     // Asked after a recording stops: where to copy it (empty: keep it only in its folder).
     std::function<QString(const QString& proposed)> askSaveRecording;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <random>
 
 namespace velmora::video {
 namespace {
@@ -39,6 +40,25 @@ TEST(MediaFiles, TitlesBecomeNamesThatStayInTheirFolder) {
     EXPECT_LE(safeTitle(longTitle).toUtf8().size(), 150);
     QFile f(dir.path() + "/" + snapshotBaseName(longTitle, QDate(2026, 1, 2), 1) + ".jpg");
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+// Seeded random titles from an alphabet of the troublesome characters: the base name never holds
+// a separator or a control character, never starts with a dot and stays within a file name.
+TEST(MediaFiles, RandomTitlesNeverEscapeOrOverflow) {
+    const QString alphabet = QStringLiteral("/\\.\t\n\r a玩家_-:*?\"<>|%") + QChar(0) +
+                             QChar(0x7F) + QChar(0xD83D) + QChar(0xDE00);
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        QString title;
+        const int length = int(random() % 400);
+        for (int i = 0; i < length; ++i) title += alphabet[int(random() % alphabet.size())];
+        const QString base = recordingBaseName(title, QDateTime({2026, 1, 2}, {3, 4, 5}), 7);
+        ASSERT_FALSE(base.contains('/')) << round;
+        ASSERT_FALSE(base.contains('\\')) << round;
+        ASSERT_FALSE(base.startsWith('.')) << round;
+        ASSERT_LE(base.toUtf8().size(), 200) << round;
+        for (const QChar c : base) ASSERT_NE(c.category(), QChar::Other_Control) << round;
+    }
 }
 
 TEST(MediaFiles, ANameThatExistsGetsAnother) {
