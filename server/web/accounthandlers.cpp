@@ -115,8 +115,13 @@ void WebService::registerUser(const WebRequest& request, const Offload& offload,
         return done(WebReply::text("304"));
     if (m_users->findByName(record.username)) return done(WebReply::text("301"));
     if (m_users->findByNickname(record.nickname)) return done(WebReply::text("302"));
-    // Each account costs two slow hashes and a row: a few per address and hour.
-    if (!m_registerRate.take(request.remote))
+    // Each account costs two slow hashes and a row: a few per address and hour. The allowance
+    // is taken here, so that registrations under way count against their address, and given
+    // back when the registration comes to nothing: no room on the hashing workers (503) or a
+    // failure of the service (500). It stays used once the account is created or refused by
+    // rule after its hashes (301, 302).
+    const QHostAddress remote = request.remote;
+    if (!m_registerRate.take(remote))
         return done(WebReply::error(429, "too many registrations from this address"));
 
     // The slow hashes first (on the hashing workers, account lane); then the account and its
@@ -132,12 +137,17 @@ void WebService::registerUser(const WebRequest& request, const Offload& offload,
         hashes->password = HashPassword(password, iterations);
         hashes->secret = RecoveryStore::secretHash(question, cardId, answer, iterations);
     };
-    auto finish = [this, hashes, record, phone, question, done](bool ok) {
-        if (!ok) return done(WebReply::error(500, "the password could not be hashed"));
-        done(storeAccount(record, hashes->password, phone, question, hashes->secret));
+    auto finish = [this, hashes, record, phone, question, remote, done](bool ok) {
+        WebReply reply =
+            ok ? storeAccount(record, hashes->password, phone, question, hashes->secret)
+               : WebReply::error(500, "the password could not be hashed");
+        if (reply.status >= 500) m_registerRate.giveBack(remote);
+        done(std::move(reply));
     };
-    if (!offload(HashPool::Lane::Account, std::move(work), std::move(finish)))
+    if (!offload(HashPool::Lane::Account, std::move(work), std::move(finish))) {
+        m_registerRate.giveBack(remote);
         done(WebReply::busy());
+    }
 }
 
 WebReply WebService::storeAccount(const UserRecord& record, const PasswordHash& password,

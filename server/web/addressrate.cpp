@@ -19,9 +19,13 @@ double AddressRate::level(const Bucket& b, qint64 nowMs) const {
     return std::min(m_limit.burst, b.tokens + double(nowMs - b.atMs) / 1000.0 * m_limit.perSecond);
 }
 
+QString AddressRate::keyOf(const QHostAddress& remote) {
+    return remote.isNull() ? QStringLiteral("local") : remote.toString();
+}
+
 bool AddressRate::take(const QHostAddress& remote) {
     const qint64 now = m_clock();
-    const QString key = remote.isNull() ? QStringLiteral("local") : remote.toString();
+    const QString key = keyOf(remote);
     auto it = m_buckets.find(key);
     if (it == m_buckets.end()) {
         if (m_buckets.size() >= kMaxAddresses) {
@@ -37,6 +41,14 @@ bool AddressRate::take(const QHostAddress& remote) {
     if (it->tokens < 1) return false;
     it->tokens -= 1;
     return true;
+}
+
+void AddressRate::giveBack(const QHostAddress& remote) {
+    const auto it = m_buckets.find(keyOf(remote));
+    if (it == m_buckets.end()) return;
+    const qint64 now = m_clock();
+    it->tokens = std::min(m_limit.burst, level(*it, now) + 1);
+    it->atMs = now;
 }
 
 }  // namespace velmora::server

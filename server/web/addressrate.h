@@ -21,6 +21,10 @@ public:
     explicit AddressRate(RateLimit limit = {});
     // True when a request from `remote` may go on (and takes one from its bucket).
     bool take(const QHostAddress& remote);
+    // Returns one taken by take() whose request came to nothing (it held the place while the
+    // request was under way). Never above the burst; nothing for an address forgotten since
+    // (a forgotten address counts as a full bucket anyway).
+    void giveBack(const QHostAddress& remote);
     const RateLimit& limit() const { return m_limit; }
     void setLimit(RateLimit limit) {
         m_limit = limit;
@@ -35,6 +39,7 @@ private:
         qint64 atMs = 0;
     };
     double level(const Bucket& b, qint64 nowMs) const;
+    static QString keyOf(const QHostAddress& remote);
 
     RateLimit m_limit;
     QHash<QString, Bucket> m_buckets;

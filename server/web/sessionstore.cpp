@@ -65,9 +65,7 @@ std::optional<SessionInfo> SessionStore::create() {
 std::optional<SessionInfo> SessionStore::find(const QString& token, bool touch) {
     if (!isTokenText(token)) return std::nullopt;
     QSqlQuery q(m_database.db());
-    q.prepare(
-        QStringLiteral("SELECT encodekey, user_id FROM sessions"
-                       " WHERE token = ? AND ended = 0 AND last_seen >= ?"));
+    q.prepare(QString::fromLatin1(sessionsql::kFind));
     q.addBindValue(WebDatabase::tokenHash(token));
     q.addBindValue(QVariant::fromValue(liveSince()));
     if (!q.exec() || !q.next()) return std::nullopt;
@@ -75,7 +73,7 @@ std::optional<SessionInfo> SessionStore::find(const QString& token, bool touch) 
     q.finish();
     if (touch) {
         QSqlQuery update(m_database.db());
-        update.prepare(QStringLiteral("UPDATE sessions SET last_seen = ? WHERE token = ?"));
+        update.prepare(QString::fromLatin1(sessionsql::kTouch));
         update.addBindValue(QVariant::fromValue(now()));
         update.addBindValue(WebDatabase::tokenHash(token));
         update.exec();
@@ -93,13 +91,12 @@ bool SessionStore::bindUser(const QString& token, qint64 userId) {
     QSqlDatabase db = m_database.db();
     db.transaction();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "UPDATE sessions SET ended = ? WHERE user_id = ? AND token <> ? AND ended = 0"));
+    q.prepare(QString::fromLatin1(sessionsql::kEndOthersOfUser));
     q.addBindValue(QVariant::fromValue(now()));
     q.addBindValue(QVariant::fromValue(userId));
     q.addBindValue(WebDatabase::tokenHash(token));
     bool ok = q.exec();
-    q.prepare(QStringLiteral("UPDATE sessions SET user_id = ? WHERE token = ?"));
+    q.prepare(QString::fromLatin1(sessionsql::kBind));
     q.addBindValue(QVariant::fromValue(userId));
     q.addBindValue(WebDatabase::tokenHash(token));
     ok = ok && q.exec();
@@ -109,7 +106,7 @@ bool SessionStore::bindUser(const QString& token, qint64 userId) {
 bool SessionStore::end(const QString& token) {
     if (!find(token, false)) return false;
     QSqlQuery q(m_database.db());
-    q.prepare(QStringLiteral("UPDATE sessions SET ended = ? WHERE token = ? AND ended = 0"));
+    q.prepare(QString::fromLatin1(sessionsql::kEnd));
     q.addBindValue(QVariant::fromValue(now()));
     q.addBindValue(WebDatabase::tokenHash(token));
     return q.exec() && q.numRowsAffected() == 1;
@@ -118,9 +115,7 @@ bool SessionStore::end(const QString& token) {
 void SessionStore::noteAddress(const QString& token, const QString& address) {
     if (!isTokenText(token)) return;
     QSqlQuery q(m_database.db());
-    q.prepare(
-        QStringLiteral("UPDATE sessions SET last_address = ?"
-                       " WHERE token = ? AND ended = 0 AND last_seen >= ? AND last_address <> ?"));
+    q.prepare(QString::fromLatin1(sessionsql::kNoteAddress));
     q.addBindValue(address);
     q.addBindValue(WebDatabase::tokenHash(token));
     q.addBindValue(QVariant::fromValue(liveSince()));
@@ -131,9 +126,7 @@ void SessionStore::noteAddress(const QString& token, const QString& address) {
 std::optional<QString> SessionStore::lastAddressOfUser(qint64 userId) {
     if (userId <= 0) return std::nullopt;
     QSqlQuery q(m_database.db());
-    q.prepare(
-        QStringLiteral("SELECT last_address FROM sessions WHERE user_id = ? AND ended = 0"
-                       " AND last_seen >= ? ORDER BY last_seen DESC LIMIT 1"));
+    q.prepare(QString::fromLatin1(sessionsql::kLastAddressOfUser));
     q.addBindValue(QVariant::fromValue(userId));
     q.addBindValue(QVariant::fromValue(liveSince()));
     if (!q.exec() || !q.next()) return std::nullopt;
@@ -142,9 +135,7 @@ std::optional<QString> SessionStore::lastAddressOfUser(qint64 userId) {
 
 qint64 SessionStore::onlineUsers() {
     QSqlQuery q(m_database.db());
-    q.prepare(
-        QStringLiteral("SELECT COUNT(DISTINCT user_id) FROM sessions"
-                       " WHERE user_id <> 0 AND ended = 0 AND last_seen >= ?"));
+    q.prepare(QString::fromLatin1(sessionsql::kOnlineUsers));
     q.addBindValue(QVariant::fromValue(liveSince()));
     if (!q.exec() || !q.next()) return 0;
     return q.value(0).toLongLong();
@@ -153,16 +144,15 @@ qint64 SessionStore::onlineUsers() {
 void SessionStore::purge() {
     m_lastPurge = now();
     const qint64 before = liveSince() - 24 * 3600;
-    // Three statements, each over an index, so that the purge costs what it deletes and not
-    // what the table holds. A bootstrap that never logged in goes as soon as it expires: it
-    // costs a row only while it could still be used.
+    // A bootstrap that never logged in goes as soon as it expires: it costs a row only while
+    // it could still be used.
     const struct {
         const char* sql;
         qint64 bound;
     } parts[] = {
-        {"DELETE FROM sessions WHERE ended > 0 AND ended < ?", before},
-        {"DELETE FROM sessions WHERE last_seen < ?", before},
-        {"DELETE FROM sessions WHERE user_id = 0 AND last_seen < ?", liveSince()},
+        {sessionsql::kPurgeEnded, before},
+        {sessionsql::kPurgeIdle, before},
+        {sessionsql::kPurgeBootstraps, liveSince()},
     };
     for (const auto& part : parts) {
         QSqlQuery q(m_database.db());

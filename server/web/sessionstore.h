@@ -15,6 +15,37 @@ namespace velmora::server {
 
 inline constexpr std::chrono::seconds kDefaultSessionIdle{600};
 
+// The statements SessionStore runs over the sessions table, which holds every stale session
+// of the last day as well (millions under a bootstrap flood): each looks rows up through an
+// index, so that its cost follows the live sessions and not the stale ones. The index each
+// one must use is checked against the database's query plan (sessionplan_test.cpp); a
+// statement added here belongs in that test's table.
+namespace sessionsql {
+inline constexpr char kFind[] =
+    "SELECT encodekey, user_id FROM sessions WHERE token = ? AND ended = 0 AND last_seen >= ?";
+inline constexpr char kTouch[] = "UPDATE sessions SET last_seen = ? WHERE token = ?";
+inline constexpr char kEndOthersOfUser[] =
+    "UPDATE sessions SET ended = ? WHERE user_id = ? AND token <> ? AND ended = 0";
+inline constexpr char kBind[] = "UPDATE sessions SET user_id = ? WHERE token = ?";
+inline constexpr char kEnd[] = "UPDATE sessions SET ended = ? WHERE token = ? AND ended = 0";
+inline constexpr char kNoteAddress[] =
+    "UPDATE sessions SET last_address = ?"
+    " WHERE token = ? AND ended = 0 AND last_seen >= ? AND last_address <> ?";
+inline constexpr char kLastAddressOfUser[] =
+    "SELECT last_address FROM sessions WHERE user_id = ? AND ended = 0 AND last_seen >= ?"
+    " ORDER BY last_seen DESC LIMIT 1";
+inline constexpr char kOnlineUsers[] =
+    "SELECT COUNT(DISTINCT user_id) FROM sessions"
+    " WHERE user_id <> 0 AND ended = 0 AND last_seen >= ?";
+// The purge, in three statements (one over all three conditions scanned the whole table):
+// sessions ended a day ago, sessions idle for a day, and bootstraps never logged in that
+// expired (bound: the start of the idle time).
+inline constexpr char kPurgeEnded[] = "DELETE FROM sessions WHERE ended > 0 AND ended < ?";
+inline constexpr char kPurgeIdle[] = "DELETE FROM sessions WHERE last_seen < ?";
+inline constexpr char kPurgeBootstraps[] =
+    "DELETE FROM sessions WHERE user_id = 0 AND last_seen < ?";
+}  // namespace sessionsql
+
 struct SessionInfo {
     QString token;
     QString encodeKey;

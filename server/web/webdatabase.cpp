@@ -48,7 +48,9 @@ constexpr const char* kSchema[] = {
     // used (user_id 0); a single statement over all three scanned the whole table. The index
     // on `ended` leaves out the sessions not ended: otherwise the planner takes it for
     // "ended = 0" and walks every stale session. (An index on (user_id, last_seen) was tried
-    // and dropped: with 2 million stale sessions the room relays stalled up to 0.4 s.)
+    // and dropped: with 2 million stale sessions the room relays stalled up to 0.4 s.) The
+    // plan of every session statement is checked against these indexes by
+    // sessionplan_test.cpp.
     "CREATE INDEX IF NOT EXISTS sessions_seen ON sessions(last_seen)",
     "CREATE INDEX IF NOT EXISTS sessions_ended ON sessions(ended) WHERE ended > 0",
     "CREATE TABLE IF NOT EXISTS settings ("

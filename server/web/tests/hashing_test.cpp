@@ -109,13 +109,15 @@ TEST(HashPoolTest, StoppingWaitsForRunningJobsAndDropsWaitingOnes) {
 class AsyncHashingTest : public WebServiceTest {
 protected:
     void SetUp() override {}
-    void startWith(int iterations, HashPoolConfig hashing) {
+    void startWith(int iterations, HashPoolConfig hashing,
+                   RateLimit registerRate = WebServiceConfig{}.registerRate) {
         WebServiceConfig config;
         config.dataFolder = m_data.path();
         config.port = 0;
         config.demo = true;
         config.pbkdf2Iterations = iterations;
         config.hashing = hashing;
+        config.registerRate = registerRate;
         m_web = std::make_unique<WebService>(config);
         QString error;
         ASSERT_TRUE(m_web->start(&error)) << error.toStdString();
@@ -186,6 +188,22 @@ TEST_F(AsyncHashingTest, AFullLaneIsAnswered503AndChangesNothingWhileTheOtherLan
     ASSERT_EQ(login.size(), 1);
     EXPECT_TRUE(login[0].startsWith("HTTP/1.1 200")) << login[0].constData();
     EXPECT_TRUE(login[0].contains("<errid>200</errid>"));
+}
+
+// A registration turned away for want of room on the workers is not one of the address's
+// few registrations: told to try again, it is answered 503 each time, never 429.
+TEST_F(AsyncHashingTest, RegistrationsAnswered503DoNotUseUpTheAddresssAllowance) {
+    startWith(1000, {2, 1, 8, 0}, {2, 0});
+    const QByteArray form =
+        "username=" + protocol::UrlEncodeText(protocol::Base64EncodeText("erin")).toLatin1() +
+        "&nickname=" + protocol::UrlEncodeText(protocol::Base64EncodeText("Erin")).toLatin1() +
+        "&password=" + protocol::Md5Hex(QStringLiteral("secret")).toLatin1();
+    QByteArray requests;
+    for (int i = 0; i < 4; ++i) requests += post("/user/register.php", form);
+    const QList<QByteArray> replies = exchange(requests, 4);
+    ASSERT_EQ(replies.size(), 4);
+    for (const QByteArray& reply : replies)
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 503")) << reply.constData();
 }
 
 TEST_F(AsyncHashingTest, RequestsSentAheadOnOneConnectionAreAnsweredInTheirOrder) {

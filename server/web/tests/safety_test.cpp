@@ -298,6 +298,81 @@ TEST_F(SafetyTest, UnauthenticatedWritesAreBoundedPerAddress) {
     }
 }
 
+// A registration uses up one of its address's allowance only when it is done: the account
+// created, or refused by rule after its hashes. One that came to nothing (no room on the
+// hashing workers, a hash or a database failing) leaves the allowance as it was, so a client
+// told "try again" can. Each step drives the registration through dispatch() with the hashing
+// outcome it names, from one address with an allowance of 2 that does not refill.
+TEST_F(SafetyTest, OnlyARegistrationDoneOrRefusedByRuleUsesUpTheAddresssAllowance) {
+    m_service->registerRate().setLimit({2, 0});
+    enum class Hashing { LaneFull, Throws, OnTheSpot, NameTakenMeanwhile, DatabaseRefuses };
+    const struct {
+        const char* what;
+        Hashing hashing;
+        int status;
+        QByteArray body;  // empty: any
+    } steps[] = {
+        {"lane full", Hashing::LaneFull, 503, {}},
+        {"lane full again", Hashing::LaneFull, 503, {}},
+        {"lane full a third time", Hashing::LaneFull, 503, {}},
+        {"the hash throws", Hashing::Throws, 500, {}},
+        {"the database refuses the account", Hashing::DatabaseRefuses, 500, {}},
+        {"created", Hashing::OnTheSpot, 200, "300|10005"},
+        {"the name taken while hashing", Hashing::NameTakenMeanwhile, 200, "301"},
+        {"the allowance used up", Hashing::OnTheSpot, 429, {}},
+    };
+    int serial = 0;
+    for (const auto& step : steps) {
+        const QString name = QStringLiteral("newcomer%1").arg(serial++);
+        WebRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/user/register.php");
+        request.remote = QHostAddress(QStringLiteral("10.2.2.2"));
+        request.form = ParseForm("username=" + enc(name) + "&password=" + QByteArray(32, 'a') +
+                                 "&nickname=" + enc(name) + "&face=1");
+        const WebService::Offload offload = [&](HashPool::Lane lane, std::function<void()> work,
+                                                std::function<void(bool)> then) {
+            EXPECT_EQ(lane, HashPool::Lane::Account) << step.what;
+            switch (step.hashing) {
+                case Hashing::LaneFull:
+                    return false;
+                case Hashing::Throws:
+                    then(false);
+                    return true;
+                case Hashing::NameTakenMeanwhile: {
+                    work();
+                    UserRecord other;
+                    other.username = name;
+                    other.nickname = name + QStringLiteral("x");
+                    EXPECT_TRUE(m_service->users().create(other, QByteArray(32, 'b'), 1000));
+                    then(true);
+                    return true;
+                }
+                case Hashing::DatabaseRefuses:
+                    work();
+                    EXPECT_TRUE(exec(QStringLiteral(
+                        "CREATE TEMP TRIGGER full BEFORE INSERT ON main.users"
+                        " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+                    then(true);
+                    EXPECT_TRUE(exec(QStringLiteral("DROP TRIGGER full")));
+                    return true;
+                case Hashing::OnTheSpot:
+                    work();
+                    then(true);
+                    return true;
+            }
+            return false;
+        };
+        std::optional<WebReply> reply;
+        m_service->dispatch(request, offload, [&reply](WebReply r) { reply = std::move(r); });
+        ASSERT_TRUE(reply.has_value()) << step.what;
+        EXPECT_EQ(reply->status, step.status) << step.what << ": " << reply->body.constData();
+        if (!step.body.isEmpty()) {
+            EXPECT_EQ(reply->body.toStdString(), step.body.toStdString()) << step.what;
+        }
+    }
+}
+
 // Bootstraps that never log in are gone once they expire, whatever their number.
 TEST_F(SafetyTest, SessionsThatNeverLoggedInDoNotOutliveTheirIdleTime) {
     for (int i = 0; i < 20; ++i) newToken();
