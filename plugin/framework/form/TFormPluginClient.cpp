@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLibrary>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -307,7 +308,40 @@ void TFormPluginClient::showHallWindows() {
 
 void TFormPluginClient::sessionStarted() {
     placeVideoPictures();
+    if (!m_pane && !m_paneLoadTried) loadMemberWebPane(m_share->identity().pluginDir);
     refreshMemberPane();
+}
+
+bool TFormPluginClient::loadMemberWebPane(const QString& folder) {
+    m_paneLoadTried = true;
+    // The web engine must be set up before the application exists (shared GL contexts); a
+    // process that did not (the bots, a host without widgets) would abort in it.
+    const bool desktop = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (!desktop || !QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+        qInfo("plug-in window: no web engine in this process; the member pane stays empty");
+        return false;
+    }
+    // Never unloaded: the web engine's threads outlive any one window.
+    QLibrary module(folder + QLatin1String(kMemberWebPaneModule));
+    if (!module.load()) {
+        qInfo("plug-in window: the member pane stays empty: %s", qPrintable(module.errorString()));
+        return false;
+    }
+    auto abi = reinterpret_cast<MemberWebPaneAbiFn>(module.resolve(kMemberWebPaneAbiSymbol));
+    auto create =
+        reinterpret_cast<MemberWebPaneCreateFn>(module.resolve(kMemberWebPaneCreateSymbol));
+    if (!abi || !create || abi() != kMemberWebPaneAbi) {
+        qWarning("plug-in window: %s is not a member pane of this version; the pane stays empty",
+                 qPrintable(module.fileName()));
+        return false;
+    }
+    std::unique_ptr<IMemberWebPane> pane(create());
+    if (!pane || !pane->widget()) {
+        qWarning("plug-in window: the member pane module made no pane");
+        return false;
+    }
+    setMemberWebPane(std::move(pane));
+    return true;
 }
 
 void TFormPluginClient::setMemberWebPane(std::unique_ptr<IMemberWebPane> pane) {
