@@ -581,7 +581,16 @@ void TFormPluginClient::closeEvent(QCloseEvent* event) {
     c.onlooker = own && own->IsPlayer == 0;
     c.canQuitAnytime = view->CanQuitAnytime();
     c.playing = m_share->playing();
-    c.matchRoom = m_share->roomSettings().hideTables;
+    const MatchSettings& match = m_share->matchSettings();
+    c.matchRoom = match.matchRoom();
+    // Only a player of the match has rounds to play: mayLeaveMatch is also true for a player
+    // outside the table, who would otherwise leave a running game unasked.
+    c.matchAllowsLeaving =
+        match.contains(m_share->ownUserId()) && match.mayLeaveMatch(m_share->ownUserId());
+    c.roundsPlayed = match.roundsPlayed(m_share->ownUserId());
+    c.roundsRequired = match.requiredRounds();
+    c.scoreName = match.scoreName();
+    c.goldName = match.goldName();
     const CloseDecision d = decideClose(c);
     if (d.finalizeNow) return leaveTable();
     // The table's own dialog, answered as an event: nothing waits here. The 10 s running out

@@ -78,8 +78,9 @@ protected:
         return false;
     }
     QWebEngineView* webView() const {
-        return form->memberWebPane() ? qobject_cast<QWebEngineView*>(form->memberWebPane()->widget())
-                                     : nullptr;
+        return form->memberWebPane()
+                   ? qobject_cast<QWebEngineView*>(form->memberWebPane()->widget())
+                   : nullptr;
     }
     void click(const char* anchor) {
         webView()->page()->runJavaScript(
