@@ -188,8 +188,7 @@ void typeTableChat(QWidget& main, const QString& line) {
 }
 
 template <typename F>
-void shootGame(QWidget& main, const QString& folder, F playing, bool mouse,
-               QStringList tableChat) {
+void shootGame(QWidget& main, const QString& folder, F playing, bool mouse, QStringList tableChat) {
     int shot = 0;
     auto save = [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
