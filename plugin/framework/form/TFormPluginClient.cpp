@@ -358,7 +358,8 @@ void TFormPluginClient::setMemberWebPane(std::unique_ptr<IMemberWebPane> pane) {
     };
     QWidget* w = m_pane->widget();
     w->setParent(m_column);
-    w->setFixedWidth(226);
+    // The column is wider than the Windows version's 229 pixels: the page takes its width.
+    w->setMinimumWidth(0);
     auto* column = static_cast<QVBoxLayout*>(m_column->layout());
     column->insertWidget(column->indexOf(m_user) + 1, w, 2);
     w->show();
