@@ -84,6 +84,7 @@ void TPluginShare50::initialize(const SessionParams& params) {
     m_ownSeat = 0;
     m_hostId = 0;
     m_masterId = 0;
+    m_match.reset();
     m_dataDir = withSlash(platform::fromGbk(params.dataDir));
     // 2. Folders.
     askHallDir();
@@ -246,6 +247,11 @@ void TPluginShare50::dispatchFrame(const QByteArray& frame) {
             const auto s = readRoomSettings(frame);
             if (!s) return dropped(kind, "rules length does not match");
             m_roomSettings = *s;
+            // The frame's two other flags say what the room shows and allows (user information,
+            // chat), the opposite of the settings block's HideUserInfo and ChatOff: those keep
+            // what the match settings said.
+            m_match.applyRoomSettings(s->pointMultiple, s->goldMultiple, s->hideTables,
+                                      m_match.hideUserInfo(), m_match.chatOff());
             if (m_client) m_client->OnRoomSettings(*s);
             return;
         }
@@ -300,7 +306,11 @@ void TPluginShare50::dispatchTable(const TableFrame& t) {
             return;
         }
         case SubCode::kPeerData:
-            if (!m_expelled && m_client) m_client->OnPeerData(p, id);
+            if (m_expelled) return;
+            if (!p.isEmpty() && quint8(p[0]) == kPeerMatchSettings && !m_match.apply(p))
+                qInfo("share: match settings of %d bytes dropped: shorter than their block",
+                      int(p.size()));
+            if (m_client) m_client->OnPeerData(p, id);
             return;
         case SubCode::kTableData:
             if ((id == 0 || ownId(id)) && m_client) m_client->OnTableData(p);

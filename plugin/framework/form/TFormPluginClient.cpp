@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLibrary>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -307,7 +308,40 @@ void TFormPluginClient::showHallWindows() {
 
 void TFormPluginClient::sessionStarted() {
     placeVideoPictures();
+    if (!m_pane && !m_paneLoadTried) loadMemberWebPane(m_share->identity().pluginDir);
     refreshMemberPane();
+}
+
+bool TFormPluginClient::loadMemberWebPane(const QString& folder) {
+    m_paneLoadTried = true;
+    // The web engine must be set up before the application exists (shared GL contexts); a
+    // process that did not (the bots, a host without widgets) would abort in it.
+    const bool desktop = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (!desktop || !QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+        qInfo("plug-in window: no web engine in this process; the member pane stays empty");
+        return false;
+    }
+    // Never unloaded: the web engine's threads outlive any one window.
+    QLibrary module(folder + QLatin1String(kMemberWebPaneModule));
+    if (!module.load()) {
+        qInfo("plug-in window: the member pane stays empty: %s", qPrintable(module.errorString()));
+        return false;
+    }
+    auto abi = reinterpret_cast<MemberWebPaneAbiFn>(module.resolve(kMemberWebPaneAbiSymbol));
+    auto create =
+        reinterpret_cast<MemberWebPaneCreateFn>(module.resolve(kMemberWebPaneCreateSymbol));
+    if (!abi || !create || abi() != kMemberWebPaneAbi) {
+        qWarning("plug-in window: %s is not a member pane of this version; the pane stays empty",
+                 qPrintable(module.fileName()));
+        return false;
+    }
+    std::unique_ptr<IMemberWebPane> pane(create());
+    if (!pane || !pane->widget()) {
+        qWarning("plug-in window: the member pane module made no pane");
+        return false;
+    }
+    setMemberWebPane(std::move(pane));
+    return true;
 }
 
 void TFormPluginClient::setMemberWebPane(std::unique_ptr<IMemberWebPane> pane) {
@@ -324,7 +358,8 @@ void TFormPluginClient::setMemberWebPane(std::unique_ptr<IMemberWebPane> pane) {
     };
     QWidget* w = m_pane->widget();
     w->setParent(m_column);
-    w->setFixedWidth(226);
+    // The column is wider than the Windows version's 229 pixels: the page takes its width.
+    w->setMinimumWidth(0);
     auto* column = static_cast<QVBoxLayout*>(m_column->layout());
     column->insertWidget(column->indexOf(m_user) + 1, w, 2);
     w->show();
@@ -547,7 +582,16 @@ void TFormPluginClient::closeEvent(QCloseEvent* event) {
     c.onlooker = own && own->IsPlayer == 0;
     c.canQuitAnytime = view->CanQuitAnytime();
     c.playing = m_share->playing();
-    c.matchRoom = m_share->roomSettings().hideTables;
+    const MatchSettings& match = m_share->matchSettings();
+    c.matchRoom = match.matchRoom();
+    // Only a player of the match has rounds to play: mayLeaveMatch is also true for a player
+    // outside the table, who would otherwise leave a running game unasked.
+    c.matchAllowsLeaving =
+        match.contains(m_share->ownUserId()) && match.mayLeaveMatch(m_share->ownUserId());
+    c.roundsPlayed = match.roundsPlayed(m_share->ownUserId());
+    c.roundsRequired = match.requiredRounds();
+    c.scoreName = match.scoreName();
+    c.goldName = match.goldName();
     const CloseDecision d = decideClose(c);
     if (d.finalizeNow) return leaveTable();
     // The table's own dialog, answered as an event: nothing waits here. The 10 s running out
