@@ -307,9 +307,15 @@ void TPluginShare50::dispatchTable(const TableFrame& t) {
         }
         case SubCode::kPeerData:
             if (m_expelled) return;
-            if (!p.isEmpty() && quint8(p[0]) == kPeerMatchSettings && !m_match.apply(p))
-                qInfo("share: match settings of %d bytes dropped: shorter than their block",
-                      int(p.size()));
+            if (!p.isEmpty() && quint8(p[0]) == kPeerMatchSettings) {
+                if (m_match.apply(p))
+                    applyMatchState();
+                else
+                    qInfo("share: match settings of %d bytes dropped: shorter than their block",
+                          int(p.size()));
+            } else if (const auto tip = readTipText(p)) {
+                showTip(*tip);
+            }
             if (m_client) m_client->OnPeerData(p, id);
             return;
         case SubCode::kTableData:
@@ -498,6 +504,23 @@ void TPluginShare50::RequestSeat(int seat, bool sitDown) {
 
 void TPluginShare50::RequestShout() {
     sendFrame(buildShoutDialog(ownUserId()));
+}
+
+// --- Match settings and tips ---
+
+void TPluginShare50::applyMatchState() {
+    if (m_chat) m_chat->setChatState(m_match.chatOff(), m_match.matchRoom());
+    if (m_userPanel) m_userPanel->setMatchState(m_match.hideUserInfo(), m_match.matchRoom());
+}
+
+void TPluginShare50::showTip(const QByteArray& text) {
+    DialogRequest r;
+    r.title = QStringLiteral("提示");
+    r.text = platform::fromGbk(text);
+    r.lifeCount = 3;
+    // The dialog never waits; while it is busy (or absent) the tip goes into the chat instead
+    // of being lost.
+    if (!m_dialog || !m_dialog->open(std::move(r))) AddSystemLine(false, text);
 }
 
 // --- Expel vote, kicks, bank ---

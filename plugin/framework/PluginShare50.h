@@ -222,6 +222,11 @@ private:
     void sendOwnMood(std::int64_t addressee);
     void chatLine(const QByteArray& text, std::int64_t kind);  // a line of a kind, no sender
     void notifyUsers(IShareMemberSink::Change change, std::int64_t id);
+    // After a match-settings message: the chat and member panels take its flags.
+    void applyMatchState();
+    // A tip from 3/17 (byte 0 = 254): a message for three seconds, or a chat line while the
+    // dialog is busy.
+    void showTip(const QByteArray& text);
     bool inList(const QByteArray& list, std::int64_t id) const;
     void expelledFromTable(const QString& text);
     void openIniFiles();

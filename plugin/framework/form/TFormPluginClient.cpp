@@ -45,6 +45,13 @@ public:
     void addBroadcastLine(const QByteArray& text) override {
         m_panel.showBroadcast(platform::fromGbk(text));
     }
+    void setChatState(bool off, bool disabled) override {
+        chatOff = off;
+        m_panel.setChatOff(off);
+        m_panel.setEnabled(!disabled);
+    }
+
+    bool chatOff = false;  // as the last match-settings message said
 
 private:
     TPluginChat50& m_panel;
@@ -60,6 +67,12 @@ public:
         show(change, id);
         if (m_afterChange) m_afterChange();
     }
+    void setMatchState(bool hideUserInfo, bool off) override {
+        menuOff = off;
+        m_panel.setHideUserInfo(hideUserInfo);
+    }
+
+    bool menuOff = false;  // a match room has no member menu
 
 private:
     void show(Change change, std::int64_t id) {
@@ -399,12 +412,13 @@ void TFormPluginClient::hideVideoPlaceOf(const contract::STRU_PLUGIN_USERINFO& m
 
 void TFormPluginClient::popupMemberMenu(std::int64_t memberId, const QPoint& globalPos) {
     const contract::STRU_PLUGIN_USERINFO* m = m_share->findMember(memberId);
-    if (!m) return;
+    if (!m || m_memberSink->menuOff) return;
     MemberMenuContext c;
     c.memberId = memberId;
     c.ownId = m_share->ownUserId();
     c.ownRights = m_share->ownRights();
     c.namesHidden = m_share->namesHidden();
+    c.chatEnabled = !m_chatSink->chatOff;
     c.displayName = platform::fromGbk(m_share->displayName(memberId));
     c.gold = m->Gold;
     c.score = m->Score;

@@ -449,6 +449,28 @@ TEST_F(FormServicesTest, AnAdministratorKicksFromTheMemberMenu) {
     EXPECT_EQ(form->share50()->hostId(), host);
 }
 
+TEST_F(FormServicesTest, MatchSettingsSwitchTheChatAndTheMemberMenu) {
+    using namespace velmora::plugin::MenuItem;
+    const auto matchMessage = [](bool matchRoom, bool chatOff) {
+        QByteArray p(152, '\0');
+        p[0] = char(255);
+        p[19 + 40] = matchRoom;
+        p[19 + 42] = chatOff;
+        return test::table(501, contract::SubCode::kPeerData, p);
+    };
+    // Chat off: the member menu has no action item and the say button is off.
+    form->share()->prepCommand(matchMessage(false, true));
+    EXPECT_TRUE(form->chatPanel()->isEnabled());
+    form->popupMemberMenu(501, QPoint(10, 10));
+    EXPECT_FALSE(form->memberMenu()->item(kAction)->isVisible());
+    form->memberMenu()->menu()->hide();
+    // A match room: no chat panel and no member menu at all.
+    form->share()->prepCommand(matchMessage(true, false));
+    EXPECT_FALSE(form->chatPanel()->isEnabled());
+    form->popupMemberMenu(501, QPoint(10, 10));
+    EXPECT_FALSE(form->memberMenu()->menu()->isVisible());
+}
+
 TEST_F(FormServicesTest, AnExpelVoteIsAskedAndAgreed) {
     form->share()->prepCommand(
         test::table(0, contract::SubCode::kExpelRecord,
