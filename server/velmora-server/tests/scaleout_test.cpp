@@ -17,15 +17,20 @@
 #include <memory>
 
 #include "protocol/publicfunc.h"
+#include "server/web/playerstatsstore.h"
 #include "server/web/sessionstore.h"
 #include "server/web/userstore.h"
 #include "server/web/webdatabase.h"
 #include "server/web/webservice.h"
 #include "testsupport/postgrescluster.h"
+#include "testsupport/roomlineclient.h"
+#include "testsupport/standinthread.h"
 #include "testsupport/waitfor.h"
 
 namespace velmora::server {
 namespace {
+
+using testsupport::RoomLineClient;
 
 QCoreApplication& app() {
     static int argc = 1;
@@ -121,6 +126,80 @@ std::vector<std::array<qint64, 3>> printedGames(const QString& output) {
             {m.captured(2).toLongLong(), m.captured(3).toLongLong(), m.captured(4).toLongLong()});
     }
     return games;
+}
+
+// Three players sit at `table` of `room`, get ready, and the host (seat 0) reports `list`.
+void playOneGame(quint16 port, qint32 room, int table, const std::vector<qint64>& players,
+                 const std::vector<SessionInfo>& sessions, const QString& list) {
+    std::vector<std::unique_ptr<RoomLineClient>> clients;
+    for (size_t i = 0; i < players.size(); ++i) {
+        const SessionInfo& s = sessions[size_t(players[i] - 10001)];
+        // Right after the database restarted, a room server's first look at the session may
+        // fail (its connection is opened again within a second): log in again then.
+        std::unique_ptr<RoomLineClient> c;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            c = std::make_unique<RoomLineClient>(port, s.token, players[i], s.encodeKey);
+            return c->login();
+        })) << players[i];
+        c->request(11, QStringLiteral("roomid=%1").arg(room));
+        ASSERT_TRUE(c->waitFor(11, true).has_value());
+        c->request(13,
+                   QStringLiteral("roomid=%1&tableid=%2&seatindex=%3").arg(room).arg(table).arg(i));
+        const auto seated = c->waitFor(13, true);
+        ASSERT_TRUE(seated.has_value());
+        ASSERT_EQ(seated->command, 1) << seated->data.toStdString();
+        clients.push_back(std::move(c));
+    }
+    for (auto& c : clients) c->request(16);
+    const auto started = clients[0]->next(
+        [](const protocol::STRU_DATA& p) { return p.datatype == 1 && p.command == 3; });
+    ASSERT_TRUE(started.has_value());
+    ASSERT_EQ(protocol::BodyInt(started->data, QStringLiteral("adminid"), 0), players[0]);
+    clients[0]->request(42, QStringLiteral("msg=") + protocol::UrlEncodeText(list));
+    const auto accepted = clients[0]->waitFor(42, true);
+    ASSERT_TRUE(accepted.has_value());
+    ASSERT_EQ(accepted->command, 1) << accepted->data.toStdString();
+    ASSERT_TRUE(clients[1]->waitFor(42, false).has_value());
+}
+
+// A room server writes its results once a second; one stopped by the operator (SIGTERM) right
+// after a game was settled writes that game before it ends (SQLite: the same for every
+// database).
+TEST(ScaleOut, ARoomServerStoppedRightAfterAGameWritesItsResults) {
+    app();
+    testsupport::StandInThread::Options options;
+    options.rooms = false;
+    testsupport::StandInThread standIn(options);
+    QString error;
+    ASSERT_TRUE(standIn.startAndWait(&error)) << error.toStdString();
+    WebDatabase database(WebDatabase::defaultFile(standIn.dataFolder()));
+    ASSERT_TRUE(database.isOpen()) << database.errorText().toStdString();
+    SessionStore sessionStore(database);
+    std::vector<SessionInfo> sessions;
+    for (qint64 id = 10001; id <= 10003; ++id) {
+        sessions.push_back(*sessionStore.create());
+        ASSERT_TRUE(sessionStore.bindUser(sessions.back().token, id));
+    }
+    const quint16 port = freePort();
+    QSqlQuery q(database.db());
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE rooms SET serverip = '127.0.0.1', serverport = %1"
+                                      " WHERE id = 101")
+                           .arg(port)));
+    ServerProcess room("velmora-roomserver",
+                       {QStringLiteral("--data"), standIn.dataFolder(), QStringLiteral("--listen"),
+                        QStringLiteral("127.0.0.1:%1").arg(port)});
+    ASSERT_EQ(room.waitForLine(QRegularExpression(QStringLiteral("room server on (\\S+)"))),
+              QStringLiteral("127.0.0.1:%1").arg(port))
+        << room.output().toStdString();
+    playOneGame(port, 101, 1, {10001, 10002, 10003}, sessions,
+                QStringLiteral("masterid=10001&playerid1=10001&point1=2&playerid2=10002&"
+                               "point2=-1&playerid3=10003&point3=-1"));
+    ASSERT_TRUE(room.stop()) << room.output().toStdString();
+    // The game is in the accounts once the process has ended.
+    PlayerStatsStore stats(database);
+    EXPECT_EQ(stats.stats(10001).point, 2);
+    EXPECT_EQ(stats.stats(10002).point, -1);
+    EXPECT_EQ(stats.stats(10003).point, -1);
 }
 
 TEST(ScaleOut, TwoRoomServerProcessesAndTheWebServiceShareOnePostgresDatabase) {
