@@ -46,7 +46,7 @@ constexpr int kPerRoom = 300;
 constexpr int kTablesPerRoom = kPerRoom / 3;
 constexpr qint64 kFirstUser = 300001;
 constexpr qint64 kGold = 1'000'000'000;  // coins enough for every game of a run
-constexpr int kEntriesInFlight = 100;  // room logins at once (the listen backlog)
+constexpr int kEntriesInFlight = 100;    // room logins at once (the listen backlog)
 const QString kGuid = QStringLiteral("{6A1C3E52-9B47-4D2E-8F10-3C5B7A2D9E41}");
 
 qint64 nowNs() {
@@ -70,7 +70,8 @@ qint64 residentKiB() {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return 0;
 }
 
@@ -189,8 +190,7 @@ struct World {
                 QObject::connect(p, &bot::BotPlayer::scoresApplied, p, [this](qint32, auto) {
                     if (measuring) ++games;
                 });
-            p->setFrameTap(
-                [this, i](bool up, const QByteArray& frame) { tap(i, up, frame); });
+            p->setFrameTap([this, i](bool up, const QByteArray& frame) { tap(i, up, frame); });
             (void)user;
             (void)room;
             bots.push_back(std::move(b));
@@ -214,9 +214,9 @@ struct World {
     void startBot(int i) {
         hall::HallContext c;
         const qint64 user = kFirstUser + i;
-        c.AppPath = QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                    QStringLiteral("/../bin")) +
-                    QLatin1Char('/');
+        c.AppPath =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")) +
+            QLatin1Char('/');
         c.DocumentsPath = dir.path() + QStringLiteral("/docs/%1/").arg(user);
         c.Token = QStringLiteral("bt%1").arg(user);
         c.EncodeKey = QStringLiteral("Bk%1q7Zx").arg(user);
@@ -333,7 +333,7 @@ void BM_BotLoad(benchmark::State& state) {
         state.counters["relay_max_ms"] = ms(1.0);
         state.counters["rss_MB"] = double(rssPlaying) / 1024.0;
         state.counters["KiB_per_bot"] = double(rssPlaying - rssBase) / count;
-        state.counters["cpu_bots"] = mainCpu / seconds;           // of one core
+        state.counters["cpu_bots"] = mainCpu / seconds;               // of one core
         state.counters["cpu_server"] = (allCpu - mainCpu) / seconds;  // and the rest
         state.counters["load_before"] = loadBefore;
         state.counters["failures"] = world->failures;
