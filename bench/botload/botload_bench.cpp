@@ -172,17 +172,14 @@ struct World {
         for (int i = 0; i < count; ++i) {
             bot::BotSettings s;
             s.appPath = bin;
-            const qint64 user = kFirstUser + i;
             auto b = std::make_unique<bot::BotPlayer>(s, QStringLiteral("bot%1").arg(i));
             bot::BotPlayer* p = b.get();
-            const int room = 1 + i / kPerRoom;
             const int table = 1 + (i % kPerRoom) / 3;
             const int seat = 1 + i % 3;
             QObject::connect(p, &bot::BotPlayer::enteredRoom, p, [this, p, table, seat] {
                 ++entered;
                 p->sit(table, seat);
             });
-            QObject::connect(p, &bot::BotPlayer::seatedAtTable, p, [] {});
             QObject::connect(p, &bot::BotPlayer::failed, p, [this](const QString& reason) {
                 if (failures++ == 0) firstFailure = reason;
             });
@@ -191,8 +188,6 @@ struct World {
                     if (measuring) ++games;
                 });
             p->setFrameTap([this, i](bool up, const QByteArray& frame) { tap(i, up, frame); });
-            (void)user;
-            (void)room;
             bots.push_back(std::move(b));
         }
         return true;
