@@ -77,6 +77,16 @@ void ControlMedia::openLocalAudio() {
     audio->setFormat(video::soundFormat(m_session.settings().values),
                      video::audioCoding(m_session.settings().values));
     audio->setVoiceActivity(m_settings.vadEnable != 0);
+    const video::SoundFormat format = video::soundFormat(m_session.settings().values);
+    audio->setPcmCallback([this, format](const std::int16_t* s, std::size_t n) {
+        auto shared = std::make_shared<std::vector<std::int16_t>>(s, s + n);
+        QMetaObject::invokeMethod(
+            this,
+            [this, shared, format] {
+                if (onPcm && m_localAudio) onPcm(-1, shared->data(), shared->size(), format);
+            },
+            Qt::QueuedConnection);
+    });
     audio->setPacketCallback([this](std::vector<std::uint8_t>&& packet) {
         auto shared = std::make_shared<std::vector<std::uint8_t>>(std::move(packet));
         QMetaObject::invokeMethod(
@@ -154,8 +164,11 @@ void ControlMedia::remoteAudio(int32_t user, ByteSpan packet) {
             QMetaObject::invokeMethod(
                 this,
                 [this, user, shared, format] {
+                    const auto it = m_remote.find(user);
+                    if (it == m_remote.end() || !it->second.audio) return;  // closed meanwhile
                     if (m_observer)
                         m_observer->decodedAudio(user, shared->data(), shared->size(), format);
+                    if (onPcm) onPcm(user, shared->data(), shared->size(), format);
                 },
                 Qt::QueuedConnection);
         });

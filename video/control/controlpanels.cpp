@@ -69,6 +69,9 @@ void ControlPanels::show(int32_t user, bool visible, int left, int top, int righ
         p->setMediaFolders(&m_folders);
         p->setFortuneImages(fortunePixmaps());
         p->setRecordingFrameRate(video::videoParams(m_session.settings().values).frameRate);
+        const video::SoundFormat sound = video::soundFormat(m_session.settings().values);
+        p->setRecordingSound(video::AviAudioFormat::pcm(std::uint32_t(sound.sampleRate),
+                                                        std::uint16_t(sound.channels), 16));
         connect(p, &video::VideoPanel::videoRequested, this, [this](int u, bool open) {
             if (m_hooks.video) m_hooks.video(m_session.isSelf(u) ? -1 : u, open);
         });
@@ -182,11 +185,16 @@ void ControlPanels::encodedVideo(int32_t user, video::ByteSpan au, bool keyFrame
     if (video::VideoPanel* p = panel(user)) p->recorder().addVideo(au, keyFrame);
 }
 
-void ControlPanels::encodedAudio(int32_t user, video::ByteSpan packet) {
+void ControlPanels::soundArrived(int32_t user) {
+    // The coded packet itself is not recorded: the recording holds the decoded sound (pcm).
     video::VideoPanel* p = panel(user);
-    if (!p) return;
-    if (!p->audioRunning()) p->setAudioRunning(true);
-    p->recorder().addAudio(packet);
+    if (p && !p->audioRunning()) p->setAudioRunning(true);
+}
+
+void ControlPanels::pcm(int32_t user, const int16_t* samples, std::size_t count,
+                        const video::SoundFormat& format) {
+    if (video::VideoPanel* p = panel(user))
+        p->addRecordingSound(samples, count, format.sampleRate, format.channels);
 }
 
 void ControlPanels::cameraState(int32_t user, bool running) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 
+#include "video/media/mediaparams.h"
 #include "video/panels/VideoPanel.h"
 #include "video/record/mediafiles.h"
 #include "video/session/mediasession.h"
@@ -63,7 +64,10 @@ public:
     // Media side reports (host thread).
     void frame(int32_t user, const QImage& image);
     void encodedVideo(int32_t user, video::ByteSpan accessUnit, bool key);
-    void encodedAudio(int32_t user, video::ByteSpan packet);
+    void soundArrived(int32_t user);  // a packet of the user's sound
+    // Captured (-1) or decoded sound: into the user's panel's recording.
+    void pcm(int32_t user, const int16_t* samples, std::size_t count,
+             const video::SoundFormat& format);
     void cameraState(int32_t user, bool running);
     void audioState(int32_t user, bool running);
 
