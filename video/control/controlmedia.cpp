@@ -26,7 +26,8 @@ void ControlMedia::log(const std::string& line) const {
 bool ControlMedia::openLocalVideo() {
     if (m_localVideo && m_localVideo->running()) return true;
     auto video = std::make_unique<video::LocalVideo>();
-    video->setParams(video::videoParams(m_session.settings().values));
+    video->setParams(
+        video::withCameraChoice(video::videoParams(m_session.settings().values), m_cameraChoice));
     video->setDevice(m_settings.videoCapture.toStdString());
     // Media thread: copy and post; the session is called on this object's thread only.
     video->setEncodedCallback([this](video::EncodedVideoFrame&& frame) {

@@ -66,6 +66,9 @@ public:
         m_decodedProbe = std::move(decoded);
     }
 
+    // The player's "画质调节" choice, used from the next openLocalVideo on.
+    void setCameraChoice(const video::CameraChoice& choice) { m_cameraChoice = choice; }
+    const video::CameraChoice& cameraChoice() const { return m_cameraChoice; }
     // The local camera; on success the session reports camera state 2. Needs a room.
     bool openLocalVideo();
     void closeLocalVideo();
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<video::LocalVideo> m_localVideo;
     std::unique_ptr<video::LocalAudio> m_localAudio;
     int m_localFrames = 0;
+    video::CameraChoice m_cameraChoice;
     std::map<int32_t, Remote> m_remote;
 };
 

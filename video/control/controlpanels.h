@@ -25,6 +25,8 @@
 namespace velmora::video {
 class SettingPanel;
 class MediaSettingsModel;
+class VideoQualityModel;
+class VideoQualityDialog;
 class IMediaDevices;
 }  // namespace velmora::video
 
@@ -76,6 +78,8 @@ public:
 private:
     int32_t key(int32_t user) const;  // own id for the local user
     void takeLevels();
+    void showQuality();
+    void restartLocalVideo();
     QList<QPixmap> fortunePixmaps() const;
 
     video::MediaSession& m_session;
@@ -89,6 +93,8 @@ private:
     std::unique_ptr<video::IMediaDevices> m_devices;
     std::unique_ptr<video::MediaSettingsModel> m_settingsModel;
     QPointer<video::SettingPanel> m_settings;
+    std::unique_ptr<video::VideoQualityModel> m_qualityModel;
+    QPointer<video::VideoQualityDialog> m_quality;
 };
 
 }  // namespace velmora::zephcast

@@ -37,6 +37,23 @@ VideoParams videoParams(const std::array<std::int32_t, 15>& v) {
     return p;
 }
 
+VideoParams withCameraChoice(VideoParams p, const CameraChoice& c) {
+    if (c.sizeIndex >= 1 && c.sizeIndex <= 7) {
+        const FrameSize size = frameSizeOfIndex(c.sizeIndex);
+        p.sizeIndex = c.sizeIndex;
+        p.width = size.width;
+        p.height = size.height;
+    }
+    if (c.level == 0) {
+        p.quality = 36;
+        p.quantizer = 30;
+    } else if (c.level == 2) {
+        p.quality = 22;
+        p.quantizer = 16;
+    }
+    return p;
+}
+
 H264Settings h264Settings(const VideoParams& p) {
     H264Settings h;
     h.keyFrameInterval = std::clamp(p.keyFrameInterval, 1, 199);

@@ -32,6 +32,16 @@ FrameSize frameSizeOfIndex(int index);
 
 VideoParams videoParams(const std::array<std::int32_t, 15>& settings);
 
+// The player's own choice for the local camera ("画质调节"): a size index (0: the server's,
+// 1..7 as the server's indexes) and a picture level: 0 smooth (quality 36, quantizer 30: fewer
+// bits per frame), 1 the server's quality and quantizer, 2 fine (quality 22, quantizer 16). The
+// bit rate stays the server's ceiling; anything out of range leaves that part as it was.
+struct CameraChoice {
+    int sizeIndex = 0;
+    int level = 1;
+};
+VideoParams withCameraChoice(VideoParams params, const CameraChoice& choice);
+
 // How the video parameters steer the H.264 encoder.
 //  - The quality value is the coder's constant quality, x264's rate factor: the lower, the finer
 //    the picture and the more bits (the server's 28 is an ordinary picture, 20 a fine one, 40 a

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -334,6 +336,43 @@ TEST_F(PanelControl, PanelRecordingsHoldTheUsersSound) {
                                           played.samples.begin() + 32000);
         EXPECT_EQ(peakFrequency(steady, 16000), 440);
     }
+}
+
+QWidget* topLevel(const char* className) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (QByteArray(w->metaObject()->className()) == className) return w;
+    return nullptr;
+}
+
+QPushButton* button(QWidget* in, const QString& text) {
+    for (QPushButton* b : in->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// "画质调节" in A's settings applies a smaller capture size to her running camera: B decodes
+// the new size.
+TEST_F(PanelControl, QualityDialogAppliesToTheRunningCamera) {
+    m_a.showPanel(-1);
+    m_b.showPanel(kA);
+    QObject* remote = m_b.panel(kA);
+    ASSERT_TRUE(remote);
+    m_a.control->UserCameraControl(-1, 1, nullptr, 0, 0, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return remote->property("frameSize").toSize() == QSize(320, 240); }));
+    ASSERT_EQ(m_a.control->ShowSettingPanel(), S_OK);
+    QWidget* settings = topLevel("velmora::video::SettingPanel");
+    ASSERT_TRUE(settings);
+    QPushButton* quality = button(settings, QStringLiteral("画质调节"));
+    ASSERT_TRUE(quality);
+    quality->click();
+    QWidget* dialog = topLevel("velmora::video::VideoQualityDialog");
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    const auto lists = dialog->findChildren<QComboBox*>();
+    ASSERT_EQ(lists.size(), 2);
+    lists[0]->setCurrentIndex(1);  // 160×120
+    button(dialog, QStringLiteral("确定"))->click();
+    EXPECT_TRUE(waitFor([&] { return remote->property("frameSize").toSize() == QSize(160, 120); }))
+        << remote->property("frameSize").toSize().width();
 }
 
 TEST_F(PanelControl, PanelsGoWithCloseUserPanelAndLeaveRoom) {

@@ -129,6 +129,31 @@ TEST(AudioCoding, EncoderSettingsWithFallBacks) {
 namespace velmora::video {
 namespace {
 
+TEST(CameraChoice, SizeAndLevelOverTheServersParameters) {
+    std::array<std::int32_t, 15> s{0, 0, 0, 0, 3, 15, 20, 256000, 28, 24, 16000, 1, 16, 0, 0};
+    const VideoParams server = videoParams(s);
+    const struct {
+        CameraChoice choice;
+        int width, height, quality, quantizer;
+    } cases[] = {
+        {{0, 1}, 320, 240, 28, 24},  // the server's
+        {{1, 1}, 160, 120, 28, 24},   {{7, 0}, 704, 576, 36, 30},
+        {{0, 2}, 320, 240, 22, 16},   {{8, 5}, 320, 240, 28, 24},  // out of range: as it was
+        {{-1, -1}, 320, 240, 28, 24},
+    };
+    for (const auto& c : cases) {
+        const VideoParams p = withCameraChoice(server, c.choice);
+        SCOPED_TRACE(testing::Message() << c.choice.sizeIndex << "/" << c.choice.level);
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+        EXPECT_EQ(p.quality, c.quality);
+        EXPECT_EQ(p.quantizer, c.quantizer);
+        EXPECT_EQ(p.bitRate, 256000);  // the ceiling stays the server's
+        EXPECT_EQ(p.frameRate, 15);
+        EXPECT_EQ(p.keyFrameInterval, 20);
+    }
+}
+
 TEST(H264Settings, QualityQuantizerBitRateAndKeyIntervalSteerTheEncoder) {
     struct Case {
         int quality, quantizer, bitRate, keyInterval;
