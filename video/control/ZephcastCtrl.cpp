@@ -176,6 +176,10 @@ CZephcastCtrl::CZephcastCtrl() {
     m_media->onLocalEncoded = [this](ByteSpan au, bool key) {
         if (m_panels) m_panels->encodedVideo(-1, au, key);
     };
+    m_media->onPcm = [this](int32_t user, const int16_t* samples, std::size_t count,
+                            const video::SoundFormat& format) {
+        if (m_panels) m_panels->pcm(user, samples, count, format);
+    };
 }
 
 CZephcastCtrl::~CZephcastCtrl() {
@@ -721,7 +725,7 @@ void CZephcastCtrl::videoFrame(int32_t user, const video::AssembledFrame& frame)
 
 void CZephcastCtrl::audioPacket(int32_t user, ByteSpan data) {
     if (m_media) m_media->remoteAudio(user, data);
-    if (m_panels) m_panels->encodedAudio(user, data);
+    if (m_panels) m_panels->soundArrived(user);
 }
 
 void CZephcastCtrl::log(const std::string& line) {

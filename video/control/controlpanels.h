@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 
+#include "video/media/mediaparams.h"
 #include "video/panels/VideoPanel.h"
 #include "video/record/mediafiles.h"
 #include "video/session/mediasession.h"
@@ -24,6 +25,8 @@
 namespace velmora::video {
 class SettingPanel;
 class MediaSettingsModel;
+class VideoQualityModel;
+class VideoQualityDialog;
 class IMediaDevices;
 }  // namespace velmora::video
 
@@ -63,7 +66,10 @@ public:
     // Media side reports (host thread).
     void frame(int32_t user, const QImage& image);
     void encodedVideo(int32_t user, video::ByteSpan accessUnit, bool key);
-    void encodedAudio(int32_t user, video::ByteSpan packet);
+    void soundArrived(int32_t user);  // a packet of the user's sound
+    // Captured (-1) or decoded sound: into the user's panel's recording.
+    void pcm(int32_t user, const int16_t* samples, std::size_t count,
+             const video::SoundFormat& format);
     void cameraState(int32_t user, bool running);
     void audioState(int32_t user, bool running);
 
@@ -72,6 +78,8 @@ public:
 private:
     int32_t key(int32_t user) const;  // own id for the local user
     void takeLevels();
+    void showQuality();
+    void restartLocalVideo();
     QList<QPixmap> fortunePixmaps() const;
 
     video::MediaSession& m_session;
@@ -85,6 +93,8 @@ private:
     std::unique_ptr<video::IMediaDevices> m_devices;
     std::unique_ptr<video::MediaSettingsModel> m_settingsModel;
     QPointer<video::SettingPanel> m_settings;
+    std::unique_ptr<video::VideoQualityModel> m_qualityModel;
+    QPointer<video::VideoQualityDialog> m_quality;
 };
 
 }  // namespace velmora::zephcast
