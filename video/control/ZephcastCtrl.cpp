@@ -71,6 +71,7 @@ public:
     HRESULT SetMediaObserver(IZephcastMediaObserver* observer) override;
     HRESULT GetVideoInfo(int32_t userid, ZephcastVideoInfo* info) override;
     HRESULT GetSoundLevel(int32_t userid, int32_t* level) override;
+    HRESULT SetRecordingSound(int32_t on) override;
 
 private:
     CZephcastCtrl* m_control;
@@ -123,6 +124,11 @@ HRESULT CZephcastCtrl::MediaFacet::GetVideoInfo(int32_t userid, ZephcastVideoInf
 HRESULT CZephcastCtrl::MediaFacet::GetSoundLevel(int32_t userid, int32_t* level) {
     if (!level) return E_POINTER;
     *level = m_control->m_media ? m_control->m_media->takeLevel(userid) : 0;
+    return S_OK;
+}
+
+HRESULT CZephcastCtrl::MediaFacet::SetRecordingSound(int32_t on) {
+    if (m_control->m_panels) m_control->m_panels->setRecordSound(on != 0);
     return S_OK;
 }
 

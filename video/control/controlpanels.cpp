@@ -26,10 +26,27 @@ QStringList names(const std::vector<std::string>& list) {
 }  // namespace
 
 ControlPanels::ControlPanels(video::MediaSession& session, ControlMedia& media, Hooks hooks)
-    : m_session(session), m_media(media), m_hooks(std::move(hooks)) {
+    : m_session(session),
+      m_media(media),
+      m_hooks(std::move(hooks)),
+      m_recordSound(media.settings().recordSound != 0) {
     m_levels.setInterval(100);
     connect(&m_levels, &QTimer::timeout, this, &ControlPanels::takeLevels);
     connect(&m_media, &ControlMedia::frameReady, this, &ControlPanels::frame);
+}
+
+std::optional<video::AviAudioFormat> ControlPanels::recordingSound() const {
+    if (!m_recordSound) return std::nullopt;
+    const video::SoundFormat sound = video::soundFormat(m_session.settings().values);
+    return video::AviAudioFormat::pcm(std::uint32_t(sound.sampleRate),
+                                      std::uint16_t(sound.channels), 16);
+}
+
+void ControlPanels::setRecordSound(bool on) {
+    m_recordSound = on;
+    // Recordings already running keep their streams; the next ones follow.
+    for (auto& [user, p] : m_panels)
+        if (p) p->setRecordingSound(recordingSound());
 }
 
 ControlPanels::~ControlPanels() {
@@ -72,9 +89,7 @@ void ControlPanels::show(int32_t user, bool visible, int left, int top, int righ
         p->setMediaFolders(&m_folders);
         p->setFortuneImages(fortunePixmaps());
         p->setRecordingFrameRate(video::videoParams(m_session.settings().values).frameRate);
-        const video::SoundFormat sound = video::soundFormat(m_session.settings().values);
-        p->setRecordingSound(video::AviAudioFormat::pcm(std::uint32_t(sound.sampleRate),
-                                                        std::uint16_t(sound.channels), 16));
+        p->setRecordingSound(recordingSound());
         connect(p, &video::VideoPanel::videoRequested, this, [this](int u, bool open) {
             if (m_hooks.video) m_hooks.video(m_session.isSelf(u) ? -1 : u, open);
         });

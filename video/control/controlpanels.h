@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "video/media/mediaparams.h"
@@ -54,6 +55,9 @@ public:
     void closeAll();
 
     video::VideoPanel* panel(int32_t user) const;
+    // Whether recordings started from now on hold the user's sound beside the video (setting
+    // "RecordSound"; off: one video stream).
+    void setRecordSound(bool on);
     void setTitle(int32_t user, const QString& title);
     void refresh(int32_t user);
     void setPicture(int32_t user, const QString& path);
@@ -86,6 +90,8 @@ private:
     ControlMedia& m_media;
     Hooks m_hooks;
     std::map<int32_t, QPointer<video::VideoPanel>> m_panels;
+    bool m_recordSound = false;
+    std::optional<video::AviAudioFormat> recordingSound() const;
     std::set<int32_t> m_stopped;  // cameras reported closed: late pictures are dropped
     video::MediaFolders m_folders;
     QList<QImage> m_fortuneImages;  // 16 × 15, transparent where the file is magenta

@@ -19,6 +19,7 @@
 #include "platform/com/registerlibrary.h"
 #include "server/video/videoserverhost.h"
 #include "testsupport/waitfor.h"
+#include "video/control/ZephcastMedia.h"
 #include "video/control/Zephcast_TLB.h"
 #include "video/record/avireader.h"
 
@@ -68,6 +69,14 @@ struct Host {
                 o->property("userId").toInt() == userId)
                 return o;
         return nullptr;
+    }
+    // Recordings with the user's sound beside the video (off by default: one video stream).
+    void recordSound(bool on) {
+        com::ComPtr<IZephcastMedia> media;
+        ASSERT_EQ(
+            control->QueryInterface(IZephcastMedia::kIid, reinterpret_cast<void**>(media.put())),
+            S_OK);
+        media->SetRecordingSound(on ? 1 : 0);
     }
     int32_t roomUsers() const {
         int16_t n = 0;
@@ -267,6 +276,9 @@ TEST_F(PanelControl, TestPictureReachesTheOtherUsersPanelAndBothPanelsRecord) {
         const auto frames = recordedFrames(path);
         ASSERT_GE(frames.size(), 25u) << path.toStdString();
         EXPECT_TRUE(frames.front().keyFrame) << path.toStdString();
+        video::AviReader r;
+        ASSERT_TRUE(r.openFile(path.toStdString()));
+        EXPECT_EQ(r.info().streams.size(), 1u) << "by default a recording is one video stream";
     }
 
     // The video button of B's panel closes A's video there, and opens it again.
@@ -284,6 +296,8 @@ TEST_F(PanelControl, TestPictureReachesTheOtherUsersPanelAndBothPanelsRecord) {
 // her microphone captured, B's recording of her panel what B decoded; both play back with
 // GStreamer as a video stream from a key frame and a 16 kHz mono sound stream peaking at 440 Hz.
 TEST_F(PanelControl, PanelRecordingsHoldTheUsersSound) {
+    m_a.recordSound(true);
+    m_b.recordSound(true);
     m_a.showPanel(-1);
     m_b.showPanel(kA);
     QObject* local = m_a.panel(kA);
