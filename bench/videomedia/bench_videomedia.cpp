@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 
+#include "bench/support/videopeers.h"
 #include "server/video/videoserverhost.h"
 #include "video/control/controlmedia.h"
 #include "video/control/qtsessionports.h"
@@ -22,16 +23,6 @@ namespace {
 
 using namespace velmora;
 using namespace velmora::video;
-
-class Logins : public server::VideoLoginCheck {
-public:
-    std::optional<server::VideoAccount> check(const std::string& name, const std::string&,
-                                              const std::string&) override {
-        const auto id = server::memberIdFromName(name);
-        if (!id) return std::nullopt;
-        return server::VideoAccount{*id};
-    }
-};
 
 class Peer : public ISessionHost {
 public:
@@ -60,17 +51,6 @@ public:
     zephcast::ControlMedia media;
 };
 
-template <class Done>
-bool spin(Done done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -86,7 +66,7 @@ void stream(benchmark::State& state, bool direct) {
     qputenv("VELMORA_TEST_MEDIA", "1");
     QTemporaryDir dir;
 
-    Logins logins;
+    benchsupport::AnyMemberLogins logins;
     server::VideoHostConfig config;
     config.port = 0;
     config.core.probingOff = !direct;
@@ -97,34 +77,11 @@ void stream(benchmark::State& state, bool direct) {
         return;
     }
     Peer a(dir.filePath("a.ini")), b(dir.filePath("b.ini"));
-    for (auto [peer, id] : {std::pair{&a, 10001}, std::pair{&b, 10002}}) {
-        peer->session.enterRoom(7, "", 0);
-        peer->session.registerUser(std::to_string(id), "", 0);
-        peer->session.startVideoClient("127.0.0.1", host.port());
-    }
-    if (!spin([&] { return a.session.users().size() == 1 && b.session.users().size() == 1; },
-              5000)) {
-        state.SkipWithError("the peers did not meet");
+    if (const std::string failed = benchsupport::joinPeers(
+            a.session, b.session, host.port(), direct, [&] { b.session.showPanel(10001, false); });
+        !failed.empty()) {
+        state.SkipWithError(failed.c_str());
         return;
-    }
-    b.session.showPanel(10001, false);  // opens the video (and voice) of 10001
-    if (!spin([&] { return !a.session.videoReceivers().empty(); }, 5000)) {
-        state.SkipWithError("the receiver did not open the video");
-        return;
-    }
-    if (direct) {
-        const auto connected = [&] {
-            const auto* peer = a.session.findUser(10002);
-            return peer && peer->peerState == PeerState::Connected;
-        };
-        for (int round = 0; round < 5 && !connected(); ++round) {
-            a.session.onTimer(SessionTimer::Probe);
-            spin(connected, 200);
-        }
-        if (!connected()) {
-            state.SkipWithError("probing did not connect the peers");
-            return;
-        }
     }
 
     constexpr std::size_t kWarmUp = 15;
@@ -151,7 +108,7 @@ void stream(benchmark::State& state, bool direct) {
             state.SkipWithError("the test picture did not open");
             return;
         }
-        spin([&] { return int(decoded) >= frames; }, frames * 200);
+        benchsupport::spin([&] { return int(decoded) >= frames; }, frames * 200);
         a.media.closeLocalVideo();
         wall = double(t.elapsed()) / 1000;
         cpu = cpuSeconds() - cpu0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "bench/support/videopeers.h"
 #include "server/video/videoserverhost.h"
 #include "video/control/qtsessionports.h"
 
@@ -16,16 +17,6 @@ namespace {
 
 using namespace velmora;
 using namespace velmora::video;
-
-class TokenLogins : public server::VideoLoginCheck {
-public:
-    std::optional<server::VideoAccount> check(const std::string& name, const std::string&,
-                                              const std::string&) override {
-        const auto id = server::memberIdFromName(name);
-        if (!id) return std::nullopt;
-        return server::VideoAccount{*id};
-    }
-};
 
 class Peer : public ISessionHost {
 public:
@@ -49,24 +40,13 @@ public:
     std::int64_t frames = 0;
 };
 
-template <class Done>
-bool spin(Done done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 void relay(benchmark::State& state, bool direct) {
     static int argc = 1;
     static char name[] = "bench_videorelay";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 
-    TokenLogins logins;
+    benchsupport::AnyMemberLogins logins;
     server::VideoHostConfig config;
     config.port = 0;
     config.core.probingOff = !direct;
@@ -77,34 +57,12 @@ void relay(benchmark::State& state, bool direct) {
         return;
     }
     Peer a, b;
-    for (auto [peer, id] : {std::pair{&a, 10001}, std::pair{&b, 10002}}) {
-        peer->session.enterRoom(7, "", 0);
-        peer->session.registerUser(std::to_string(id), "", 0);
-        peer->session.startVideoClient("127.0.0.1", host.port());
-    }
-    if (!spin([&] { return a.session.users().size() == 1 && b.session.users().size() == 1; },
-              5000)) {
-        state.SkipWithError("the peers did not meet");
+    if (const std::string failed =
+            benchsupport::joinPeers(a.session, b.session, host.port(), direct,
+                                    [&] { b.session.openUserStream(10001, true, 0); });
+        !failed.empty()) {
+        state.SkipWithError(failed.c_str());
         return;
-    }
-    b.session.openUserStream(10001, true, 0);
-    if (!spin([&] { return !a.session.videoReceivers().empty(); }, 5000)) {
-        state.SkipWithError("the receiver did not open the video");
-        return;
-    }
-    if (direct) {
-        const auto connected = [&] {
-            const auto* peer = a.session.findUser(10002);
-            return peer && peer->peerState == PeerState::Connected;
-        };
-        for (int round = 0; round < 5 && !connected(); ++round) {
-            a.session.onTimer(SessionTimer::Probe);
-            spin(connected, 200);
-        }
-        if (!connected()) {
-            state.SkipWithError("probing did not connect the peers");
-            return;
-        }
     }
 
     Bytes frame(static_cast<std::size_t>(state.range(0)));
@@ -116,7 +74,7 @@ void relay(benchmark::State& state, bool direct) {
         const auto start = std::chrono::steady_clock::now();
         const std::int64_t number = a.session.frameCounter();
         a.session.sendVideoFrame(frame, sent++ % 20 == 0);
-        if (!spin([&] { return b.lastFrame >= number; }, 1000)) {
+        if (!benchsupport::spin([&] { return b.lastFrame >= number; }, 1000)) {
             ++lost;
             continue;
         }
