@@ -8,20 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "server/video/videologin.h"
+#include "testsupport/videotokenlogins.h"
 #include "video/session/mediasession.h"
 
 namespace velmora::benchsupport {
 
-class AnyMemberLogins : public server::VideoLoginCheck {
-public:
-    std::optional<server::VideoAccount> check(const std::string& name, const std::string&,
-                                              const std::string&) override {
-        const auto id = server::memberIdFromName(name);
-        if (!id) return std::nullopt;
-        return server::VideoAccount{*id};
-    }
-};
+using AnyMemberLogins = testsupport::VideoAnyMemberLogins;
 
 // Runs the event loop until `done` or `ms` have passed; false on the time limit.
 template <class Done>

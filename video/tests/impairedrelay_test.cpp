@@ -7,20 +7,13 @@
 #include <map>
 
 #include "server/video/videoserverhost.h"
+#include "testsupport/videotokenlogins.h"
 #include "video/control/qtsessionports.h"
 
 namespace velmora::video {
 namespace {
 
-class AnyMember : public server::VideoLoginCheck {
-public:
-    std::optional<server::VideoAccount> check(const std::string& name, const std::string&,
-                                              const std::string&) override {
-        const auto id = server::memberIdFromName(name);
-        if (!id) return std::nullopt;
-        return server::VideoAccount{*id};
-    }
-};
+using AnyMember = testsupport::VideoAnyMemberLogins;
 
 class Peer : public ISessionHost {
 public:

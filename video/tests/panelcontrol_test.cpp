@@ -18,6 +18,7 @@
 #include "platform/com/comptr.h"
 #include "platform/com/registerlibrary.h"
 #include "server/video/videoserverhost.h"
+#include "testsupport/videotokenlogins.h"
 #include "testsupport/waitfor.h"
 #include "video/control/ZephcastMedia.h"
 #include "video/control/Zephcast_TLB.h"
@@ -33,15 +34,7 @@ const char16_t* u16(const QString& s) {
     return reinterpret_cast<const char16_t*>(s.utf16());
 }
 
-class AnyLogin : public server::VideoLoginCheck {
-public:
-    std::optional<server::VideoAccount> check(const std::string& name, const std::string&,
-                                              const std::string&) override {
-        const auto id = server::memberIdFromName(name);
-        if (!id) return std::nullopt;
-        return server::VideoAccount{*id};
-    }
-};
+using AnyLogin = testsupport::VideoAnyMemberLogins;
 
 struct Host {
     com::ComPtr<_DZephcast> control;

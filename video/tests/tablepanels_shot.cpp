@@ -14,21 +14,14 @@
 #include "platform/com/comptr.h"
 #include "platform/com/registerlibrary.h"
 #include "server/video/videoserverhost.h"
+#include "testsupport/videotokenlogins.h"
 #include "video/control/Zephcast_TLB.h"
 
 using namespace velmora;
 
 namespace {
 
-class AnyLogin : public server::VideoLoginCheck {
-public:
-    std::optional<server::VideoAccount> check(const std::string& name, const std::string&,
-                                              const std::string&) override {
-        const auto id = server::memberIdFromName(name);
-        if (!id) return std::nullopt;
-        return server::VideoAccount{*id};
-    }
-};
+using AnyLogin = testsupport::VideoAnyMemberLogins;
 
 const char16_t* u16(const QString& s) {
     return reinterpret_cast<const char16_t*>(s.utf16());
