@@ -11,6 +11,7 @@
 #include "platform/com/comptr.h"
 #include "platform/com/registerlibrary.h"
 #include "server/video/videoserverhost.h"
+#include "testsupport/tonepeak.h"
 #include "testsupport/videotokenlogins.h"
 #include "testsupport/waitfor.h"
 #include "video/control/ZephcastMedia.h"
@@ -116,27 +117,7 @@ protected:
 
 constexpr int32_t kA = 10001, kB = 10002, kRoom = 4301;
 
-double power(const std::vector<int16_t>& s, double f, int rate) {
-    const double c = 2 * std::cos(2 * M_PI * f / rate);
-    double s1 = 0, s2 = 0;
-    for (int16_t x : s) {
-        const double s0 = x + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return s1 * s1 + s2 * s2 - c * s1 * s2;
-}
-
-int peakFrequency(const std::vector<int16_t>& s, int rate) {
-    int best = 0;
-    double bestPower = -1;
-    for (int f = 100; f <= 2000; f += 10)
-        if (const double p = power(s, f, rate); p > bestPower) {
-            bestPower = p;
-            best = f;
-        }
-    return best;
-}
+using testsupport::peakFrequency;
 
 // Parameter: true for the relayed path (the server switches probing off).
 class MediaLoopback : public ::testing::TestWithParam<bool> {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "testsupport/tonepeak.h"
 #include "testsupport/waitfor.h"
 #include "video/media/gstsupport.h"
 #include "video/media/h264units.h"
@@ -36,31 +37,7 @@ protected:
     }
 };
 
-// Energy of `samples` at `frequency` (Goertzel).
-double power(const std::vector<std::int16_t>& samples, double frequency, int rate) {
-    const double w = 2 * M_PI * frequency / rate, c = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (std::int16_t x : samples) {
-        const double s0 = x + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return s1 * s1 + s2 * s2 - c * s1 * s2;
-}
-
-// The strongest frequency in 10 Hz steps from 100 to 2000 Hz.
-int peakFrequency(const std::vector<std::int16_t>& samples, int rate) {
-    int best = 0;
-    double bestPower = -1;
-    for (int f = 100; f <= 2000; f += 10) {
-        const double p = power(samples, f, rate);
-        if (p > bestPower) {
-            bestPower = p;
-            best = f;
-        }
-    }
-    return best;
-}
+using testsupport::peakFrequency;
 
 TEST_F(MediaObjects, TestPictureIsEncodedWithSelfContainedKeyFrames) {
     LocalVideo local;
