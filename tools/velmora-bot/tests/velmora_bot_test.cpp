@@ -113,6 +113,18 @@ struct InProcessBots {
     QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
 };
 
+// alice, bob and carol at `table` of room 101 for `games` games.
+bot::BotOptions threeBots(const QString& bootstrapUrl, int table, int games) {
+    bot::BotOptions options;
+    options.bootstrapUrl = bootstrapUrl;
+    options.roomId = 101;
+    options.users = QStringList{"alice", "bob", "carol"};
+    options.password = QStringLiteral("velmora");
+    options.table = table;
+    options.games = games;
+    return options;
+}
+
 // An HTTP CONNECT proxy for one bot's room connection that can be frozen: it then stops
 // reading on both sides (small read buffers, so the room server's sends back up in TCP too)
 // and forwards nothing, as a connection hanging in the network would.
@@ -193,14 +205,7 @@ class BotRun : public ::testing::Test {
 protected:
     // alice, bob and carol at `table` of room 101 for `games` games.
     bot::BotOptions inProcessOptions(int table, int games) const {
-        bot::BotOptions options;
-        options.bootstrapUrl = standIn.bootstrapUrl();
-        options.roomId = 101;
-        options.users = QStringList{"alice", "bob", "carol"};
-        options.password = QStringLiteral("velmora");
-        options.table = table;
-        options.games = games;
-        return options;
+        return threeBots(standIn.bootstrapUrl(), table, games);
     }
     testsupport::StandInThread standIn;
     void SetUp() override {
@@ -427,14 +432,8 @@ TEST(BotRestart, TheRoomServerKilledMidGameAndStartedAgainBringsEverySeatBack) {
 
     QTemporaryDir config;
     InProcessBots environment(config);
-    bot::BotOptions options;
-    options.bootstrapUrl = standIn.bootstrapUrl();
-    options.roomId = 101;
-    options.users = QStringList{"alice", "bob", "carol"};
-    options.password = QStringLiteral("velmora");
-    options.table = 2;
-    options.games = 2;
-    bot::BotRunner runner(options, qEnvironmentVariable("VELMORA_BIN_DIR") + QLatin1Char('/'));
+    bot::BotRunner runner(threeBots(standIn.bootstrapUrl(), 2, 2),
+                          qEnvironmentVariable("VELMORA_BIN_DIR") + QLatin1Char('/'));
     int exitCode = -1;
     QObject::connect(&runner, &bot::BotRunner::finished, [&](int code) { exitCode = code; });
     runner.start();
@@ -501,24 +500,9 @@ TEST(BotRestart, TheRoomServerKilledMidGameAndStartedAgainBringsEverySeatBack) {
 // finishes its games.
 TEST_F(BotRun, ABotWhoseConnectionIsCutMidGameComesBackAndTheGamesGoOn) {
     QTemporaryDir config;
-    struct Environment {
-        QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-        ~Environment() {
-            qputenv("XDG_CONFIG_HOME", savedConfig);
-            qunsetenv("VELMORA_PLUGIN_AUTOPLAY");
-        }
-    } restore;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    qputenv("VELMORA_PLUGIN_AUTOPLAY", "1");
-
-    bot::BotOptions options;
-    options.bootstrapUrl = standIn.bootstrapUrl();
-    options.roomId = 101;
-    options.users = QStringList{"alice", "bob", "carol"};
-    options.password = QStringLiteral("velmora");
-    options.table = 3;
-    options.games = 2;
-    bot::BotRunner runner(options, qEnvironmentVariable("VELMORA_BIN_DIR") + QLatin1Char('/'));
+    InProcessBots environment(config);
+    bot::BotRunner runner(inProcessOptions(3, 2),
+                          qEnvironmentVariable("VELMORA_BIN_DIR") + QLatin1Char('/'));
     int exitCode = -1;
     QObject::connect(&runner, &bot::BotRunner::finished, [&](int code) { exitCode = code; });
     runner.start();
