@@ -13,6 +13,7 @@ class WebDatabase;
 class SessionStore;
 class UserStore;
 class WebVideoLogin;
+class GameStore;
 
 class VideoServices {
 public:
@@ -20,6 +21,9 @@ public:
     ~VideoServices();
     // A PostgreSQL database in place of the data folder's web.sqlite; before start().
     void setDatabase(const QString& url) { m_databaseUrl = url; }
+    // Listens; then the rooms that name the video stand-in's default address (the demo's) name
+    // the address it listens on, as rooms follow their moved room servers, so that a video
+    // server moved with --video (or to a free port) is the one the halls are sent to.
     bool start(QString* error);
     VideoServerHost* host() { return m_host.get(); }
 

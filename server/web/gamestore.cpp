@@ -407,6 +407,20 @@ int GameStore::moveRoomServers(const QList<ServerMove>& moves) {
     return int(rooms.size());
 }
 
+int GameStore::moveVideoServer(const ServerMove& move) {
+    if (move.toPort < 1 || move.toPort > 65535 || move.toHost.isEmpty()) return -1;
+    QSqlQuery q(m_database.db());
+    q.prepare(
+        QStringLiteral("UPDATE rooms SET videoserver = ?, videoport = ? "
+                       "WHERE videoserver = ? AND videoport = ?"));
+    q.addBindValue(move.toHost);
+    q.addBindValue(move.toPort);
+    q.addBindValue(move.fromHost);
+    q.addBindValue(move.fromPort);
+    if (!exec(q, "move the rooms' video server")) return -1;
+    return q.numRowsAffected();
+}
+
 bool GameStore::recordPlayed(qint64 userId, qint32 gameId) {
     if (userId <= 0 || !gameExists(gameId)) return false;
     QSqlQuery q(m_database.db());

@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <set>
 
 #include "protocol/publicfunc.h"
 #include "server/room/roomserverhost.h"
@@ -203,12 +204,14 @@ TEST_F(ServerAppTest, TwoStandInsRunSideBySideAndTheirRoomListsNameTheirOwnPorts
     for (StandInThread* standIn : {&first, &second}) {
         ASSERT_EQ(standIn->roomPorts().size(), 3u);
         std::map<qint32, quint16> listed;
+        std::set<QString> videoServers;  // every room names its stand-in's video server
         SessionInfo session;
         standIn->call([&](ServerApp& server) {
             for (const ListFields& room : server.web()->games().roomList(OnlineTotals{})) {
                 QHash<QString, QString> f;
                 for (const auto& [name, value] : room) f.insert(name, value);
                 listed[f.value("id").toInt()] = quint16(f.value("serverport").toUInt());
+                videoServers.insert(f.value("videoserver") + ':' + f.value("videoport"));
             }
             session = *server.web()->sessions().create();
             server.web()->sessions().bindUser(session.token, 10001);
@@ -216,6 +219,9 @@ TEST_F(ServerAppTest, TwoStandInsRunSideBySideAndTheirRoomListsNameTheirOwnPorts
         EXPECT_EQ(listed[101], standIn->roomPorts()[0]);
         EXPECT_EQ(listed[103], standIn->roomPorts()[1]);
         EXPECT_EQ(listed[105], standIn->roomPorts()[2]);
+        ASSERT_NE(standIn->videoPort(), 0);
+        EXPECT_EQ(videoServers,
+                  std::set<QString>{QStringLiteral("127.0.0.1:%1").arg(standIn->videoPort())});
         RoomLineClient alice(listed[103], session.token, 10001, session.encodeKey);
         ASSERT_TRUE(alice.login());
         alice.request(11, QStringLiteral("roomid=103"));
