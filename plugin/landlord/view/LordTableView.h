@@ -73,6 +73,9 @@ public:
     void setOptions(const TableViewOptions& options);
     const TableViewOptions& options() const { return m_options; }
     void setOwnSeat(int seat, bool isPlayer, bool watcherMayLook = false);
+    // The top left of seat `seat`'s 140 x 140 video place (where its picture is drawn), in this
+    // widget's coordinates.
+    QPoint videoAnchor(int seat) const { return avatarAt(viewSlot(seat)); }
     void setSeat(int seat, const SeatMember& member);
     // The one update operation: every state change ends with it.
     void setGame(const GameState& state, bool trustee, int clockDigits,
