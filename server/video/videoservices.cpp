@@ -40,9 +40,11 @@ bool VideoServices::start(QString* error) {
     move.fromPort = GameStore::kDemoVideoPort;
     move.toHost = anyAddress ? QStringLiteral("127.0.0.1") : h.toString();
     move.toPort = m_host->port();
-    if (move.toHost == move.fromHost && move.toPort == move.fromPort) return true;
+    QList<qint32> demoRooms;
+    if (m_demo)
+        for (qint32 id : GameStore::kDemoRooms) demoRooms.append(id);
     GameStore games(*m_database);
-    if (games.moveVideoServer(move) < 0 && error)
+    if (games.moveVideoServer(move, demoRooms) < 0 && error)
         *error = QStringLiteral("video server: the rooms still name %1:%2")
                      .arg(move.fromHost)
                      .arg(move.fromPort);

@@ -110,9 +110,10 @@ public:
         qint32 toPort = 0;
     };
     int moveRoomServers(const QList<ServerMove>& moves);
-    // The rooms whose video server is `move.from` name `move.to` from now on. The number of
-    // rooms changed, or -1 when nothing was changed.
-    int moveVideoServer(const ServerMove& move);
+    // The rooms whose video server is `move.from`, and the rooms `alsoRooms` wherever their
+    // video server was, name `move.to` from now on. The number of rooms changed, or -1 when
+    // nothing was changed.
+    int moveVideoServer(const ServerMove& move, const QList<qint32>& alsoRooms = {});
 
     // The player's recently played games, most recent first (at most kMaxUserGames),
     // games that no longer exist left out.

@@ -42,7 +42,8 @@ com::HRESULT createControl(com::ComPtr<_DZephcast>& out) {
 
 }  // namespace
 
-TableVideo::TableVideo(TPluginShare50& share, Host host) : m_share(share), m_host(std::move(host)) {}
+TableVideo::TableVideo(TPluginShare50& share, Host host)
+    : m_share(share), m_host(std::move(host)) {}
 
 TableVideo::~TableVideo() {
     stop();
@@ -192,9 +193,9 @@ void TableVideo::place() {
         shown[std::size_t(placeIndex)] = true;
     };
 
-    m_control->PrepaGetUserList();
+    if (!m_host.ownPictureOnly) m_control->PrepaGetUserList();
     // The video room holds at most 50 users; the walk ends there whatever the control says.
-    for (int guard = 0; guard < 64; ++guard) {
+    for (int guard = 0; guard < 64 && !m_host.ownPictureOnly; ++guard) {
         std::int32_t user = -1;
         if (com::failed(m_control->FetchNextUserID(&user)) || user == -1) break;
         char16_t name[32] = {};
@@ -210,8 +211,7 @@ void TableVideo::place() {
         showPanel(user, placeIndex, platform::fromGbk(m_share.displayName(memberId)),
                   m_share.seatPhoto(m->SeatIndex));
     }
-    showPanel(-1, 0, platform::fromGbk(m_share.session().ownNickName),
-              m_share.seatPhoto(ownSeat));
+    showPanel(-1, 0, platform::fromGbk(m_share.session().ownNickName), m_share.seatPhoto(ownSeat));
     m_layoutChanged = false;
     m_shown = shown;
     m_placing = false;

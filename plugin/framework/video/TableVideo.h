@@ -32,6 +32,9 @@ public:
         std::function<void*(int place)> placeWidget;
         // After placing: which places hold a picture (the others go off-screen).
         std::function<void(const std::array<bool, 3>& shown)> placesChanged;
+        // Only the player's own camera (a plug-in without a window: nobody would see the
+        // others' pictures, so they are neither asked for nor decoded).
+        bool ownPictureOnly = false;
     };
     // Frame style (size, background, remote and local title colours, frame kind, skin,
     // level bar, title strip, draggable) and tool-bar style (size, colour, opacity, fade time,

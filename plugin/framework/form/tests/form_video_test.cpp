@@ -119,8 +119,7 @@ protected:
     // class name: the control carries its own copy of the panel code).
     static QWidget* panelIn(const Table& t, int place) {
         for (QWidget* w : t.form->videoPlace(place)->findChildren<QWidget*>())
-            if (QByteArray(w->metaObject()->className()) == "velmora::video::VideoPanel")
-                return w;
+            if (QByteArray(w->metaObject()->className()) == "velmora::video::VideoPanel") return w;
         return nullptr;
     }
     static bool showsPicture(const Table& t, int place) {
@@ -175,8 +174,8 @@ TEST_F(FormVideoTest, ThreePlayersAtATableSeeEachOthersTestPicturesAtTheirSeats)
                 << "seat " << seat << " place " << place;
             EXPECT_EQ(panel->geometry(), QRect(0, 0, 140, 140));
             EXPECT_EQ(panel->property("title").toString(), QLatin1String(kNames[shownSeat]));
-            EXPECT_EQ(panel->property("userId").toInt(), place == 0 ? kAlice + seat
-                                                                    : kAlice + shownSeat);
+            EXPECT_EQ(panel->property("userId").toInt(),
+                      place == 0 ? kAlice + seat : kAlice + shownSeat);
         }
     }
     EXPECT_TRUE(VideoLog::instance().take().isEmpty())
@@ -250,8 +249,7 @@ TEST_F(FormVideoTest, WithoutUsableVideoThePlacesStayEmptyWithOneLogLine) {
                 {makeMember(kBob, "bob", 1, true), makeMember(kCarol, "carol", 2, true)}));
             const QStringList lines = VideoLog::instance().take();
             ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
-            EXPECT_TRUE(lines[0].contains(QLatin1String(c.logged)))
-                << lines[0].toStdString();
+            EXPECT_TRUE(lines[0].contains(QLatin1String(c.logged))) << lines[0].toStdString();
         } else {
             EXPECT_TRUE(VideoLog::instance().take().isEmpty());
         }
