@@ -375,7 +375,21 @@ QPoint TFormPluginClient::videoAnchor(int place) const {
     }
 }
 
+void TFormPluginClient::setVideoSeatsObserver(
+    std::function<void(const std::array<bool, 3>& bySeat)> observer) {
+    m_videoSeatsObserver = std::move(observer);
+    moveVideoPlaces(m_video->shown());
+}
+
 void TFormPluginClient::moveVideoPlaces(const std::array<bool, 3>& shown) {
+    if (m_videoSeatsObserver) {
+        std::array<bool, 3> bySeat{};
+        const int ownSeat = m_share->ownSeat();
+        if (ownSeat >= 0 && ownSeat < 3)
+            for (int place = 0; place < 3; ++place)
+                bySeat[std::size_t((ownSeat + place) % 3)] = shown[std::size_t(place)];
+        m_videoSeatsObserver(bySeat);
+    }
     for (std::size_t i = 0; i < m_videoPlaces.size(); ++i) {
         QWidget* place = m_videoPlaces[i];
         if (!shown[i]) {

@@ -87,6 +87,9 @@ public:
     // Where the game view shows seat `seat`'s picture: the top left of a 140 x 140 place, in
     // the game widget's coordinates. Without one the places go to the game area's corners.
     void setVideoAnchor(std::function<QPoint(int seat)> anchor);
+    // Told, by seat, which seats' places hold a picture whenever that changes (the game view
+    // keeps its marks off the covered picture frames).
+    void setVideoSeatsObserver(std::function<void(const std::array<bool, 3>& bySeat)> observer);
 
     // The options panel, filled from the player's ini file.
     void showOptions();
@@ -157,6 +160,7 @@ private:
     std::array<QWidget*, 3> m_videoPlaces{};
     std::unique_ptr<TableVideo> m_video;
     std::function<QPoint(int seat)> m_videoAnchor;
+    std::function<void(const std::array<bool, 3>&)> m_videoSeatsObserver;
     QPointer<QWidget> m_gameWidget;
     std::unique_ptr<ChatSink> m_chatSink;
     std::unique_ptr<MemberSink> m_memberSink;
