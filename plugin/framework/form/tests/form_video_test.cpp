@@ -3,8 +3,9 @@
 // control (libzephcast.so by class id, the test picture for a camera): three windows at one
 // table log in to the video server with their players' web sessions, enter the table's video
 // room and show each other's decoded pictures in the places of their seats; a member who
-// leaves takes his picture with him; without a usable video server or control the places stay
-// empty with one log line and the window goes on.
+// leaves takes his picture with him; a player without a window sends his picture only; without
+// a usable video server or control the places stay empty with one log line and the window goes
+// on.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -207,6 +208,53 @@ TEST_F(FormVideoTest, ThreePlayersAtATableSeeEachOthersTestPicturesAtTheirSeats)
     }));
     EXPECT_TRUE(showsPicture(alice, 1));
     m_tables.clear();  // the windows leave before the stand-in goes
+}
+
+// A player without a window (a bot under VELMORA_TEST_MEDIA) sends his own picture only: the
+// windows at the table show it at his seat, and he asks for nobody's video.
+TEST_F(FormVideoTest, AWindowlessPlayersPictureReachesTheOthersAndHeDecodesNone) {
+    ASSERT_TRUE(registerControl());
+    testsupport::StandInThread standIn;
+    QString error;
+    ASSERT_TRUE(standIn.startAndWait(&error)) << error.toStdString();
+    for (const char* name : kNames)
+        ASSERT_FALSE(standIn.webLogin(QLatin1String(name), QStringLiteral("velmora")).isEmpty());
+    open(0, standIn.videoPort());
+    open(1, standIn.videoPort());
+
+    TPluginShare50 carol;
+    com::ComPtr<TargetHall> hall(new TargetHall);
+    carol.setHallInterface(hall.get());
+    SessionParams p;
+    p.ownUserId = kCarol;
+    p.ownNickName = "carol";
+    p.videoPort = standIn.videoPort();
+    p.videoRoom = kVideoRoom;
+    p.videoServer = "127.0.0.1";
+    p.dataDir = (m_dir.path() + QStringLiteral("/data2/")).toLocal8Bit();
+    carol.initialize(p);
+    carol.prepCommand(contract::buildUserList({makeMember(kAlice, "alice", 0, true),
+                                               makeMember(kBob, "bob", 1, true),
+                                               makeMember(kCarol, "carol", 2, true)}));
+    TableVideo::Host host;
+    host.ownPictureOnly = true;
+    TableVideo video(carol, host);
+    ASSERT_TRUE(video.start());
+
+    // Carol sits at seat 2: alice's place 2, bob's place 1.
+    ASSERT_TRUE(waitFor(
+        [&] { return showsPicture(m_tables[0], 2) && showsPicture(m_tables[1], 1); }, 60000))
+        << VideoLog::instance().take().join('\n').toStdString();
+    EXPECT_EQ(panelIn(m_tables[0], 2)->property("userId").toInt(), kCarol);
+    for (std::int32_t other : {std::int32_t(kAlice), std::int32_t(kBob)}) {
+        std::int32_t state = -1;
+        video.control()->GetUserPanelState(other, &state);
+        EXPECT_EQ(state, 0) << other;  // no panel: nothing asked for, nothing decoded
+    }
+    EXPECT_TRUE(video.shown()[0]);
+    EXPECT_FALSE(video.shown()[1] || video.shown()[2]);
+    video.stop();
+    m_tables.clear();
 }
 
 // Where video cannot run, the places stay empty, the reason is logged once, and the table goes
