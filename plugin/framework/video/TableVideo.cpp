@@ -1,6 +1,7 @@
 #include "plugin/framework/video/TableVideo.h"
 
 #include <QDir>
+#include <QFile>
 
 #include "platform/codepage/codepage.h"
 #include "platform/com/cocreate.h"
