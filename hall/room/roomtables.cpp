@@ -10,6 +10,7 @@ void RoomTables::reset(int tablenum, int seatnum) {
     m_password.assign(static_cast<size_t>(m_tablenum) + 1, false);
     m_playing.assign(static_cast<size_t>(m_tablenum) + 1, false);
     m_seats.assign(static_cast<size_t>(m_tablenum) * static_cast<size_t>(m_seatnum), SeatLook{});
+    m_sources.assign(m_seats.size(), SeatSource{});
 }
 
 bool RoomTables::DeskPassword(int table) const {
@@ -38,21 +39,29 @@ int RoomTables::seatedCount(int table) const {
 }
 
 void RoomTables::sync(const RoomMembers& members) {
-    std::vector<SeatLook> seats(m_seats.size());
+    std::vector<const STRU_ROOMUSER*> seated(m_seats.size(), nullptr);
     std::vector<bool> playing(m_playing.size(), false);
     for (int i = 0; i < RoomMembers::kSearched; ++i) {
         const STRU_ROOMUSER& m = members.at(i);
         if (m.isFree() || m.status <= kStatusWatching) continue;
         if (!validTable(m.table) || !validSeat(m.seat)) continue;
-        seats[index(m.table, m.seat)] = {m.User.UserID, CutToAnsiBytes(m.User.UserName),
-                                         SeatPicture(m.status, m.User.FaceNum)};
+        seated[index(m.table, m.seat)] = &m;
         if (m.status == kStatusPlaying) playing[static_cast<size_t>(m.table)] = true;
     }
     for (int t = 1; t <= m_tablenum; ++t) {
         for (int s = 1; s <= m_seatnum; ++s) {
             const size_t i = index(t, s);
-            if (seats[i] == m_seats[i]) continue;
-            m_seats[i] = seats[i];
+            const STRU_ROOMUSER* m = seated[i];
+            SeatSource source;
+            if (m) source = {m->User.UserID, m->status, m->User.FaceNum, m->User.UserName};
+            if (source == m_sources[i]) continue;
+            m_sources[i] = std::move(source);
+            SeatLook look;
+            if (m)
+                look = {m->User.UserID, CutToAnsiBytes(m->User.UserName),
+                        SeatPicture(m->status, m->User.FaceNum)};
+            if (look == m_seats[i]) continue;
+            m_seats[i] = std::move(look);
             if (m_listener) m_listener->seatChanged(t, s, m_seats[i]);
         }
         const auto ti = static_cast<size_t>(t);

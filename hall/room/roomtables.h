@@ -75,6 +75,17 @@ private:
     std::vector<bool> m_password;  // tablenum + 1 entries, entry 0 unused
     std::vector<bool> m_playing;   // likewise
     std::vector<SeatLook> m_seats;
+    // What each seat's look was made of: sync() makes a look again (the name cut to GBK bytes,
+    // the picture) only when these changed. Every member of a room syncs on every seat change
+    // in it, so a look made anew each time cost a room of bots most of their time.
+    struct SeatSource {
+        qint64 userId = 0;
+        qint32 status = 0;
+        int face = 0;
+        QString name;
+        bool operator==(const SeatSource&) const = default;
+    };
+    std::vector<SeatSource> m_sources;
 };
 
 // The tables page's body: the template once per table, "$desk" replaced by the number.

@@ -29,6 +29,9 @@ public:
     virtual void addChatLine(const QByteArray& text, std::int64_t sender) = 0;
     // A shout shown in the broadcast memo (3/68).
     virtual void addBroadcastLine(const QByteArray& text) = 0;
+    // From a match-settings message: `chatOff` stops sending; `disabled` (a match room) switches
+    // the whole panel off.
+    virtual void setChatState(bool chatOff, bool disabled) = 0;
 };
 
 // The member list. Each call tells which member changed; the panel reads the share's members.
@@ -37,6 +40,9 @@ public:
     enum class Change { List, Enter, Leave, Seat, Offline, Rights, Delay, Host, Result, Lists };
     virtual ~IShareMemberSink() = default;
     virtual void membersChanged(Change change, std::int64_t memberId) = 0;
+    // From a match-settings message: other members' values masked; the member menu switched off
+    // (a match room).
+    virtual void setMatchState(bool hideUserInfo, bool menuOff) = 0;
 };
 
 // Sounds are named events ("Ready.wav"); `path` is where the plug-in's sound folder holds it

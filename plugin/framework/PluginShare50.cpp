@@ -84,6 +84,7 @@ void TPluginShare50::initialize(const SessionParams& params) {
     m_ownSeat = 0;
     m_hostId = 0;
     m_masterId = 0;
+    m_match.reset();
     m_dataDir = withSlash(platform::fromGbk(params.dataDir));
     // 2. Folders.
     askHallDir();
@@ -246,6 +247,11 @@ void TPluginShare50::dispatchFrame(const QByteArray& frame) {
             const auto s = readRoomSettings(frame);
             if (!s) return dropped(kind, "rules length does not match");
             m_roomSettings = *s;
+            // The frame's two other flags say what the room shows and allows (user information,
+            // chat), the opposite of the settings block's HideUserInfo and ChatOff: those keep
+            // what the match settings said.
+            m_match.applyRoomSettings(s->pointMultiple, s->goldMultiple, s->hideTables,
+                                      m_match.hideUserInfo(), m_match.chatOff());
             if (m_client) m_client->OnRoomSettings(*s);
             return;
         }
@@ -300,7 +306,17 @@ void TPluginShare50::dispatchTable(const TableFrame& t) {
             return;
         }
         case SubCode::kPeerData:
-            if (!m_expelled && m_client) m_client->OnPeerData(p, id);
+            if (m_expelled) return;
+            if (!p.isEmpty() && quint8(p[0]) == kPeerMatchSettings) {
+                if (m_match.apply(p))
+                    applyMatchState();
+                else
+                    qInfo("share: match settings of %d bytes dropped: shorter than their block",
+                          int(p.size()));
+            } else if (const auto tip = readTipText(p)) {
+                showTip(*tip);
+            }
+            if (m_client) m_client->OnPeerData(p, id);
             return;
         case SubCode::kTableData:
             if ((id == 0 || ownId(id)) && m_client) m_client->OnTableData(p);
@@ -488,6 +504,23 @@ void TPluginShare50::RequestSeat(int seat, bool sitDown) {
 
 void TPluginShare50::RequestShout() {
     sendFrame(buildShoutDialog(ownUserId()));
+}
+
+// --- Match settings and tips ---
+
+void TPluginShare50::applyMatchState() {
+    if (m_chat) m_chat->setChatState(m_match.chatOff(), m_match.matchRoom());
+    if (m_userPanel) m_userPanel->setMatchState(m_match.hideUserInfo(), m_match.matchRoom());
+}
+
+void TPluginShare50::showTip(const QByteArray& text) {
+    DialogRequest r;
+    r.title = QStringLiteral("提示");
+    r.text = platform::fromGbk(text);
+    r.lifeCount = 3;
+    // The dialog never waits; while it is busy (or absent) the tip goes into the chat instead
+    // of being lost.
+    if (!m_dialog || !m_dialog->open(std::move(r))) AddSystemLine(false, text);
 }
 
 // --- Expel vote, kicks, bank ---

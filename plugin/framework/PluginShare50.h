@@ -20,6 +20,7 @@
 #include "plugin/framework/CustomPluginClient.h"
 #include "plugin/framework/CustomPluginShare.h"
 #include "plugin/framework/PluginPanels.h"
+#include "plugin/framework/services/matchsettings.h"
 #include "plugin/framework/services/panelinterfaces.h"
 #include "plugin/framework/services/scorereport.h"
 
@@ -177,6 +178,9 @@ public:
     const QByteArray& dutyList() const { return m_dutyList; }
     // The room's settings from the last frame 20.
     const contract::RoomSettings& roomSettings() const { return m_roomSettings; }
+    // The room and match settings: the multiples and the match-room flag of frame 20, the whole
+    // block and the match table of the last 3/17 whose first byte is 255 (reset at Initialize).
+    const MatchSettings& matchSettings() const { return m_match; }
     bool isAdmin(std::int64_t id) const { return inList(m_adminList, id); }
     bool isSilenced(std::int64_t id) const { return inList(m_silenceList, id); }
     const std::vector<TLevelNode>& levels() const { return m_levels; }
@@ -218,6 +222,11 @@ private:
     void sendOwnMood(std::int64_t addressee);
     void chatLine(const QByteArray& text, std::int64_t kind);  // a line of a kind, no sender
     void notifyUsers(IShareMemberSink::Change change, std::int64_t id);
+    // After a match-settings message: the chat and member panels take its flags.
+    void applyMatchState();
+    // A tip from 3/17 (byte 0 = 254): a message for three seconds, or a chat line while the
+    // dialog is busy.
+    void showTip(const QByteArray& text);
     bool inList(const QByteArray& list, std::int64_t id) const;
     void expelledFromTable(const QString& text);
     void openIniFiles();
@@ -254,6 +263,7 @@ private:
     std::vector<TLevelNode> m_levels;
     QByteArray m_adminList, m_dutyList, m_silenceList;
     contract::RoomSettings m_roomSettings;
+    MatchSettings m_match;
     QString m_faceDir, m_soundDir, m_gameIconDir, m_dataDir;
     std::unique_ptr<platform::IniFile> m_gameIni, m_userIni;
 };

@@ -13,6 +13,7 @@
 
 #include "server/room/roomserverhost.h"
 #include "server/room/roomservices.h"
+#include "server/room/stopsignals.h"
 #include "server/web/sqldialect.h"
 
 using namespace velmora::server;
@@ -73,5 +74,8 @@ int main(int argc, char** argv) {
     for (RoomTcpServer* s : services.host()->servers())
         std::printf("room server on %s:%u\n", qPrintable(s->core().host()), s->serverPort());
     std::fflush(stdout);
-    return app.exec();
+    QuitOnStopSignals(app);
+    const int code = app.exec();
+    services.stop();
+    return code;
 }

@@ -68,6 +68,10 @@ public:
     };
     void setPlaceKeeper(PlaceKeeper keeper) { m_places = std::move(keeper); }
     const std::vector<RoomTcpServer*>& servers() const { return m_servers; }
+    // Every listener's report() (a stopping process, before it lets go of its database).
+    void reportAll() {
+        for (RoomTcpServer* s : m_servers) s->report();
+    }
 
 private:
     const RoomDirectory& m_rooms;

@@ -112,6 +112,15 @@ void RoomServices::record(const RoomRecords& records) {
     writePending();
 }
 
+void RoomServices::stop() {
+    if (!m_host) return;
+    m_host->reportAll();
+    if (pendingRecords() > 0) writePending();
+    if (pendingRecords() > 0)
+        qCWarning(lcRoomServer) << "stopping with" << pendingRecords()
+                                << "game result entries the database refused";
+}
+
 void RoomServices::writePending() {
     if (m_stats->apply(m_pendingAddresses, m_pendingChanges)) {
         m_pendingAddresses.clear();

@@ -40,6 +40,10 @@ public:
     // did start keep running). True with a note in `error` when no room names an address.
     bool start(QString* error);
     RoomServerHost* host() { return m_host.get(); }
+    // Writes what the room servers gathered since their last tick (results, addresses,
+    // places): a process that stops calls it, so that the games settled in its last second
+    // reach the accounts. A SIGKILL still loses them (the writes are once a second).
+    void stop();
     // Game results and addresses not yet written (a busy database): retried on the next report.
     size_t pendingRecords() const { return m_pendingAddresses.size() + m_pendingChanges.size(); }
 

@@ -37,6 +37,12 @@ RoomTcpServer::RoomTcpServer(const RoomDirectory& rooms, SessionDirectory& sessi
             ev.data.u64 = kListenToken;
             ::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_listenFd, &ev);
         }
+        report();
+    });
+}
+
+void RoomTcpServer::report() {
+    {
         const auto changes = m_core.takeRoomCountChanges();
         if (m_reportCount)
             for (const auto& [roomId, count] : changes) m_reportCount(roomId, count);
@@ -55,7 +61,7 @@ RoomTcpServer::RoomTcpServer(const RoomDirectory& rooms, SessionDirectory& sessi
                 m_placesReportedMs = now;
             }
         }
-    });
+    }
 }
 
 RoomTcpServer::~RoomTcpServer() {

@@ -66,6 +66,9 @@ public:
         m_reportPlaces = std::move(reporter);
     }
     static constexpr qint64 kPlacesRefreshMs = 30000;
+    // Hands the reporters what gathered since the last tick now (the tick does it once a
+    // second): a server that stops calls it last, so that nothing settled is lost.
+    void report();
 
 private:
     struct Client {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "server/room/roomserverhost.h"
+#include "server/room/stopsignals.h"
 
 namespace velmora::server {
 
@@ -230,7 +231,10 @@ int RunServer(int argc, char** argv) {
         std::fprintf(stderr, "velmora-server: room servers: %s\n",
                      qPrintable(server.roomWarning()));
     std::fflush(stdout);
-    return app.exec();
+    QuitOnStopSignals(app);
+    const int code = app.exec();
+    if (server.rooms() != nullptr) server.rooms()->stop();
+    return code;
 }
 
 }  // namespace velmora::server

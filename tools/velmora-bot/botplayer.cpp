@@ -84,10 +84,12 @@ BotPlayer::BotPlayer(const BotSettings& settings, const QString& userName, QObje
                                   Qt::QueuedConnection);
     };
     o.download = [](const QString&, const QString&) { return false; };
-    o.delivered = [this](const QByteArray&, com::HRESULT) {
+    o.delivered = [this](const QByteArray& frame, com::HRESULT) {
+        if (m_frameTap) m_frameTap(false, frame);
         if (m_frameObserver) m_frameObserver();
     };
-    o.sent = [this](const QByteArray&) {
+    o.sent = [this](const QByteArray& frame) {
+        if (m_frameTap) m_frameTap(true, frame);
         if (m_frameObserver) m_frameObserver();
     };
     m_host = std::make_unique<GamePluginHost>(std::move(o));
@@ -166,6 +168,15 @@ void BotPlayer::start() {
         loggedIn(login.room);
     });
     watcher->setFuture(future);
+}
+
+void BotPlayer::startWithSession(const HallContext& context, const STRU_GAMEROOM& room) {
+    const bool debug = m_context.DebugLogOn;
+    m_context = context;
+    m_context.DebugLogOn = debug;
+    m_context.LoginOK = true;
+    m_context.Net = m_settings.roomProxy;
+    loggedIn(room);
 }
 
 void BotPlayer::loggedIn(const STRU_GAMEROOM& room) {

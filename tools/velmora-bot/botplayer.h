@@ -52,6 +52,10 @@ public:
 
     // Session, login, game tree and room entry; ends in entered() or failed().
     void start();
+    // Room entry with a session made elsewhere (token, encode key, player and folders in
+    // `context`) and the room's record: no web request. Load benchmarks, whose thousands of
+    // players would otherwise wait on as many password hashes. Ends as start() does.
+    void startWithSession(const hall::HallContext& context, const hall::STRU_GAMEROOM& room);
     // Sits at `table`, `seat` (1-based); ends in seated() or failed().
     void sit(int table, int seat);
     // A line in the table chat.
@@ -70,6 +74,11 @@ public:
     // Called after every frame handed to the plug-in and with every frame it sends up, before
     // that frame is handled (so after every move the plug-in applied or made). Tests.
     void setFrameObserver(std::function<void()> observer) { m_frameObserver = std::move(observer); }
+    // Called with every frame the plug-in sends up (`up`) and after every frame handed to it,
+    // with the frame's bytes. Load benchmarks time the relay with it.
+    void setFrameTap(std::function<void(bool up, const QByteArray& frame)> tap) {
+        m_frameTap = std::move(tap);
+    }
 
 signals:
     void enteredRoom();
@@ -127,6 +136,7 @@ private:
     int m_wantSeat = 0;
     QString m_lastMessage;
     std::function<void()> m_frameObserver;
+    std::function<void(bool, const QByteArray&)> m_frameTap;
 };
 
 }  // namespace velmora::bot

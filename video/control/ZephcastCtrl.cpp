@@ -71,6 +71,7 @@ public:
     HRESULT SetMediaObserver(IZephcastMediaObserver* observer) override;
     HRESULT GetVideoInfo(int32_t userid, ZephcastVideoInfo* info) override;
     HRESULT GetSoundLevel(int32_t userid, int32_t* level) override;
+    HRESULT SetRecordingSound(int32_t on) override;
 
 private:
     CZephcastCtrl* m_control;
@@ -126,6 +127,11 @@ HRESULT CZephcastCtrl::MediaFacet::GetSoundLevel(int32_t userid, int32_t* level)
     return S_OK;
 }
 
+HRESULT CZephcastCtrl::MediaFacet::SetRecordingSound(int32_t on) {
+    if (m_control->m_panels) m_control->m_panels->setRecordSound(on != 0);
+    return S_OK;
+}
+
 HRESULT CZephcastCtrl::QueryInterface(const com::IID& iid, void** out) {
     if (out && iid == IZephcastMedia::kIid) {
         *out = static_cast<IZephcastMedia*>(m_mediaFacet.get());
@@ -175,6 +181,10 @@ CZephcastCtrl::CZephcastCtrl() {
     m_panels = std::make_unique<ControlPanels>(*m_session, *m_media, std::move(hooks));
     m_media->onLocalEncoded = [this](ByteSpan au, bool key) {
         if (m_panels) m_panels->encodedVideo(-1, au, key);
+    };
+    m_media->onPcm = [this](int32_t user, const int16_t* samples, std::size_t count,
+                            const video::SoundFormat& format) {
+        if (m_panels) m_panels->pcm(user, samples, count, format);
     };
 }
 
@@ -721,7 +731,7 @@ void CZephcastCtrl::videoFrame(int32_t user, const video::AssembledFrame& frame)
 
 void CZephcastCtrl::audioPacket(int32_t user, ByteSpan data) {
     if (m_media) m_media->remoteAudio(user, data);
-    if (m_panels) m_panels->encodedAudio(user, data);
+    if (m_panels) m_panels->soundArrived(user);
 }
 
 void CZephcastCtrl::log(const std::string& line) {

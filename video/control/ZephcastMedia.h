@@ -47,6 +47,9 @@ public:
     virtual HRESULT GetVideoInfo(int32_t userid, ZephcastVideoInfo* info) = 0;
     // The user's sound level (0 to about 100) since the last call; reading sets it back to 0.
     virtual HRESULT GetSoundLevel(int32_t userid, int32_t* level) = 0;
+    // Non-zero: recordings started from now on hold the user's sound beside the video (as the
+    // setting "RecordSound" of TellvoxSDK.ini); zero: one video stream.
+    virtual HRESULT SetRecordingSound(int32_t on) = 0;
 };
 
 }  // namespace velmora::zephcast

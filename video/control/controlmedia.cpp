@@ -26,7 +26,8 @@ void ControlMedia::log(const std::string& line) const {
 bool ControlMedia::openLocalVideo() {
     if (m_localVideo && m_localVideo->running()) return true;
     auto video = std::make_unique<video::LocalVideo>();
-    video->setParams(video::videoParams(m_session.settings().values));
+    video->setParams(
+        video::withCameraChoice(video::videoParams(m_session.settings().values), m_cameraChoice));
     video->setDevice(m_settings.videoCapture.toStdString());
     // Media thread: copy and post; the session is called on this object's thread only.
     video->setEncodedCallback([this](video::EncodedVideoFrame&& frame) {
@@ -77,6 +78,16 @@ void ControlMedia::openLocalAudio() {
     audio->setFormat(video::soundFormat(m_session.settings().values),
                      video::audioCoding(m_session.settings().values));
     audio->setVoiceActivity(m_settings.vadEnable != 0);
+    const video::SoundFormat format = video::soundFormat(m_session.settings().values);
+    audio->setPcmCallback([this, format](const std::int16_t* s, std::size_t n) {
+        auto shared = std::make_shared<std::vector<std::int16_t>>(s, s + n);
+        QMetaObject::invokeMethod(
+            this,
+            [this, shared, format] {
+                if (onPcm && m_localAudio) onPcm(-1, shared->data(), shared->size(), format);
+            },
+            Qt::QueuedConnection);
+    });
     audio->setPacketCallback([this](std::vector<std::uint8_t>&& packet) {
         auto shared = std::make_shared<std::vector<std::uint8_t>>(std::move(packet));
         QMetaObject::invokeMethod(
@@ -154,8 +165,11 @@ void ControlMedia::remoteAudio(int32_t user, ByteSpan packet) {
             QMetaObject::invokeMethod(
                 this,
                 [this, user, shared, format] {
+                    const auto it = m_remote.find(user);
+                    if (it == m_remote.end() || !it->second.audio) return;  // closed meanwhile
                     if (m_observer)
                         m_observer->decodedAudio(user, shared->data(), shared->size(), format);
+                    if (onPcm) onPcm(user, shared->data(), shared->size(), format);
                 },
                 Qt::QueuedConnection);
         });

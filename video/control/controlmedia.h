@@ -50,6 +50,11 @@ public:
     // Each access unit the local encoder produced, on the host's thread (the local panel's
     // recording).
     std::function<void(video::ByteSpan accessUnit, bool key)> onLocalEncoded;
+    // PCM as it is captured (the local user, -1) or decoded (another user), on the host's
+    // thread, in the sound format it was made in (the panels' recordings).
+    std::function<void(int32_t user, const int16_t* samples, std::size_t count,
+                       const video::SoundFormat& format)>
+        onPcm;
     // Measuring (the benchmark): each local frame as it is sent (its number in the session and
     // its capture time) and each remote picture as it is decoded (the sender's frame number and
     // the decoding time), both on the media clock. Called on the host's thread.
@@ -61,6 +66,9 @@ public:
         m_decodedProbe = std::move(decoded);
     }
 
+    // The player's "画质调节" choice, used from the next openLocalVideo on.
+    void setCameraChoice(const video::CameraChoice& choice) { m_cameraChoice = choice; }
+    const video::CameraChoice& cameraChoice() const { return m_cameraChoice; }
     // The local camera; on success the session reports camera state 2. Needs a room.
     bool openLocalVideo();
     void closeLocalVideo();
@@ -108,6 +116,7 @@ private:
     std::unique_ptr<video::LocalVideo> m_localVideo;
     std::unique_ptr<video::LocalAudio> m_localAudio;
     int m_localFrames = 0;
+    video::CameraChoice m_cameraChoice;
     std::map<int32_t, Remote> m_remote;
 };
 

@@ -7,8 +7,10 @@
 #include "video/control/controlmedia.h"
 #include "video/media/mediaparams.h"
 #include "video/panels/SettingPanel.h"
+#include "video/panels/VideoQualityDialog.h"
 #include "video/panels/mediasettingsmodel.h"
 #include "video/panels/pulsemixer.h"
+#include "video/panels/videoqualitymodel.h"
 #include "video/session/sessionports.h"
 
 namespace velmora::zephcast {
@@ -24,14 +26,32 @@ QStringList names(const std::vector<std::string>& list) {
 }  // namespace
 
 ControlPanels::ControlPanels(video::MediaSession& session, ControlMedia& media, Hooks hooks)
-    : m_session(session), m_media(media), m_hooks(std::move(hooks)) {
+    : m_session(session),
+      m_media(media),
+      m_hooks(std::move(hooks)),
+      m_recordSound(media.settings().recordSound != 0) {
     m_levels.setInterval(100);
     connect(&m_levels, &QTimer::timeout, this, &ControlPanels::takeLevels);
     connect(&m_media, &ControlMedia::frameReady, this, &ControlPanels::frame);
 }
 
+std::optional<video::AviAudioFormat> ControlPanels::recordingSound() const {
+    if (!m_recordSound) return std::nullopt;
+    const video::SoundFormat sound = video::soundFormat(m_session.settings().values);
+    return video::AviAudioFormat::pcm(std::uint32_t(sound.sampleRate),
+                                      std::uint16_t(sound.channels), 16);
+}
+
+void ControlPanels::setRecordSound(bool on) {
+    m_recordSound = on;
+    // Recordings already running keep their streams; the next ones follow.
+    for (auto& [user, p] : m_panels)
+        if (p) p->setRecordingSound(recordingSound());
+}
+
 ControlPanels::~ControlPanels() {
     closeAll();
+    delete m_quality;
     delete m_settings;
 }
 
@@ -69,6 +89,7 @@ void ControlPanels::show(int32_t user, bool visible, int left, int top, int righ
         p->setMediaFolders(&m_folders);
         p->setFortuneImages(fortunePixmaps());
         p->setRecordingFrameRate(video::videoParams(m_session.settings().values).frameRate);
+        p->setRecordingSound(recordingSound());
         connect(p, &video::VideoPanel::videoRequested, this, [this](int u, bool open) {
             if (m_hooks.video) m_hooks.video(m_session.isSelf(u) ? -1 : u, open);
         });
@@ -182,11 +203,16 @@ void ControlPanels::encodedVideo(int32_t user, video::ByteSpan au, bool keyFrame
     if (video::VideoPanel* p = panel(user)) p->recorder().addVideo(au, keyFrame);
 }
 
-void ControlPanels::encodedAudio(int32_t user, video::ByteSpan packet) {
+void ControlPanels::soundArrived(int32_t user) {
+    // The coded packet itself is not recorded: the recording holds the decoded sound (pcm).
     video::VideoPanel* p = panel(user);
-    if (!p) return;
-    if (!p->audioRunning()) p->setAudioRunning(true);
-    p->recorder().addAudio(packet);
+    if (p && !p->audioRunning()) p->setAudioRunning(true);
+}
+
+void ControlPanels::pcm(int32_t user, const int16_t* samples, std::size_t count,
+                        const video::SoundFormat& format) {
+    if (video::VideoPanel* p = panel(user))
+        p->addRecordingSound(samples, count, format.sampleRate, format.channels);
 }
 
 void ControlPanels::cameraState(int32_t user, bool running) {
@@ -221,10 +247,7 @@ void ControlPanels::showSettings() {
         connect(m_settingsModel.get(), &video::MediaSettingsModel::cameraChosen, this,
                 [this](const QString& name) {
                     m_media.settings().videoCapture = name;
-                    if (m_media.localVideoRunning()) {
-                        m_media.closeLocalVideo();
-                        m_media.openLocalVideo();
-                    }
+                    restartLocalVideo();
                 });
         auto restartAudio = [this] {
             if (m_media.localAudioRunning()) {
@@ -243,6 +266,8 @@ void ControlPanels::showSettings() {
                     restartAudio();
                 });
         m_settings = new video::SettingPanel(*m_settingsModel);
+        connect(m_settings, &video::SettingPanel::cameraPropertiesRequested, this,
+                &ControlPanels::showQuality);
     }
     m_settingsModel->refresh();
     m_settings->adjustSize();
@@ -250,6 +275,27 @@ void ControlPanels::showSettings() {
         m_settings->move(screen->availableGeometry().center() - m_settings->rect().center());
     m_settings->show();
     m_settings->raise();
+}
+
+void ControlPanels::restartLocalVideo() {
+    if (!m_media.localVideoRunning()) return;
+    m_media.closeLocalVideo();
+    m_media.openLocalVideo();
+}
+
+void ControlPanels::showQuality() {
+    if (!m_quality) {
+        m_qualityModel = std::make_unique<video::VideoQualityModel>();
+        connect(m_qualityModel.get(), &video::VideoQualityModel::chosen, this,
+                [this](int size, int level) {
+                    m_media.setCameraChoice({size, level});
+                    restartLocalVideo();
+                });
+        m_quality = new video::VideoQualityDialog(*m_qualityModel, m_settings);
+        m_quality->setWindowFlag(Qt::Dialog);
+    }
+    m_quality->show();
+    m_quality->raise();
 }
 
 }  // namespace velmora::zephcast

@@ -15,8 +15,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
+#include "video/media/mediaparams.h"
 #include "video/panels/VideoPanel.h"
 #include "video/record/mediafiles.h"
 #include "video/session/mediasession.h"
@@ -24,6 +26,8 @@
 namespace velmora::video {
 class SettingPanel;
 class MediaSettingsModel;
+class VideoQualityModel;
+class VideoQualityDialog;
 class IMediaDevices;
 }  // namespace velmora::video
 
@@ -51,6 +55,9 @@ public:
     void closeAll();
 
     video::VideoPanel* panel(int32_t user) const;
+    // Whether recordings started from now on hold the user's sound beside the video (setting
+    // "RecordSound"; off: one video stream).
+    void setRecordSound(bool on);
     void setTitle(int32_t user, const QString& title);
     void refresh(int32_t user);
     void setPicture(int32_t user, const QString& path);
@@ -63,7 +70,10 @@ public:
     // Media side reports (host thread).
     void frame(int32_t user, const QImage& image);
     void encodedVideo(int32_t user, video::ByteSpan accessUnit, bool key);
-    void encodedAudio(int32_t user, video::ByteSpan packet);
+    void soundArrived(int32_t user);  // a packet of the user's sound
+    // Captured (-1) or decoded sound: into the user's panel's recording.
+    void pcm(int32_t user, const int16_t* samples, std::size_t count,
+             const video::SoundFormat& format);
     void cameraState(int32_t user, bool running);
     void audioState(int32_t user, bool running);
 
@@ -72,12 +82,16 @@ public:
 private:
     int32_t key(int32_t user) const;  // own id for the local user
     void takeLevels();
+    void showQuality();
+    void restartLocalVideo();
     QList<QPixmap> fortunePixmaps() const;
 
     video::MediaSession& m_session;
     ControlMedia& m_media;
     Hooks m_hooks;
     std::map<int32_t, QPointer<video::VideoPanel>> m_panels;
+    bool m_recordSound = false;
+    std::optional<video::AviAudioFormat> recordingSound() const;
     std::set<int32_t> m_stopped;  // cameras reported closed: late pictures are dropped
     video::MediaFolders m_folders;
     QList<QImage> m_fortuneImages;  // 16 × 15, transparent where the file is magenta
@@ -85,6 +99,8 @@ private:
     std::unique_ptr<video::IMediaDevices> m_devices;
     std::unique_ptr<video::MediaSettingsModel> m_settingsModel;
     QPointer<video::SettingPanel> m_settings;
+    std::unique_ptr<video::VideoQualityModel> m_qualityModel;
+    QPointer<video::VideoQualityDialog> m_quality;
 };
 
 }  // namespace velmora::zephcast

@@ -61,6 +61,7 @@ struct LocalAudio::Impl {
     AudioCoding coding;
     bool vad = true;
     PacketCallback callback;
+    PcmCallback pcmCallback;
     gst::Pipeline pipeline;
     LevelMeter meter;
     PcmTap tap;
@@ -86,6 +87,7 @@ struct LocalAudio::Impl {
 
 LocalAudio::LocalAudio() : d(std::make_unique<Impl>()) {
     d->tap.meter = &d->meter;
+    d->tap.callback = &d->pcmCallback;
 }
 LocalAudio::~LocalAudio() {
     stop();
@@ -99,6 +101,9 @@ void LocalAudio::setVoiceActivity(bool on) {
 }
 void LocalAudio::setPacketCallback(PacketCallback callback) {
     d->callback = std::move(callback);
+}
+void LocalAudio::setPcmCallback(PcmCallback callback) {
+    d->pcmCallback = std::move(callback);
 }
 
 bool LocalAudio::open(const std::vector<std::string>& microphones, const std::string& device,

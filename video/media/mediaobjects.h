@@ -7,7 +7,7 @@
 //    preview of what is captured.
 //  - RemoteVideo: encoded frames of another user in, decoded pictures out.
 //  - LocalAudio: a microphone (or the test tone) as signed 16-bit PCM in the sound format,
-//    the local level, Opus packets out.
+//    the local level and the captured PCM, Opus packets out.
 //  - RemoteAudio: Opus packets in, decoded PCM (the remote level) played on the sound output;
 //    without an output the sound is decoded for the level only.
 //  - FilePlayer: plays the H.264 video of an AVI recording.
@@ -95,12 +95,15 @@ private:
 class LocalAudio {
 public:
     using PacketCallback = std::function<void(std::vector<std::uint8_t>&&)>;
+    // Captured PCM, interleaved, in the sound format, before coding (a streaming thread).
+    using PcmCallback = std::function<void(const std::int16_t* samples, std::size_t count)>;
 
     LocalAudio();
     ~LocalAudio();
     void setFormat(const SoundFormat& format, const AudioCoding& coding);
     void setVoiceActivity(bool on);
     void setPacketCallback(PacketCallback callback);
+    void setPcmCallback(PcmCallback callback);
     // Uses `device` when listed in `microphones`, else the first one listed.
     bool open(const std::vector<std::string>& microphones, const std::string& device,
               std::string* error);

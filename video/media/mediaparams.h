@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace velmora::video {
 
@@ -30,6 +31,38 @@ struct FrameSize {
 FrameSize frameSizeOfIndex(int index);
 
 VideoParams videoParams(const std::array<std::int32_t, 15>& settings);
+
+// The player's own choice for the local camera ("画质调节"): a size index (0: the server's,
+// 1..7 as the server's indexes) and a picture level: 0 smooth (quality 36, quantizer 30: fewer
+// bits per frame), 1 the server's quality and quantizer, 2 fine (quality 22, quantizer 16). The
+// bit rate stays the server's ceiling; anything out of range leaves that part as it was.
+struct CameraChoice {
+    int sizeIndex = 0;
+    int level = 1;
+};
+VideoParams withCameraChoice(VideoParams params, const CameraChoice& choice);
+
+// How the video parameters steer the H.264 encoder.
+//  - The quality value is the coder's constant quality, x264's rate factor: the lower, the finer
+//    the picture and the more bits (the server's 28 is an ordinary picture, 20 a fine one, 40 a
+//    coarse one). x264 takes 1..50; values above are taken as 50.
+//  - The quantizer is the finest quantizer a frame may use (x264's and openh264's qp-min): even
+//    with bits to spare, a still scene does not spend them on detail below it.
+//  - The bit rate is the ceiling (x264's VBV maximum rate), not a target: a quiet picture at the
+//    chosen quality costs less.
+//  - The key-frame interval is the largest distance between key frames.
+// openh264 has no constant-quality factor: it runs on the bit rate within the quantizer range.
+struct H264Settings {
+    int keyFrameInterval = 20;
+    int maxBitRate = 30000;  // bits per second
+    int rateFactor = 28;     // 1..50
+    int qpMin = 24;          // 0..51
+    int qpMax = 51;
+};
+H264Settings h264Settings(const VideoParams& params);
+// The encoder element's description for gst_parse_launch ("x264enc" or "openh264enc"; another
+// name gives an empty text).
+std::string h264EncoderDescription(const std::string& element, const H264Settings& settings);
 
 // The PCM format of captured and played sound.
 struct SoundFormat {

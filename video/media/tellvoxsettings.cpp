@@ -36,6 +36,7 @@ TellvoxSettings TellvoxSettings::load(const QString& path) {
     s.audioCapture = sanitizeName(ini.readString(kSection, QStringLiteral("AudioCapture")));
     s.vadEnable = ini.readInteger(kSection, QStringLiteral("VADEnable"), 1) != 0 ? 1 : 0;
     s.testMedia = ini.readInteger(kSection, QStringLiteral("TestMedia"), 0) != 0 ? 1 : 0;
+    s.recordSound = ini.readInteger(kSection, QStringLiteral("RecordSound"), 0) != 0 ? 1 : 0;
     return s;
 }
 
@@ -46,6 +47,7 @@ bool TellvoxSettings::save(const QString& path) const {
         ini.writeString(kSection, QStringLiteral("AudioCapture"), sanitizeName(audioCapture)) && ok;
     ok = ini.writeInteger(kSection, QStringLiteral("VADEnable"), vadEnable != 0 ? 1 : 0) && ok;
     ok = ini.writeInteger(kSection, QStringLiteral("TestMedia"), testMedia != 0 ? 1 : 0) && ok;
+    ok = ini.writeInteger(kSection, QStringLiteral("RecordSound"), recordSound != 0 ? 1 : 0) && ok;
     return ok;
 }
 

@@ -41,15 +41,7 @@ const char* capsFormatOf(PixelFormat f) {
 
 // The H.264 encoder: x264 when present (zero latency, no B frames), else openh264.
 std::string encoderDescription(const VideoParams& p) {
-    const std::string encoder = gst::firstAvailable({"x264enc", "openh264enc"});
-    const int kbps = std::max(1, p.bitRate / 1000);
-    if (encoder == "x264enc")
-        return "x264enc tune=zerolatency speed-preset=ultrafast threads=1 bframes=0 key-int-max=" +
-               std::to_string(p.keyFrameInterval) + " bitrate=" + std::to_string(kbps);
-    if (encoder == "openh264enc")
-        return "openh264enc complexity=low rate-control=bitrate gop-size=" +
-               std::to_string(p.keyFrameInterval) + " bitrate=" + std::to_string(p.bitRate);
-    return {};
+    return h264EncoderDescription(gst::firstAvailable({"x264enc", "openh264enc"}), h264Settings(p));
 }
 
 }  // namespace

@@ -307,12 +307,13 @@ bool VideoPanel::startRecording() {
     const auto path = createUniqueFile(
         folders.folder(MediaKind::Recording), base, QStringLiteral("avi"), [&](const QString& p) {
             bool exists = false;
-            if (m_recorder.start(p.toStdString(), format, std::nullopt, nullptr, &exists))
+            if (m_recorder.start(p.toStdString(), format, m_recordSound, nullptr, &exists))
                 return CreateResult::Created;
             return exists ? CreateResult::Exists : CreateResult::Failed;
         });
     if (!path) return false;
     m_recordingPath = *path;
+    m_activeSound = m_recordSound;
     if (!m_layout.title.isEmpty()) {
         m_recordLabel->setText(QStringLiteral("%1 录像中...").arg(m_title));
         m_recordLabel->setStyleSheet(
@@ -327,8 +328,20 @@ bool VideoPanel::startRecording() {
     return true;
 }
 
+bool VideoPanel::addRecordingSound(const std::int16_t* samples, std::size_t count, int rate,
+                                   int channels) {
+    if (!m_activeSound || !samples || count == 0 || rate <= 0 ||
+        std::uint32_t(rate) != m_activeSound->samplesPerSecond ||
+        channels != m_activeSound->channels || m_activeSound->bitsPerSample != 16 ||
+        count % std::size_t(channels) != 0)
+        return false;
+    return m_recorder.addAudio(
+        ByteSpan(reinterpret_cast<const std::uint8_t*>(samples), count * sizeof(std::int16_t)));
+}
+
 void VideoPanel::stopRecording() {
     const VideoRecorder::Summary s = m_recorder.stop();
+    m_activeSound.reset();
     m_blinkTimer.stop();
     m_recordLabel->hide();
     m_recordLabel->setStyleSheet({});

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "video/panels/panelstyle.h"
 #include "video/record/videorecorder.h"
@@ -85,6 +86,11 @@ public:
 
     // Recording: the frame rate written into the file (the server's, with its fall-back).
     void setRecordingFrameRate(int fps) { m_recordFps = fps; }
+    // The sound of recordings started from now on: 16-bit PCM in this format (none: video
+    // only). Host's thread, as is addRecordingSound; sound in another format than the running
+    // recording's is left out (it would play at the wrong speed).
+    void setRecordingSound(const std::optional<AviAudioFormat>& format) { m_recordSound = format; }
+    bool addRecordingSound(const std::int16_t* samples, std::size_t count, int rate, int channels);
     VideoRecorder& recorder() { return m_recorder; }
     bool isRecording() const { return m_recorder.isRecording(); }
     QString recordingPath() const { return m_recordingPath; }
@@ -168,6 +174,7 @@ private:
     VideoRecorder m_recorder;
     QString m_recordingPath;
     int m_recordFps = 15;
+    std::optional<AviAudioFormat> m_recordSound, m_activeSound;  // to come / the running file's
     QLabel* m_recordLabel = nullptr;
     QTimer m_blinkTimer;
     const MediaFolders* m_folders = nullptr;

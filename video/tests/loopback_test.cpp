@@ -12,6 +12,7 @@
 #include "platform/com/comptr.h"
 #include "platform/com/registerlibrary.h"
 #include "server/video/videoserverhost.h"
+#include "testsupport/videotokenlogins.h"
 #include "video/control/Zephcast_TLB.h"
 
 namespace velmora::zephcast {
@@ -24,15 +25,7 @@ const char16_t* u16(const QString& s) {
     return reinterpret_cast<const char16_t*>(s.utf16());
 }
 
-class TokenLogins : public server::VideoLoginCheck {
-public:
-    std::optional<server::VideoAccount> check(const std::string& name, const std::string& password,
-                                              const std::string&) override {
-        const auto id = server::memberIdFromName(name);
-        if (!id || password != "t" + name) return std::nullopt;
-        return server::VideoAccount{*id};
-    }
-};
+using TokenLogins = testsupport::VideoTokenLogins;
 
 struct Received {
     std::int32_t from, to, secret;

@@ -3,18 +3,23 @@
 // the other user's panel, both panels record into the recording folder, and panels go with
 // CloseUserPanel and LeaveRoom. The panels are reached as QObjects by class name (the control
 // carries its own copy of the panel code).
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 
 #include "platform/com/cocreate.h"
 #include "platform/com/comptr.h"
 #include "platform/com/registerlibrary.h"
 #include "server/video/videoserverhost.h"
 #include "testsupport/waitfor.h"
+#include "video/control/ZephcastMedia.h"
 #include "video/control/Zephcast_TLB.h"
 #include "video/record/avireader.h"
 
@@ -65,6 +70,14 @@ struct Host {
                 return o;
         return nullptr;
     }
+    // Recordings with the user's sound beside the video (off by default: one video stream).
+    void recordSound(bool on) {
+        com::ComPtr<IZephcastMedia> media;
+        ASSERT_EQ(
+            control->QueryInterface(IZephcastMedia::kIid, reinterpret_cast<void**>(media.put())),
+            S_OK);
+        media->SetRecordingSound(on ? 1 : 0);
+    }
     int32_t roomUsers() const {
         int16_t n = 0;
         control->GetRoomUserCount(&n);
@@ -78,6 +91,110 @@ struct Host {
 };
 
 constexpr int32_t kA = 10001, kB = 10002, kRoom = 4401;
+
+// What GStreamer's demuxer reads from a recording: the video frames with their key flags and
+// the sound as 16-bit samples.
+struct Playback {
+    int frames = 0, keys = 0;
+    bool firstIsKey = false;
+    std::vector<int16_t> samples;
+    int rate = 0, channels = 0;
+    std::string error;
+};
+
+GstPadProbeReturn onVideoBuffer(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* out = static_cast<Playback*>(data);
+    const bool key =
+        !GST_BUFFER_FLAG_IS_SET(GST_PAD_PROBE_INFO_BUFFER(info), GST_BUFFER_FLAG_DELTA_UNIT);
+    if (out->frames++ == 0) out->firstIsKey = key;
+    out->keys += key ? 1 : 0;
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn onAudioBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    auto* out = static_cast<Playback*>(data);
+    if (out->rate == 0) {
+        if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+            const GstStructure* st = gst_caps_get_structure(caps, 0);
+            gst_structure_get_int(st, "rate", &out->rate);
+            gst_structure_get_int(st, "channels", &out->channels);
+            gst_caps_unref(caps);
+        }
+    }
+    GstMapInfo map;
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        const auto* s = reinterpret_cast<const int16_t*>(map.data);
+        out->samples.insert(out->samples.end(), s, s + map.size / 2);
+        gst_buffer_unmap(buffer, &map);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void tapPad(GstElement* pipeline, const char* name, GstPadProbeCallback callback, void* data) {
+    GstElement* tap = gst_bin_get_by_name(GST_BIN(pipeline), name);
+    GstPad* pad = gst_element_get_static_pad(tap, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, callback, data, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(tap);
+}
+
+Playback play(const QString& path) {
+    gst_init(nullptr, nullptr);
+    Playback out;
+    GError* error = nullptr;
+    // Sinks that do not wait to preroll: a file without a sound stream still plays to its end.
+    GstElement* pipeline = gst_parse_launch(
+        ("filesrc location=\"" + path.toStdString() +
+         "\" ! avidemux name=d d.video_0 ! queue ! identity name=vtap ! fakesink async=false "
+         "d.audio_0 ! queue ! audio/x-raw,format=S16LE ! identity name=atap ! fakesink "
+         "async=false")
+            .c_str(),
+        &error);
+    if (!pipeline) {
+        out.error = error ? error->message : "no pipeline";
+        if (error) g_error_free(error);
+        return out;
+    }
+    tapPad(pipeline, "vtap", &onVideoBuffer, &out);
+    tapPad(pipeline, "atap", &onAudioBuffer, &out);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* end = gst_bus_timed_pop_filtered(
+        bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    if (!end)
+        out.error = "no end of stream";
+    else if (GST_MESSAGE_TYPE(end) == GST_MESSAGE_ERROR)
+        out.error = "the file does not play";
+    if (end) gst_message_unref(end);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return out;
+}
+
+// Energy at `f` (Goertzel), and the strongest of 100..2000 Hz in steps of 10.
+double power(const std::vector<int16_t>& s, double f, int rate) {
+    const double c = 2 * std::cos(2 * M_PI * f / rate);
+    double s1 = 0, s2 = 0;
+    for (int16_t x : s) {
+        const double s0 = x + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+int peakFrequency(const std::vector<int16_t>& s, int rate) {
+    int best = 0;
+    double bestPower = -1;
+    for (int f = 100; f <= 2000; f += 10)
+        if (const double p = power(s, f, rate); p > bestPower) {
+            bestPower = p;
+            best = f;
+        }
+    return best;
+}
 
 class PanelControl : public ::testing::Test {
 protected:
@@ -111,7 +228,10 @@ protected:
         EXPECT_TRUE(r.openFile(path.toStdString())) << path.toStdString();
         EXPECT_DOUBLE_EQ(r.info().framesPerSecond(), 15.0);  // the server's frame rate
         EXPECT_EQ(r.info().width, 320u);
-        return r.info().entries;
+        std::vector<video::AviIndexEntry> video;
+        for (const auto& e : r.info().entries)
+            if (e.stream == r.info().videoStream()) video.push_back(e);
+        return video;
     }
 
     QTemporaryDir m_dir;
@@ -156,6 +276,9 @@ TEST_F(PanelControl, TestPictureReachesTheOtherUsersPanelAndBothPanelsRecord) {
         const auto frames = recordedFrames(path);
         ASSERT_GE(frames.size(), 25u) << path.toStdString();
         EXPECT_TRUE(frames.front().keyFrame) << path.toStdString();
+        video::AviReader r;
+        ASSERT_TRUE(r.openFile(path.toStdString()));
+        EXPECT_EQ(r.info().streams.size(), 1u) << "by default a recording is one video stream";
     }
 
     // The video button of B's panel closes A's video there, and opens it again.
@@ -167,6 +290,103 @@ TEST_F(PanelControl, TestPictureReachesTheOtherUsersPanelAndBothPanelsRecord) {
     m_a.control->UserCameraControl(-1, 0, nullptr, 0, 0, 0, 0);
     EXPECT_FALSE(local->property("videoRunning").toBool());
     EXPECT_TRUE(waitFor([&] { return !remote->property("videoRunning").toBool(); }));
+}
+
+// A speaks with the test tone while her camera runs: the recording of her own panel holds what
+// her microphone captured, B's recording of her panel what B decoded; both play back with
+// GStreamer as a video stream from a key frame and a 16 kHz mono sound stream peaking at 440 Hz.
+TEST_F(PanelControl, PanelRecordingsHoldTheUsersSound) {
+    m_a.recordSound(true);
+    m_b.recordSound(true);
+    m_a.showPanel(-1);
+    m_b.showPanel(kA);
+    QObject* local = m_a.panel(kA);
+    QObject* remote = m_b.panel(kA);
+    ASSERT_TRUE(local && remote);
+    m_a.control->UserCameraControl(-1, 1, nullptr, 0, 0, 0, 0);
+    m_a.control->UserSpeakControl(-1, 1);  // asks for a microphone slot
+    ASSERT_TRUE(waitFor([&] {
+        return remote->property("videoRunning").toBool() &&
+               remote->property("audioRunning").toBool() &&
+               local->property("videoRunning").toBool() && local->property("audioRunning").toBool();
+    }));
+    for (QObject* p : {local, remote}) QMetaObject::invokeMethod(p, "runCommand", Q_ARG(int, 7));
+    const QString localPath = local->property("recordingPath").toString();
+    const QString remotePath = remote->property("recordingPath").toString();
+    // Two seconds of sound (16000 samples a second, 2 bytes each) in both files.
+    auto soundBytes = [](const QString& path) {
+        video::AviReader r;
+        std::uint64_t n = 0;
+        if (r.openFile(path.toStdString()))
+            for (const auto& e : r.info().entries)
+                if (e.stream != r.info().videoStream()) n += e.size;
+        return n;
+    };
+    ASSERT_TRUE(
+        waitFor([&] { return soundBytes(localPath) >= 64000 && soundBytes(remotePath) >= 64000; }));
+    for (QObject* p : {local, remote}) QMetaObject::invokeMethod(p, "runCommand", Q_ARG(int, 7));
+
+    for (const QString& path : {localPath, remotePath}) {
+        SCOPED_TRACE(path.toStdString());
+        video::AviReader r;
+        ASSERT_TRUE(r.openFile(path.toStdString()));
+        ASSERT_EQ(r.info().streams.size(), 2u);
+        const video::AviStreamInfo& auds = r.info().streams[1];
+        EXPECT_EQ(auds.formatTag, 1);  // PCM
+        EXPECT_EQ(auds.samplesPerSecond, 16000u);
+        EXPECT_EQ(auds.channels, 1);
+
+        const Playback played = play(path);
+        ASSERT_EQ(played.error, "");
+        EXPECT_TRUE(played.firstIsKey);
+        EXPECT_GE(played.keys, 1);
+        EXPECT_EQ(std::size_t(played.frames), recordedFrames(path).size());
+        EXPECT_EQ(played.rate, 16000);
+        EXPECT_EQ(played.channels, 1);
+        // Every sample written is played; the tone's peak is where it was sent.
+        EXPECT_EQ(played.samples.size() * 2, soundBytes(path));
+        ASSERT_GE(played.samples.size(), 32000u);
+        const std::vector<int16_t> steady(played.samples.begin() + 4000,
+                                          played.samples.begin() + 32000);
+        EXPECT_EQ(peakFrequency(steady, 16000), 440);
+    }
+}
+
+QWidget* topLevel(const char* className) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (QByteArray(w->metaObject()->className()) == className) return w;
+    return nullptr;
+}
+
+QPushButton* button(QWidget* in, const QString& text) {
+    for (QPushButton* b : in->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// "画质调节" in A's settings applies a smaller capture size to her running camera: B decodes
+// the new size.
+TEST_F(PanelControl, QualityDialogAppliesToTheRunningCamera) {
+    m_a.showPanel(-1);
+    m_b.showPanel(kA);
+    QObject* remote = m_b.panel(kA);
+    ASSERT_TRUE(remote);
+    m_a.control->UserCameraControl(-1, 1, nullptr, 0, 0, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return remote->property("frameSize").toSize() == QSize(320, 240); }));
+    ASSERT_EQ(m_a.control->ShowSettingPanel(), S_OK);
+    QWidget* settings = topLevel("velmora::video::SettingPanel");
+    ASSERT_TRUE(settings);
+    QPushButton* quality = button(settings, QStringLiteral("画质调节"));
+    ASSERT_TRUE(quality);
+    quality->click();
+    QWidget* dialog = topLevel("velmora::video::VideoQualityDialog");
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    const auto lists = dialog->findChildren<QComboBox*>();
+    ASSERT_EQ(lists.size(), 2);
+    lists[0]->setCurrentIndex(1);  // 160×120
+    button(dialog, QStringLiteral("确定"))->click();
+    EXPECT_TRUE(waitFor([&] { return remote->property("frameSize").toSize() == QSize(160, 120); }))
+        << remote->property("frameSize").toSize().width();
 }
 
 TEST_F(PanelControl, PanelsGoWithCloseUserPanelAndLeaveRoom) {

@@ -3,7 +3,8 @@
 // a double-click on it would. Prints how long entering took and saves a picture of the main
 // window with the room window on its game tab.
 //   VELMORA_BOOTSTRAP_URL=... roomshots <account> <password> <room id> <picture.png>
-//       [--sit T_S] [--ready] [--seated N] [--stay MS] [--chat LINE] [--game DIR [--mouse]]
+//       [--sit T_S] [--ready] [--seated N] [--stay MS] [--chat LINE]
+//       [--game DIR [--mouse] [--table-chat LINE]...]
 // --sit clicks the seat link "desk://T_S" of the tables page; --seated waits until N seats of
 // the room are taken before the picture; --ready then reports the player ready (what the game
 // plug-in does when its player presses start) and waits for the game to start if it can; --stay
@@ -16,11 +17,14 @@
 // --game opens the real game plug-in on sitting down and saves pictures of its window into DIR
 // every two seconds while the game runs, one of the result and one of the window in the small size
 // class (game-small.png); with --mouse the player plays
-// with the mouse (ready, bid three, hint and play or pass, as clicks on the table's buttons).
+// with the mouse (ready, bid three, hint and play or pass, as clicks on the table's buttons);
+// each --table-chat line is typed into the game window's table chat, one per picture (the chat
+// lets a line through every two seconds).
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -164,8 +168,27 @@ void mouseTurn() {
 // Pictures of the game window (every top-level window but the main one) every two seconds
 // once `playing` holds (waited for up to a minute) and while it holds, at most five minutes, then
 // one of the result.
+// Types `line` into the table chat of the game window and presses Enter, as the player would.
+void typeTableChat(QWidget& main, const QString& line) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == &main || !w->isVisible() || w->windowTitle().isEmpty()) continue;
+        for (QComboBox* box : w->findChildren<QComboBox*>()) {
+            QWidget* panel = box->parentWidget();
+            if (!box->lineEdit() || !panel ||
+                QLatin1String(panel->metaObject()->className()) !=
+                    QLatin1String("velmora::plugin::TPluginChat50"))
+                continue;
+            box->lineEdit()->setText(line);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(box->lineEdit(), &press);
+            std::printf("table chat: %s\n", qPrintable(line));
+            return;
+        }
+    }
+}
+
 template <typename F>
-void shootGame(QWidget& main, const QString& folder, F playing, bool mouse) {
+void shootGame(QWidget& main, const QString& folder, F playing, bool mouse, QStringList tableChat) {
     int shot = 0;
     auto save = [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -187,6 +210,7 @@ void shootGame(QWidget& main, const QString& folder, F playing, bool mouse) {
     }
     QDeadlineTimer end(300000);
     while (playing() && !end.hasExpired()) {
+        if (!tableChat.isEmpty()) typeTableChat(main, tableChat.takeFirst());
         save();
         for (int i = 0; i < 3 && playing(); ++i) {
             if (mouse) mouseTurn();
@@ -247,6 +271,7 @@ int main(int argc, char** argv) {
     bool ready = false;
     QString chatLine;
     QString gameShots;
+    QStringList tableChat;
     bool mouse = false;
     for (int i = 5; i < argc; ++i) {
         const QByteArray option(argv[i]);
@@ -258,8 +283,9 @@ int main(int argc, char** argv) {
         if (option == "--stay") stayMs = QByteArray(argv[i + 1]).toInt();
         if (option == "--chat") chatLine = QString::fromLocal8Bit(argv[i + 1]);
         if (option == "--game") gameShots = QString::fromLocal8Bit(argv[i + 1]);
+        if (option == "--table-chat") tableChat << QString::fromLocal8Bit(argv[i + 1]);
         if (option == "--sit" || option == "--seated" || option == "--stay" || option == "--chat" ||
-            option == "--game")
+            option == "--game" || option == "--table-chat")
             ++i;
     }
     ShotPluginHost plugins;
@@ -342,7 +368,7 @@ int main(int argc, char** argv) {
     if (!gameShots.isEmpty())
         shootGame(
             main, gameShots, [&] { return room->core().members().self().status == kStatusPlaying; },
-            mouse);
+            mouse, tableChat);
     // The page paints the last updates; ROOMSHOTS_STAY_MS keeps this player in the room longer.
     waitFor([] { return false; }, qMax(1500, qEnvironmentVariableIntValue("ROOMSHOTS_STAY_MS")));
     main.grab().save(QString::fromLocal8Bit(argv[4]));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tablesfixture.h"
 
 using namespace velmora::hall;
@@ -79,6 +81,39 @@ TEST(TablesModel, SeatsFollowTheMembersAndTheListenerHearsOnlyChanges) {
     EXPECT_EQ(listener.events, (QStringList{QStringLiteral("seat 1_1 0  "),
                                             QStringLiteral("seat 2_3 3 斗地主高手小王 face/7.png"),
                                             QStringLiteral("table 2 idle")}));
+}
+
+// A seat's look is made again only when what it shows changed (the model keeps what it made it
+// of): every part of it still reaches the listener when it changes alone.
+TEST(TablesModel, EachPartOfASeatChangedAloneIsHeard) {
+    RoomMembers members;
+    RoomTables tables;
+    TablesListener listener;
+    tables.setListener(&listener);
+    tables.reset(1, 3);
+    STRU_ROOMUSER& m = members.at(0);
+    m.User.UserID = 9;
+    m.User.FaceNum = 2;
+    m.table = 1;
+    m.seat = 2;
+    m.status = kStatusSeated;
+    tables.sync(members);
+    const struct {
+        std::function<void()> change;
+        QString heard;
+    } cases[] = {
+        {[&] { m.User.UserName = QStringLiteral("bob"); }, "seat 1_2 9 bob face/2.png"},
+        {[&] { m.User.FaceNum = 5; }, "seat 1_2 9 bob face/5.png"},
+        {[&] { m.status = kStatusReady; }, "seat 1_2 9 bob face2/5.png"},
+        {[&] { m.User.UserID = 10; }, "seat 1_2 10 bob face2/5.png"},
+        {[&] { m.seat = 3; }, "seat 1_2 0  |seat 1_3 10 bob face2/5.png"},
+    };
+    for (const auto& c : cases) {
+        listener.events.clear();
+        c.change();
+        tables.sync(members);
+        EXPECT_EQ(listener.events.join(QLatin1Char('|')), c.heard);
+    }
 }
 
 TEST(TablesModel, TableNumbersOutsideTheRoomTouchNothing) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLibrary>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -45,6 +46,13 @@ public:
     void addBroadcastLine(const QByteArray& text) override {
         m_panel.showBroadcast(platform::fromGbk(text));
     }
+    void setChatState(bool off, bool disabled) override {
+        chatOff = off;
+        m_panel.setChatOff(off);
+        m_panel.setEnabled(!disabled);
+    }
+
+    bool chatOff = false;  // as the last match-settings message said
 
 private:
     TPluginChat50& m_panel;
@@ -60,6 +68,12 @@ public:
         show(change, id);
         if (m_afterChange) m_afterChange();
     }
+    void setMatchState(bool hideUserInfo, bool off) override {
+        menuOff = off;
+        m_panel.setHideUserInfo(hideUserInfo);
+    }
+
+    bool menuOff = false;  // a match room has no member menu
 
 private:
     void show(Change change, std::int64_t id) {
@@ -314,7 +328,40 @@ void TFormPluginClient::showHallWindows() {
 
 void TFormPluginClient::sessionStarted() {
     placeVideoPictures();  // video starts once the player's seat is known
+    if (!m_pane && !m_paneLoadTried) loadMemberWebPane(m_share->identity().pluginDir);
     refreshMemberPane();
+}
+
+bool TFormPluginClient::loadMemberWebPane(const QString& folder) {
+    m_paneLoadTried = true;
+    // The web engine must be set up before the application exists (shared GL contexts); a
+    // process that did not (the bots, a host without widgets) would abort in it.
+    const bool desktop = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (!desktop || !QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+        qInfo("plug-in window: no web engine in this process; the member pane stays empty");
+        return false;
+    }
+    // Never unloaded: the web engine's threads outlive any one window.
+    QLibrary module(folder + QLatin1String(kMemberWebPaneModule));
+    if (!module.load()) {
+        qInfo("plug-in window: the member pane stays empty: %s", qPrintable(module.errorString()));
+        return false;
+    }
+    auto abi = reinterpret_cast<MemberWebPaneAbiFn>(module.resolve(kMemberWebPaneAbiSymbol));
+    auto create =
+        reinterpret_cast<MemberWebPaneCreateFn>(module.resolve(kMemberWebPaneCreateSymbol));
+    if (!abi || !create || abi() != kMemberWebPaneAbi) {
+        qWarning("plug-in window: %s is not a member pane of this version; the pane stays empty",
+                 qPrintable(module.fileName()));
+        return false;
+    }
+    std::unique_ptr<IMemberWebPane> pane(create());
+    if (!pane || !pane->widget()) {
+        qWarning("plug-in window: the member pane module made no pane");
+        return false;
+    }
+    setMemberWebPane(std::move(pane));
+    return true;
 }
 
 void TFormPluginClient::setMemberWebPane(std::unique_ptr<IMemberWebPane> pane) {
@@ -331,7 +378,8 @@ void TFormPluginClient::setMemberWebPane(std::unique_ptr<IMemberWebPane> pane) {
     };
     QWidget* w = m_pane->widget();
     w->setParent(m_column);
-    w->setFixedWidth(226);
+    // The column is wider than the Windows version's 229 pixels: the page takes its width.
+    w->setMinimumWidth(0);
     auto* column = static_cast<QVBoxLayout*>(m_column->layout());
     column->insertWidget(column->indexOf(m_user) + 1, w, 2);
     w->show();
@@ -413,12 +461,13 @@ void TFormPluginClient::hideVideoPlaceOf(const contract::STRU_PLUGIN_USERINFO& m
 
 void TFormPluginClient::popupMemberMenu(std::int64_t memberId, const QPoint& globalPos) {
     const contract::STRU_PLUGIN_USERINFO* m = m_share->findMember(memberId);
-    if (!m) return;
+    if (!m || m_memberSink->menuOff) return;
     MemberMenuContext c;
     c.memberId = memberId;
     c.ownId = m_share->ownUserId();
     c.ownRights = m_share->ownRights();
     c.namesHidden = m_share->namesHidden();
+    c.chatEnabled = !m_chatSink->chatOff;
     c.displayName = platform::fromGbk(m_share->displayName(memberId));
     c.gold = m->Gold;
     c.score = m->Score;
@@ -603,7 +652,16 @@ void TFormPluginClient::closeEvent(QCloseEvent* event) {
     c.onlooker = own && own->IsPlayer == 0;
     c.canQuitAnytime = view->CanQuitAnytime();
     c.playing = m_share->playing();
-    c.matchRoom = m_share->roomSettings().hideTables;
+    const MatchSettings& match = m_share->matchSettings();
+    c.matchRoom = match.matchRoom();
+    // Only a player of the match has rounds to play: mayLeaveMatch is also true for a player
+    // outside the table, who would otherwise leave a running game unasked.
+    c.matchAllowsLeaving =
+        match.contains(m_share->ownUserId()) && match.mayLeaveMatch(m_share->ownUserId());
+    c.roundsPlayed = match.roundsPlayed(m_share->ownUserId());
+    c.roundsRequired = match.requiredRounds();
+    c.scoreName = match.scoreName();
+    c.goldName = match.goldName();
     const CloseDecision d = decideClose(c);
     if (d.finalizeNow) return leaveTable();
     // The table's own dialog, answered as an event: nothing waits here. The 10 s running out

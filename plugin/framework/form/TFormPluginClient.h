@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "contract/PluginFrames.h"
+#include "plugin/framework/form/memberwebpane.h"
 #include "plugin/framework/pluginshare.h"
 #include "plugin/framework/services/windowrules.h"
 
@@ -30,18 +31,6 @@ class TPluginDialog50;
 class MemberMenuView;
 class BossKey;
 class TableVideo;
-
-// The member web pane: the page of the member selected in the member list. The plug-in links no
-// web engine, so the form does not make one; a host that has one gives it with
-// setMemberWebPane (the form then owns it and places it under the member list).
-class IMemberWebPane {
-public:
-    virtual ~IMemberWebPane() = default;
-    virtual QWidget* widget() = 0;
-    virtual void navigate(const QString& address) = 0;
-    // Set by the form: asked before the page follows a link; false cancels the navigation.
-    std::function<bool(const QString& link)> beforeNavigate;
-};
 
 class TFormPluginClient : public QWidget, public IPluginClientForm {
     Q_OBJECT
@@ -105,6 +94,11 @@ public:
 
     // The member web pane; null (the default) leaves the column without one.
     void setMemberWebPane(std::unique_ptr<IMemberWebPane> pane);
+    // The pane from libvelmora-webpane.so in `folder` (ending in "/"). Only a desktop process
+    // that set the web engine up before its QApplication (shared GL contexts) can run one; else,
+    // or when the module is missing or refuses, the column stays without a pane and the log
+    // says why once. The session's start does this with the plug-in's own folder.
+    bool loadMemberWebPane(const QString& folder);
     IMemberWebPane* memberWebPane() const { return m_pane.get(); }
     // The selected member's page into the pane, unless it shows him already (`force`: anyway).
     void refreshMemberPane(bool force = false);
@@ -166,6 +160,7 @@ private:
     std::unique_ptr<MemberSink> m_memberSink;
     std::unique_ptr<IMemberWebPane> m_pane;
     MemberPaneState m_paneState;
+    bool m_paneLoadTried = false;
     bool m_closeQuerying = false;  // the close confirmation is on the table
     int m_sizeClass = 0;
 };

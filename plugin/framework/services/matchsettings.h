@@ -58,6 +58,7 @@ public:
     std::uint8_t flag2() const { return m_flag2; }
     const std::vector<MatchEntry>& table() const { return m_table; }
 
+    bool contains(std::int64_t id) const { return find(id) != nullptr; }
     QByteArray matchName(std::int64_t id) const;  // empty when absent
     std::int32_t roundsPlayed(std::int64_t id) const;
     int unfinishedCount() const;

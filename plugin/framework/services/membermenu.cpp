@@ -69,10 +69,10 @@ MemberMenu buildMemberMenu(const MemberMenuContext& c) {
     item(MenuItem::kKickForever).visible = c.ownRights >= 2 && other;
     item(16).visible = other;
     item(MenuItem::kMute).visible = other;
-    if (c.namesHidden && other) {
+    if (c.namesHidden && other)
         for (MemberMenuItem& i : m) i.visible = false;
-        item(MenuItem::kAction).visible = c.chatEnabled;
-    }
+    // The action submenu follows the chat state whether names are hidden or not.
+    item(MenuItem::kAction).visible = c.chatEnabled;
     return m;
 }
 

@@ -2,6 +2,7 @@
 // and lying frames are dropped without a trace in the state; frames that arrive during a
 // dispatch wait their turn.
 
+#include <QtEndian>
 #include <random>
 
 #include "sharefixture.h"
@@ -131,6 +132,41 @@ TEST_F(ShareTest, ExpelledIgnoresPeerDataButStillDispatchesTheRest) {
     frame(table(501, SubCode::kHostRequest, "y"));
     frame(table(0, SubCode::kGameStart));
     EXPECT_EQ(m_view.events, (QStringList{"OnHostRequest 501 y", "OnGameStart"}));
+}
+
+// The match settings: frame 20 gives the multiples and the match-room flag; a 3/17 whose first
+// byte is 255 replaces the block and the table and still reaches the game view; one shorter
+// than the block changes nothing.
+TEST_F(ShareTest, MatchSettingsComeFromFrame20AndPeerData) {
+    start();
+    fullTable();
+    RoomSettings rs;
+    rs.pointMultiple = 4;
+    rs.goldMultiple = 6;
+    rs.hideTables = true;
+    frame(buildRoomSettings(rs));
+    EXPECT_EQ(m_share->matchSettings().pointMultiple(), 4);
+    EXPECT_EQ(m_share->matchSettings().goldMultiple(), 6);
+    EXPECT_TRUE(m_share->matchSettings().matchRoom());
+
+    QByteArray p(152 + 67, '\0');
+    p[0] = char(255);
+    qToLittleEndian<qint32>(3, p.data() + 19);  // RequiredRounds
+    qToLittleEndian<qint32>(1, p.data() + 148);
+    qToLittleEndian<qint64>(kOwn, p.data() + 152);
+    qToLittleEndian<qint32>(2, p.data() + 152 + 37);
+    m_view.events.clear();
+    frame(table(501, SubCode::kPeerData, p));
+    EXPECT_EQ(m_view.events.size(), 1);
+    EXPECT_EQ(m_share->matchSettings().requiredRounds(), 3);
+    EXPECT_FALSE(m_share->matchSettings().matchRoom());
+    EXPECT_EQ(m_share->matchSettings().roundsPlayed(kOwn), 2);
+
+    QByteArray shortOne = p.left(100);
+    qToLittleEndian<qint32>(9, shortOne.data() + 19);
+    frame(table(501, SubCode::kPeerData, shortOne));
+    EXPECT_EQ(m_share->matchSettings().requiredRounds(), 3);
+    EXPECT_EQ(m_view.events.size(), 2);
 }
 
 TEST_F(ShareTest, ServiceFramesAreCheckedAndHandedToTheirHooks) {

@@ -278,6 +278,63 @@ TEST_F(ShareServicesTest, TheSessionsEndClosesAnOpenQuestion) {
 
 // --- Bank and watch answers ---
 
+// --- Match settings and tips from 3/17 ---
+
+TEST_F(ShareServicesTest, AMatchSettingsMessageSetsThePanelsWhileFrame20OnlyStores) {
+    start();
+    fullTable();
+    // Frame 20 stores its flags, the panels keep what they had.
+    contract::RoomSettings rs;
+    rs.hideTables = true;
+    frame(contract::buildRoomSettings(rs));
+    EXPECT_TRUE(m_panels.states.isEmpty());
+
+    struct Case {
+        bool matchRoom, hideUserInfo, chatOff;
+        QStringList states;
+    };
+    const Case cases[] = {
+        {false, false, false, {"chat|0|0", "members|0|0"}},
+        {false, true, true, {"chat|1|0", "members|1|0"}},
+        {true, false, false, {"chat|0|1", "members|0|1"}},
+    };
+    for (const Case& c : cases) {
+        QByteArray p(152, '\0');
+        p[0] = char(255);
+        p[19 + 40] = c.matchRoom;
+        p[19 + 41] = c.hideUserInfo;
+        p[19 + 42] = c.chatOff;
+        m_panels.states.clear();
+        frame(table(501, SubCode::kPeerData, p));
+        EXPECT_EQ(m_panels.states, c.states) << c.matchRoom << c.hideUserInfo << c.chatOff;
+    }
+    // A message too short for its block changes nothing.
+    m_panels.states.clear();
+    QByteArray shortOne(100, '\0');
+    shortOne[0] = char(255);
+    frame(table(501, SubCode::kPeerData, shortOne));
+    EXPECT_TRUE(m_panels.states.isEmpty());
+}
+
+TEST_F(ShareServicesTest, ATipIsShownForThreeSecondsOrWrittenIntoTheChatWhileTheDialogIsBusy) {
+    start();
+    frame(
+        table(501, SubCode::kPeerData,
+              QByteArray("\xFE") + platform::toGbk("比赛即将开始") + QByteArray(4, '\0') + "tail"));
+    ASSERT_EQ(m_dialog.requests.size(), 1u);
+    EXPECT_EQ(m_dialog.requests[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(m_dialog.requests[0].text, QStringLiteral("比赛即将开始"));
+    EXPECT_EQ(m_dialog.requests[0].lifeCount, 3);
+    EXPECT_FALSE(m_dialog.shownAtOnce[0]);  // raised inside the frame: shown after it
+    EXPECT_TRUE(m_dialog.machine.visible());
+    // A second tip while the first is shown is not lost.
+    frame(table(501, SubCode::kPeerData, QByteArray("\xFE") + platform::toGbk("第二条")));
+    EXPECT_EQ(m_dialog.requests.size(), 1u);
+    EXPECT_EQ(m_panels.lines, QStringList{QStringLiteral("8|第二条")});
+    m_dialog.expire();
+    EXPECT_FALSE(m_dialog.machine.busy());
+}
+
 TEST_F(ShareServicesTest, BankAnswersReachTheViewAndTheChat) {
     start();
     QByteArray p(11, '\0');

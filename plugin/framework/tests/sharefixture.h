@@ -28,6 +28,7 @@ public:
     QStringList lines;   // "<sender or kind>|<text in UTF-16>"
     QStringList users;   // "<change>|<id>"
     QStringList sounds;  // names
+    QStringList states;  // "chat|<off>|<disabled>", "members|<hide>|<menu off>"
     QStringList paths;
     void addChatLine(const QByteArray& text, std::int64_t sender) override {
         lines << QStringLiteral("%1|%2").arg(sender).arg(platform::fromGbk(text));
@@ -37,6 +38,12 @@ public:
     }
     void membersChanged(Change change, std::int64_t id) override {
         users << QStringLiteral("%1|%2").arg(int(change)).arg(id);
+    }
+    void setChatState(bool chatOff, bool disabled) override {
+        states << QStringLiteral("chat|%1|%2").arg(int(chatOff)).arg(int(disabled));
+    }
+    void setMatchState(bool hideUserInfo, bool menuOff) override {
+        states << QStringLiteral("members|%1|%2").arg(int(hideUserInfo)).arg(int(menuOff));
     }
     void play(const QString& name, const QString& path) override {
         sounds << name;

@@ -1,6 +1,7 @@
-// Scale-out: the web service and two room server processes on one PostgreSQL database. A
-// score report accepted by either room server reaches the accounts, and the web service's
-// profile answer reports the sum of both games, across a restart of the database server.
+// Scale-out: the web service and two room server processes on one PostgreSQL database. Three
+// velmora-bot players on each room server play two games at once; every applied change reaches
+// the accounts, across a restart of the database server between the games, and the web
+// service's profile answer reports each player's sum (the six summing to zero).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,14 +13,18 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <array>
 #include <memory>
 
 #include "protocol/publicfunc.h"
+#include "server/web/playerstatsstore.h"
 #include "server/web/sessionstore.h"
+#include "server/web/userstore.h"
 #include "server/web/webdatabase.h"
 #include "server/web/webservice.h"
 #include "testsupport/postgrescluster.h"
 #include "testsupport/roomlineclient.h"
+#include "testsupport/standinthread.h"
 #include "testsupport/waitfor.h"
 
 namespace velmora::server {
@@ -64,6 +69,12 @@ public:
         return found;
     }
     const QString& output() const { return m_output; }
+    // Stops it as an operator does (SIGTERM); true when it then ended by itself with status 0.
+    bool stop() {
+        m_process.terminate();
+        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
 
 private:
     QProcess m_process;
@@ -83,6 +94,38 @@ QByteArray httpPost(const QString& url, const QByteArray& body) {
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
     testsupport::waitForSignal(reply.get(), &QNetworkReply::finished);
     return reply->readAll();
+}
+
+// velmora-bot as a process: `users` at `table` of `room` for `games` games. Its home and
+// configuration are the run's own (the plug-in's class goes into that registry).
+std::unique_ptr<QProcess> startBots(const QString& bootstrapUrl, const QTemporaryDir& home,
+                                    qint32 room, int table, const QStringList& users, int games) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    p->setProcessEnvironment(env);
+    p->start(program("velmora-bot"),
+             {QStringLiteral("--bootstrap"), bootstrapUrl, QStringLiteral("--room"),
+              QString::number(room), QStringLiteral("--users"), users.join(QLatin1Char(',')),
+              QStringLiteral("--password"), QStringLiteral("velmora"), QStringLiteral("--table"),
+              QString::number(table), QStringLiteral("--games"), QString::number(games)});
+    return p;
+}
+
+// The "game K scores S0,S1,S2" lines a bot run printed so far, as the three changes.
+std::vector<std::array<qint64, 3>> printedGames(const QString& output) {
+    static const QRegularExpression kLine(
+        QStringLiteral("^game (\\d+) scores (-?\\d+),(-?\\d+),(-?\\d+)$"),
+        QRegularExpression::MultilineOption);
+    std::vector<std::array<qint64, 3>> games;
+    for (auto it = kLine.globalMatch(output); it.hasNext();) {
+        const auto m = it.next();
+        games.push_back(
+            {m.captured(2).toLongLong(), m.captured(3).toLongLong(), m.captured(4).toLongLong()});
+    }
+    return games;
 }
 
 // Three players sit at `table` of `room`, get ready, and the host (seat 0) reports `list`.
@@ -119,6 +162,46 @@ void playOneGame(quint16 port, qint32 room, int table, const std::vector<qint64>
     ASSERT_TRUE(clients[1]->waitFor(42, false).has_value());
 }
 
+// A room server writes its results once a second; one stopped by the operator (SIGTERM) right
+// after a game was settled writes that game before it ends (SQLite: the same for every
+// database).
+TEST(ScaleOut, ARoomServerStoppedRightAfterAGameWritesItsResults) {
+    app();
+    testsupport::StandInThread::Options options;
+    options.rooms = false;
+    testsupport::StandInThread standIn(options);
+    QString error;
+    ASSERT_TRUE(standIn.startAndWait(&error)) << error.toStdString();
+    WebDatabase database(WebDatabase::defaultFile(standIn.dataFolder()));
+    ASSERT_TRUE(database.isOpen()) << database.errorText().toStdString();
+    SessionStore sessionStore(database);
+    std::vector<SessionInfo> sessions;
+    for (qint64 id = 10001; id <= 10003; ++id) {
+        sessions.push_back(*sessionStore.create());
+        ASSERT_TRUE(sessionStore.bindUser(sessions.back().token, id));
+    }
+    const quint16 port = freePort();
+    QSqlQuery q(database.db());
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE rooms SET serverip = '127.0.0.1', serverport = %1"
+                                      " WHERE id = 101")
+                           .arg(port)));
+    ServerProcess room("velmora-roomserver",
+                       {QStringLiteral("--data"), standIn.dataFolder(), QStringLiteral("--listen"),
+                        QStringLiteral("127.0.0.1:%1").arg(port)});
+    ASSERT_EQ(room.waitForLine(QRegularExpression(QStringLiteral("room server on (\\S+)"))),
+              QStringLiteral("127.0.0.1:%1").arg(port))
+        << room.output().toStdString();
+    playOneGame(port, 101, 1, {10001, 10002, 10003}, sessions,
+                QStringLiteral("masterid=10001&playerid1=10001&point1=2&playerid2=10002&"
+                               "point2=-1&playerid3=10003&point3=-1"));
+    ASSERT_TRUE(room.stop()) << room.output().toStdString();
+    // The game is in the accounts once the process has ended.
+    PlayerStatsStore stats(database);
+    EXPECT_EQ(stats.stats(10001).point, 2);
+    EXPECT_EQ(stats.stats(10002).point, -1);
+    EXPECT_EQ(stats.stats(10003).point, -1);
+}
+
 TEST(ScaleOut, TwoRoomServerProcessesAndTheWebServiceShareOnePostgresDatabase) {
     app();
     testsupport::PostgresCluster postgres;
@@ -138,18 +221,23 @@ TEST(ScaleOut, TwoRoomServerProcessesAndTheWebServiceShareOnePostgresDatabase) {
         web.waitForLine(QRegularExpression(QStringLiteral("web service on (http://\\S+)")));
     ASSERT_FALSE(base.isEmpty()) << web.output().toStdString();
 
-    // The test's own connection: sessions for the four demo players, and the rooms placed on
-    // two room servers (101 on the first, 103 and 105 on the second).
+    // The test's own connection: three players more besides the four demo players (six bots
+    // play at once; gus reads the profiles), and the rooms placed on two room servers (101 on the
+    // first, 103 and 105 on the second).
     QString error;
     const auto location = DatabaseLocation::parse(url, &error);
     ASSERT_TRUE(location.has_value()) << error.toStdString();
     WebDatabase database(*location);
     ASSERT_TRUE(database.isOpen()) << database.errorText().toStdString();
-    SessionStore sessionStore(database);
-    std::vector<SessionInfo> sessions;
-    for (qint64 id = 10001; id <= 10004; ++id) {
-        sessions.push_back(*sessionStore.create());
-        ASSERT_TRUE(sessionStore.bindUser(sessions.back().token, id));
+    UserStore users(database);
+    for (const char* name : {"erin", "fay", "gus"}) {
+        UserRecord r;
+        r.username = r.nickname = QString::fromLatin1(name);
+        r.sex = QStringLiteral("女");
+        r.money = 1000;
+        ASSERT_TRUE(users.create(r, protocol::Md5Hex(QStringLiteral("velmora")).toLatin1(), 1000)
+                        .has_value())
+            << name;
     }
     const quint16 ports[] = {freePort(), freePort()};
     QSqlQuery q(database.db());
@@ -169,52 +257,122 @@ TEST(ScaleOut, TwoRoomServerProcessesAndTheWebServiceShareOnePostgresDatabase) {
             QStringLiteral("127.0.0.1:%1").arg(port))
             << rooms.back()->output().toStdString();
     }
+    auto serverLogs = [&] {
+        QString all = web.output();
+        for (const auto& r : rooms) all += r->output();
+        return all.toStdString();
+    };
 
-    playOneGame(ports[0], 101, 1, {10001, 10002, 10003}, sessions,
-                QStringLiteral("masterid=10001&playerid1=10001&point1=2&playerid2=10002&point2=-1&"
-                               "playerid3=10003&point3=-1"));
-    // The database restarts between the games: every process opens its connection again, and
-    // the first game's results, if not written yet, are written then.
+    // Three bots on each room server at once, two games each.
+    const QString bootstrap = base + QStringLiteral("/info/getsession.php");
+    const QStringList trios[] = {{"alice", "bob", "carol"}, {"dave", "erin", "fay"}};
+    QTemporaryDir homes[2];
+    std::unique_ptr<QProcess> bots[] = {startBots(bootstrap, homes[0], 101, 1, trios[0], 2),
+                                        startBots(bootstrap, homes[1], 103, 2, trios[1], 2)};
+    QString printed[2];
+    auto collect = [&] {
+        for (int i = 0; i < 2; ++i)
+            printed[i] += QString::fromUtf8(bots[i]->readAllStandardOutput());
+    };
+    // A room server stores its seated players' places (docs/room-server.md): the three of the
+    // table, playing.
+    auto storedPlaying = [&](quint16 port) {
+        QSqlQuery count(database.db());
+        return count.exec(QStringLiteral("SELECT COUNT(*) FROM room_places WHERE serverport = %1"
+                                         " AND status = 5 AND playing = 1")
+                              .arg(port)) &&
+               count.next() && count.value(0).toInt() == 3;
+    };
+    // The first room server is stopped mid-game, once it has stored its three places as
+    // playing. It writes what it gathered before it ends.
+    bool secondStored = false;
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            collect();
+            secondStored = secondStored || storedPlaying(ports[1]);
+            return storedPlaying(ports[0]) || bots[0]->state() == QProcess::NotRunning;
+        },
+        180000))
+        << printed[0].toStdString() << serverLogs();
+    ASSERT_EQ(bots[0]->state(), QProcess::Running) << serverLogs();
+    ASSERT_TRUE(rooms[0]->stop()) << rooms[0]->output().toStdString();
+    // The database restarts while that room server is down: every process opens its
+    // connection again, and the room server started again on the same address reads its
+    // players' places back from the database; its bots come back to their seats and play on.
     ASSERT_TRUE(postgres.restart(&why)) << why.toStdString();
-    playOneGame(ports[1], 103, 2, {10004, 10002, 10003}, sessions,
-                QStringLiteral("masterid=10004&playerid1=10004&point1=4&playerid2=10002&point2=-2&"
-                               "playerid3=10003&point3=-2"));
+    rooms[0] = std::make_unique<ServerProcess>(
+        "velmora-roomserver",
+        QStringList{QStringLiteral("--database"), url, QStringLiteral("--listen"),
+                    QStringLiteral("127.0.0.1:%1").arg(ports[0])});
+    ASSERT_EQ(rooms[0]->waitForLine(QRegularExpression(QStringLiteral("room server on (\\S+)"))),
+              QStringLiteral("127.0.0.1:%1").arg(ports[0]))
+        << rooms[0]->output().toStdString();
+    EXPECT_TRUE(rooms[0]->output().contains(QStringLiteral("holds 3 places")))
+        << rooms[0]->output().toStdString();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] {
+                collect();
+                secondStored = secondStored || storedPlaying(ports[1]);
+                return bots[i]->state() == QProcess::NotRunning;
+            },
+            180000))
+            << "still running: " << printed[i].toStdString()
+            << bots[i]->readAllStandardError().toStdString() << serverLogs();
+        collect();
+        EXPECT_EQ(bots[i]->exitCode(), 0)
+            << bots[i]->readAllStandardError().toStdString() << serverLogs();
+    }
+    EXPECT_TRUE(secondStored) << "the second room server never stored its places";
 
     // id|name|face|sex|gold|address|vip|picture|sameip|flee|fleenum|points|wins|losses|...
-    auto profiles = [&] {
-        QHash<qint64, QStringList> out;
+    const QByteArray token = [&] {
+        SessionStore sessionStore(database);
+        const auto s = sessionStore.create();
+        // Binding a session ends the player's others: gus, who does not play.
+        return s && sessionStore.bindUser(s->token, 10007) ? s->token.toLatin1() : QByteArray();
+    }();
+    ASSERT_FALSE(token.isEmpty());
+    auto profilePoints = [&] {
+        QHash<qint64, qint64> out;
         const QByteArray body =
             httpPost(base + QStringLiteral("/user/userinfo.php"),
-                     "userid=10001,10002,10003,10004&token=" + sessions[0].token.toLatin1());
+                     "userid=10001,10002,10003,10004,10005,10006&token=" + token);
         for (const QByteArray& line : body.split('\n')) {
             const QStringList fields = QString::fromLatin1(line.trimmed()).split(QLatin1Char('|'));
-            if (fields.size() == 17) out.insert(fields[0].toLongLong(), fields);
+            if (fields.size() == 17) out.insert(fields[0].toLongLong(), fields[11].toLongLong());
         }
         return out;
     };
-    const struct {
-        qint64 id;
-        const char* gold;
-        const char* points;
-        const char* wins;
-        const char* losses;
-    } expected[] = {{10001, "5002", "2", "1", "0"},
-                    {10002, "2997", "-3", "0", "2"},
-                    {10003, "2497", "-3", "0", "2"},
-                    {10004, "1004", "4", "1", "0"}};
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        const auto p = profiles();
-        return p.value(10004).value(11) == "4" && p.value(10001).value(11) == "2";
-    })) << web.output().toStdString();
-    const auto got = profiles();
-    for (const auto& e : expected) {
-        const QStringList f = got.value(e.id);
-        ASSERT_EQ(f.size(), 17) << e.id;
-        EXPECT_EQ(f[4], e.gold) << e.id;
-        EXPECT_EQ(f[11], e.points) << e.id;
-        EXPECT_EQ(f[12], e.wins) << e.id;
-        EXPECT_EQ(f[13], e.losses) << e.id;
+    // Each player's printed changes (the users sit in seat order at an empty table; the changes
+    // are the ones the room server applied) add up to the points the profile service reports.
+    const qint64 firstIds[] = {10001, 10004};
+    QHash<qint64, qint64> expected;
+    for (int i = 0; i < 2; ++i) {
+        const auto games = printedGames(printed[i]);
+        ASSERT_EQ(games.size(), 2u) << printed[i].toStdString();
+        for (const auto& g : games) {
+            EXPECT_EQ(g[0] + g[1] + g[2], 0) << printed[i].toStdString();
+            EXPECT_NE(g[0], 0) << "a scored game moves every seat";
+            for (int seat = 0; seat < 3; ++seat) expected[firstIds[i] + seat] += g[size_t(seat)];
+        }
     }
+    // The room servers write settled games once a second.
+    QHash<qint64, qint64> got;
+    auto text = [](const QHash<qint64, qint64>& points) {
+        std::string out;
+        for (qint64 id = 10001; id <= 10006; ++id)
+            out += std::to_string(id) + "=" + std::to_string(points.value(id)) + " ";
+        return out;
+    };
+    EXPECT_TRUE(testsupport::waitFor([&] { return (got = profilePoints()) == expected; }))
+        << "expected " << text(expected) << "got " << text(got) << "\n"
+        << printed[0].toStdString() << printed[1].toStdString() << serverLogs();
+
+    qint64 sum = 0;
+    for (auto it = got.cbegin(); it != got.cend(); ++it) sum += it.value();
+    EXPECT_EQ(got.size(), 6);
+    EXPECT_EQ(sum, 0);
 }
 
 // Every kind of statement the web service sends, on PostgreSQL: registration (an account and

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "server/video/videoserverhost.h"
+#include "testsupport/videotokenlogins.h"
 
 namespace velmora::zephcast {
 namespace {
@@ -56,15 +57,7 @@ TEST(ProbeArguments, NotificationLinesNameTheEvent) {
     EXPECT_EQ(NotificationLine(kOnLoginSystem, 10001, 0), QStringLiteral("login 10001 0"));
 }
 
-class TokenLogins : public server::VideoLoginCheck {
-public:
-    std::optional<server::VideoAccount> check(const std::string& name, const std::string& password,
-                                              const std::string&) override {
-        const auto id = server::memberIdFromName(name);
-        if (!id || password != "t" + name) return std::nullopt;
-        return server::VideoAccount{*id};
-    }
-};
+using TokenLogins = testsupport::VideoTokenLogins;
 
 class ProbeRun : public ::testing::Test {
 protected:

@@ -95,6 +95,76 @@ TEST_F(MediaObjects, TestPictureIsEncodedWithSelfContainedKeyFrames) {
     EXPECT_LE(keys, int(frames.size() / 10) + 1);
 }
 
+// Bytes of the first `count` frames the test picture is coded into at these settings.
+std::size_t codedBytes(const VideoParams& params, std::size_t count) {
+    LocalVideo local;
+    local.setParams(params);
+    std::mutex lock;
+    std::vector<std::size_t> sizes;
+    local.setEncodedCallback([&](EncodedVideoFrame&& f) {
+        std::lock_guard<std::mutex> guard(lock);
+        sizes.push_back(f.data.size());
+    });
+    std::string error;
+    if (!local.open({kTestPictureDevice}, &error)) {
+        ADD_FAILURE() << error;
+        return 0;
+    }
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return sizes.size() >= count;
+    }));
+    local.stop();
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count && i < sizes.size(); ++i) total += sizes[i];
+    return total;
+}
+
+TEST_F(MediaObjects, QualityAndQuantizerSteerTheEncoder) {
+    VideoParams fine = qvga();
+    fine.bitRate = 1023999;  // a ceiling that does not interfere
+    fine.quality = 18;
+    fine.quantizer = 10;
+    VideoParams coarse = fine;
+    coarse.quality = 40;
+    VideoParams floor = fine;  // the fine factor, but never a quantizer below 40
+    floor.quantizer = 40;
+    const std::size_t fineBytes = codedBytes(fine, 20);
+    const std::size_t coarseBytes = codedBytes(coarse, 20);
+    const std::size_t floorBytes = codedBytes(floor, 20);
+    EXPECT_LT(coarseBytes * 2, fineBytes) << coarseBytes << " " << fineBytes;
+    EXPECT_LT(floorBytes * 2, fineBytes) << floorBytes << " " << fineBytes;
+}
+
+// Each encoder this machine has takes the description it is given.
+TEST_F(MediaObjects, EncoderDescriptionsBuild) {
+    const H264Settings h = h264Settings(qvga());
+    int tried = 0;
+    for (const char* element : {"x264enc", "openh264enc"}) {
+        if (!gst::missingElements({element}).empty()) continue;
+        ++tried;
+        GError* error = nullptr;
+        GstElement* pipeline = gst_parse_launch(
+            ("videotestsrc num-buffers=3 ! video/x-raw,format=I420,width=176,height=144 ! " +
+             h264EncoderDescription(element, h) + " ! fakesink")
+                .c_str(),
+            &error);
+        ASSERT_NE(pipeline, nullptr) << element << ": " << (error ? error->message : "");
+        if (error) g_error_free(error);
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* end = gst_bus_timed_pop_filtered(
+            bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        ASSERT_NE(end, nullptr) << element;
+        EXPECT_EQ(GST_MESSAGE_TYPE(end), GST_MESSAGE_EOS) << element;
+        gst_message_unref(end);
+        gst_object_unref(bus);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+    }
+    EXPECT_GE(tried, 1);
+}
+
 TEST_F(MediaObjects, DecoderJoiningMidStreamStartsAtAKeyFrame) {
     LocalVideo local;
     local.setParams(qvga());

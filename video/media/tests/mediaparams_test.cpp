@@ -125,3 +125,71 @@ TEST(AudioCoding, EncoderSettingsWithFallBacks) {
 
 }  // namespace
 }  // namespace velmora::video
+
+namespace velmora::video {
+namespace {
+
+TEST(CameraChoice, SizeAndLevelOverTheServersParameters) {
+    std::array<std::int32_t, 15> s{0, 0, 0, 0, 3, 15, 20, 256000, 28, 24, 16000, 1, 16, 0, 0};
+    const VideoParams server = videoParams(s);
+    const struct {
+        CameraChoice choice;
+        int width, height, quality, quantizer;
+    } cases[] = {
+        {{0, 1}, 320, 240, 28, 24},  // the server's
+        {{1, 1}, 160, 120, 28, 24},   {{7, 0}, 704, 576, 36, 30},
+        {{0, 2}, 320, 240, 22, 16},   {{8, 5}, 320, 240, 28, 24},  // out of range: as it was
+        {{-1, -1}, 320, 240, 28, 24},
+    };
+    for (const auto& c : cases) {
+        const VideoParams p = withCameraChoice(server, c.choice);
+        SCOPED_TRACE(testing::Message() << c.choice.sizeIndex << "/" << c.choice.level);
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+        EXPECT_EQ(p.quality, c.quality);
+        EXPECT_EQ(p.quantizer, c.quantizer);
+        EXPECT_EQ(p.bitRate, 256000);  // the ceiling stays the server's
+        EXPECT_EQ(p.frameRate, 15);
+        EXPECT_EQ(p.keyFrameInterval, 20);
+    }
+}
+
+TEST(H264Settings, QualityQuantizerBitRateAndKeyIntervalSteerTheEncoder) {
+    struct Case {
+        int quality, quantizer, bitRate, keyInterval;
+        H264Settings expected;
+    };
+    // rate factor, qp-min, ceiling, key interval; qp-max stays 51.
+    const Case cases[] = {
+        {28, 24, 256000, 20, {20, 256000, 28, 24, 51}},  // the stand-in's settings
+        {1, 0, 1001, 1, {1, 1001, 1, 0, 51}},            // the finest the rules let through
+        {50, 51, 1023999, 199, {199, 1023999, 50, 51, 51}},
+        {51, 24, 30000, 20, {20, 30000, 50, 24, 51}},  // x264's factor stops at 50
+        {1000, 24, 30000, 20, {20, 30000, 50, 24, 51}},
+    };
+    for (const Case& c : cases) {
+        VideoParams p;
+        p.quality = c.quality;
+        p.quantizer = c.quantizer;
+        p.bitRate = c.bitRate;
+        p.keyFrameInterval = c.keyInterval;
+        const H264Settings h = h264Settings(p);
+        SCOPED_TRACE(testing::Message() << "quality " << c.quality << " quantizer " << c.quantizer);
+        EXPECT_EQ(h.keyFrameInterval, c.expected.keyFrameInterval);
+        EXPECT_EQ(h.maxBitRate, c.expected.maxBitRate);
+        EXPECT_EQ(h.rateFactor, c.expected.rateFactor);
+        EXPECT_EQ(h.qpMin, c.expected.qpMin);
+        EXPECT_EQ(h.qpMax, c.expected.qpMax);
+    }
+    // Whatever the server sends goes through videoParams first: the settings stay in range.
+    std::array<std::int32_t, 15> s{};
+    s[6] = 0, s[7] = 500, s[8] = -3, s[9] = 99;
+    const H264Settings h = h264Settings(videoParams(s));
+    EXPECT_EQ(h.keyFrameInterval, 20);
+    EXPECT_EQ(h.maxBitRate, 30000);
+    EXPECT_EQ(h.rateFactor, 28);
+    EXPECT_EQ(h.qpMin, 24);
+}
+
+}  // namespace
+}  // namespace velmora::video

@@ -29,6 +29,7 @@ TEST(TellvoxSettings, RoundTripOfAllKeysInGbk) {
     s.audioCapture = QStringLiteral("内置麦克风");
     s.vadEnable = 0;
     s.testMedia = 1;
+    s.recordSound = 1;
     ASSERT_TRUE(s.save(path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -41,6 +42,7 @@ TEST(TellvoxSettings, RoundTripOfAllKeysInGbk) {
     EXPECT_EQ(back.audioCapture, s.audioCapture);
     EXPECT_EQ(back.vadEnable, 0);
     EXPECT_EQ(back.testMedia, 1);
+    EXPECT_EQ(back.recordSound, 1);
 }
 
 TEST(TellvoxSettings, HandWrittenValuesAreSanitised) {
@@ -54,8 +56,9 @@ TEST(TellvoxSettings, HandWrittenValuesAreSanitised) {
     const TellvoxSettings s = TellvoxSettings::load(path);
     EXPECT_EQ(s.videoCapture, QString(99, QLatin1Char('c')));
     EXPECT_EQ(s.audioCapture, QStringLiteral("quoted"));
-    EXPECT_EQ(s.vadEnable, 1);  // non-zero reads as on
-    EXPECT_EQ(s.testMedia, 0);  // not a number: the default
+    EXPECT_EQ(s.vadEnable, 1);    // non-zero reads as on
+    EXPECT_EQ(s.testMedia, 0);    // not a number: the default
+    EXPECT_EQ(s.recordSound, 0);  // absent: recordings are one video stream
 }
 
 TEST(TellvoxSettings, SanitizeName) {

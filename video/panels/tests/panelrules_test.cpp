@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "video/panels/panelstyle.h"
+#include "video/panels/videoqualitymodel.h"
 
 namespace velmora::video {
 namespace {
@@ -171,6 +172,26 @@ TEST(PanelLayoutRules, SizesAndAreasPerFrameKindAndSkin) {
     }
     EXPECT_EQ(skinSet(1, 4), 0);
     EXPECT_EQ(skinSet(1, 5), 5);
+}
+
+TEST(VideoQuality, ChoicesInRangeAreAnnouncedOnceAndOthersIgnored) {
+    EXPECT_EQ(VideoQualityModel::sizeNames().size(), VideoQualityModel::kSizes);
+    EXPECT_EQ(VideoQualityModel::sizeNames()[3], "320×240");
+    EXPECT_EQ(VideoQualityModel::levelNames(), QStringList({"流畅", "标准", "清晰"}));
+    VideoQualityModel model;
+    EXPECT_EQ(model.sizeIndex(), 0);  // the server's size and level to begin with
+    EXPECT_EQ(model.level(), VideoQualityModel::Standard);
+    std::vector<std::pair<int, int>> announced;
+    QObject::connect(&model, &VideoQualityModel::chosen,
+                     [&](int size, int level) { announced.emplace_back(size, level); });
+    const struct {
+        int size, level;
+    } steps[] = {{0, 1}, {1, 0}, {1, 0}, {-1, 0}, {8, 2}, {7, 3}, {7, -1}, {7, 2}, {0, 1}};
+    for (const auto& s : steps) model.choose(s.size, s.level);
+    const std::vector<std::pair<int, int>> expected{{1, 0}, {7, 2}, {0, 1}};
+    EXPECT_EQ(announced, expected);
+    EXPECT_EQ(model.sizeIndex(), 0);
+    EXPECT_EQ(model.level(), VideoQualityModel::Standard);
 }
 
 }  // namespace

@@ -6,15 +6,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include "testsupport/waitfor.h"
+#include "video/panels/VideoQualityDialog.h"
 #include "video/panels/mediasettingsmodel.h"
 #include "video/panels/pulsemixer.h"
 #include "video/panels/tests/widgetapp.h"
+#include "video/panels/videoqualitymodel.h"
 
 namespace velmora::video {
 namespace {
@@ -98,6 +101,41 @@ TEST(MediaSettings, PanelDrivesTheModelAndFollowsMixerChanges) {
 
 // A stand-in `pactl` on PATH: answers from files in its folder, and its `subscribe` reports a
 // sink change whenever the test drops a file named "fire".
+TEST(VideoQuality, SettingButtonOpensTheDialogWhichAppliesOnlyOnOk) {
+    testing::widgetApp();
+    FakeDevices devices;
+    MediaSettingsModel settings(devices);
+    SettingPanel panel(settings);
+    VideoQualityModel model;
+    VideoQualityDialog dialog(model, &panel);
+    QObject::connect(&panel, &SettingPanel::cameraPropertiesRequested, &dialog, &QWidget::show);
+    QSignalSpy chosen(&model, &VideoQualityModel::chosen);
+    QPushButton* qualityButton = nullptr;
+    for (QPushButton* b : panel.findChildren<QPushButton*>())
+        if (b->text() == "画质调节") qualityButton = b;
+    ASSERT_NE(qualityButton, nullptr);
+    qualityButton->click();
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.sizeList()->currentText(), "服务器设定");
+    EXPECT_EQ(dialog.levelList()->currentText(), "标准");
+    // Cancelled: nothing changes, and the lists show the model again next time.
+    dialog.sizeList()->setCurrentIndex(1);
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == "取消") b->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(chosen.count(), 0);
+    dialog.show();
+    EXPECT_EQ(dialog.sizeList()->currentIndex(), 0);
+    // "确定" applies what the lists show.
+    dialog.sizeList()->setCurrentIndex(1);
+    dialog.levelList()->setCurrentIndex(2);
+    dialog.okButton()->click();
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(chosen.at(0).at(1).toInt(), 2);
+}
+
 TEST(PulseMixerTest, ReadsSetsAndFollowsThroughPactl) {
     testing::widgetApp();
     QTemporaryDir dir;

@@ -197,6 +197,49 @@ TEST_F(VideoPanelTest, RecordingWritesFromTheFirstKeyFrameAndOffersACopy) {
     }
 }
 
+TEST_F(VideoPanelTest, RecordingTakesSoundOnlyInItsOwnFormatAfterTheKeyFrame) {
+    auto p = panel(true);
+    p->setRecordingSound(AviAudioFormat::pcm(16000, 1, 16));
+    p->setVideoRunning(true);
+    p->showFrame(picture(Qt::red, {320, 240}));
+    p->runCommand(int(ToolCommand::Record));
+    ASSERT_TRUE(p->isRecording());
+    // Formats the sound may come in after a change of the server's settings: the running file
+    // keeps the one it was started with.
+    p->setRecordingSound(AviAudioFormat::pcm(8000, 2, 16));
+    const std::vector<std::int16_t> pcm(320, 1000);                        // 20 ms at 16 kHz mono
+    EXPECT_FALSE(p->addRecordingSound(pcm.data(), pcm.size(), 16000, 1));  // before the key frame
+    ASSERT_TRUE(p->recorder().addVideo(accessUnit(true, 1), true));
+    struct Case {
+        std::size_t count;
+        int rate, channels;
+        bool taken;
+    };
+    const Case cases[] = {{320, 16000, 1, true}, {320, 8000, 1, false}, {320, 16000, 2, false},
+                          {0, 16000, 1, false},  {320, 0, 1, false},    {320, 16000, 0, false},
+                          {160, 16000, 1, true}};
+    std::size_t bytes = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(p->addRecordingSound(pcm.data(), c.count, c.rate, c.channels), c.taken)
+            << c.count << " " << c.rate << " " << c.channels;
+        if (c.taken) bytes += c.count * 2;
+    }
+    const QString path = p->recordingPath();
+    p->askSaveRecording = [](const QString&) { return QString(); };
+    p->runCommand(int(ToolCommand::Record));
+    EXPECT_FALSE(p->addRecordingSound(pcm.data(), pcm.size(), 16000, 1));  // stopped
+    AviReader r;
+    ASSERT_TRUE(r.openFile(path.toStdString()));
+    ASSERT_EQ(r.info().streams.size(), 2u);
+    EXPECT_EQ(r.info().streams[1].samplesPerSecond, 16000u);
+    EXPECT_EQ(r.info().streams[1].channels, 1);
+    EXPECT_EQ(r.info().streams[1].length, bytes / 2);  // samples
+    std::size_t written = 0;
+    for (const auto& e : r.info().entries)
+        if (e.stream == 1) written += e.size;
+    EXPECT_EQ(written, bytes);
+}
+
 TEST_F(VideoPanelTest, PlayingARecordingMakesThePanelBusyAndRestoresItsMedia) {
     const std::string file = (m_dir.path() + "/play.avi").toStdString();
     {

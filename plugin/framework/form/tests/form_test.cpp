@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QtEndian>
 
+#include "platform/codepage/codepage.h"
 #include "plugin/framework/PluginShare50.h"
 #include "plugin/framework/controls/tests/widgetapp.h"
 #include "plugin/framework/form/TFormPluginClient.h"
@@ -294,6 +296,80 @@ TEST_F(FormCloseTest, AQuestionAlreadyOnTheTableRefusesTheClose) {
     EXPECT_TRUE(form->isVisible());
 }
 
+// The match settings (3/17, first byte 255) feed the confirmation: the rounds a match player
+// still owes, the currency names; a player outside the match table is asked as in any game.
+TEST_F(FormCloseTest, TheMatchSettingsFeedTheConfirmation) {
+    struct Entry {
+        std::int64_t id;
+        int rounds;
+        bool finished;
+    };
+    const auto settings = [](bool matchRoom, std::vector<Entry> entries) {
+        QByteArray p(152 + 67 * int(entries.size()), '\0');
+        p[0] = char(255);
+        const int b = 19;
+        qToLittleEndian<qint32>(3, p.data() + b);       // RequiredRounds
+        qToLittleEndian<qint32>(2, p.data() + b + 32);  // MinPlayerCount
+        p[b + 40] = matchRoom ? 1 : 0;
+        const QByteArray score = platform::toGbk(QStringLiteral("分数"));
+        p[b + 108] = char(score.size());
+        p.replace(b + 109, score.size(), score);
+        qToLittleEndian<qint32>(qint32(entries.size()), p.data() + 148);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            char* e = p.data() + 152 + 67 * int(i);
+            qToLittleEndian<qint64>(entries[i].id, e);
+            e[36] = entries[i].finished ? 1 : 0;
+            qToLittleEndian<qint32>(entries[i].rounds, e + 37);
+        }
+        return velmora::plugin::test::table(501, contract::SubCode::kPeerData, p);
+    };
+    const QString penalty = QStringLiteral("\r\n将会扣除您的分数或金币! ");
+    const struct {
+        const char* name;
+        bool matchRoom;
+        std::vector<Entry> entries;
+        QString text;  // empty: leaves at once
+    } cases[] = {
+        {"rounds still owed",
+         false,
+         {{kOwn, 0, false}},
+         QStringLiteral("您已经玩0局,未玩满3局,退出") + penalty},
+        {"enough players left to need him",
+         false,
+         {{kOwn, 1, false}, {501, 1, false}},
+         QStringLiteral("游戏未结束,如果您现在退出,") + penalty},
+        {"rounds played", false, {{kOwn, 3, false}}, {}},
+        {"left the match for good, rounds short",
+         false,
+         {{kOwn, 1, true}, {501, 1, false}},
+         QStringLiteral("您已经玩1局,未玩满3局,退出") + penalty},
+        {"not a player of the match",
+         false,
+         {{501, 0, false}},
+         QStringLiteral("游戏未结束,如果您现在退出,") + penalty},
+        {"a match room",
+         true,
+         {{kOwn, 3, false}},
+         QStringLiteral("比赛未结束，您确定要退出比赛吗？")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        form->share()->prepCommand(settings(c.matchRoom, c.entries));
+        form->share50()->setPlaying(true);
+        form->close();
+        if (c.text.isEmpty()) {
+            EXPECT_FALSE(dialog()->isVisible());
+            EXPECT_EQ(leaves(), 1);
+        } else {
+            ASSERT_TRUE(dialog()->isVisible());
+            EXPECT_EQ(dialog()->textLabel()->text(), c.text);
+            EXPECT_EQ(leaves(), 0);
+        }
+    }
+}
+
 // The member web pane, given by the host: the selected member's page, once per member unless
 // a game result forces it; links away from the home address go to the hall as frame 21.
 TEST_F(FormServicesTest, TheMemberPaneShowsTheSelectedMemberAndSendsForeignLinksToTheHall) {
@@ -371,6 +447,28 @@ TEST_F(FormServicesTest, AnAdministratorKicksFromTheMemberMenu) {
     const std::int64_t host = form->share50()->hostId();
     form->share()->prepCommand(*contract::buildMatchHostEcho(kicks[0]));
     EXPECT_EQ(form->share50()->hostId(), host);
+}
+
+TEST_F(FormServicesTest, MatchSettingsSwitchTheChatAndTheMemberMenu) {
+    using namespace velmora::plugin::MenuItem;
+    const auto matchMessage = [](bool matchRoom, bool chatOff) {
+        QByteArray p(152, '\0');
+        p[0] = char(255);
+        p[19 + 40] = matchRoom;
+        p[19 + 42] = chatOff;
+        return test::table(501, contract::SubCode::kPeerData, p);
+    };
+    // Chat off: the member menu has no action item and the say button is off.
+    form->share()->prepCommand(matchMessage(false, true));
+    EXPECT_TRUE(form->chatPanel()->isEnabled());
+    form->popupMemberMenu(501, QPoint(10, 10));
+    EXPECT_FALSE(form->memberMenu()->item(kAction)->isVisible());
+    form->memberMenu()->menu()->hide();
+    // A match room: no chat panel and no member menu at all.
+    form->share()->prepCommand(matchMessage(true, false));
+    EXPECT_FALSE(form->chatPanel()->isEnabled());
+    form->popupMemberMenu(501, QPoint(10, 10));
+    EXPECT_FALSE(form->memberMenu()->menu()->isVisible());
 }
 
 TEST_F(FormServicesTest, AnExpelVoteIsAskedAndAgreed) {

@@ -73,6 +73,7 @@ TEST(MemberMenu, VisibilityByRightsSelfAndHiddenNames) {
         {2, true, false, true, {0, 1, 2, 3, 4, 5, 6, 7}},
         {2, false, true, true, {1}},
         {0, false, true, false, {}},
+        {0, false, false, false, {0, 2, 3, 4, 5, 6, 7, 16, 17}},
         {0, true, true, true, {0, 1, 2, 3, 4, 5, 6, 7, 16, 17}},
     };
     for (const Case& k : cases) {
