@@ -22,6 +22,7 @@ public:
         if (!m_video.running()) m_video.start();
         m_video.place();
     }
+    void setMatchState(bool, bool) override {}  // no member list without a window
 
 private:
     static plugin::TableVideo::Host host() {
