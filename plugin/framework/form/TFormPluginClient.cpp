@@ -561,6 +561,9 @@ void TFormPluginClient::applyResult(const contract::Scores& scores) {
 }
 
 TFormPluginClient::~TFormPluginClient() {
+    // The game view (a derived window's) is gone: nothing is told about the places any more.
+    m_videoSeatsObserver = nullptr;
+    m_videoAnchor = nullptr;
     m_video.reset();  // leaves the video room before the share goes
     m_share->setChatPanel(nullptr);
     m_share->setUserPanel(nullptr);
