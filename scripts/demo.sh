@@ -2,7 +2,8 @@
 # The demo: the stand-in servers with demo data (web service on 127.0.0.1:18080, room servers
 # on 18101-18103), two bots (carol and dave) at table 1 of the first room, and the hall program
 # pointed at them. Log in as alice (or bob) with the password "velmora", open the first room
-# and sit at table 1 to play against the bots. Everything stops when the hall is closed.
+# and sit at table 1 to play against the bots, whose cameras send the moving test picture to the
+# table's video pictures. Everything stops when the hall is closed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -29,8 +30,8 @@ if ! kill -0 "$server_pid" 2>/dev/null; then
   exit 1
 fi
 
-echo "-- carol and dave sit down at table 1 of room 101"
-"$bin/velmora-bot" --bootstrap http://127.0.0.1:18080/info/getsession.php --room 101 \
+echo "-- carol and dave sit down at table 1 of room 101 (their cameras: the test picture)"
+VELMORA_TEST_MEDIA=1 "$bin/velmora-bot" --bootstrap http://127.0.0.1:18080/info/getsession.php --room 101 \
   --users carol,dave --password velmora --table 1 > "$data/bots.log" 2>&1 &
 bots_pid=$!
 

@@ -176,6 +176,7 @@ void ServerApp::startVideo() {
     if (!m_options.video) return;
     m_video = std::make_unique<VideoServices>(m_options.dataFolder, m_options.videoConfig);
     m_video->setDatabase(m_options.database);
+    m_video->setDemo(m_options.demo);
     if (!m_video->start(&m_videoWarning)) m_video.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "server/video/videoservices.h"
 
 #include "server/video/weblogincheck.h"
+#include "server/web/gamestore.h"
 #include "server/web/sessionstore.h"
 #include "server/web/userstore.h"
 #include "server/web/webdatabase.h"
@@ -30,7 +31,24 @@ bool VideoServices::start(QString* error) {
     m_users = std::make_unique<UserStore>(*m_database);
     m_login = std::make_unique<WebVideoLogin>(*m_sessions, *m_users);
     m_host = std::make_unique<VideoServerHost>(m_config, *m_login);
-    return m_host->listen(error);
+    if (!m_host->listen(error)) return false;
+    const QHostAddress& h = m_config.host;
+    const bool anyAddress =
+        h == QHostAddress::Any || h == QHostAddress::AnyIPv4 || h == QHostAddress::AnyIPv6;
+    GameStore::ServerMove move;
+    move.fromHost = QLatin1String(GameStore::kDemoVideoHost);
+    move.fromPort = GameStore::kDemoVideoPort;
+    move.toHost = anyAddress ? QStringLiteral("127.0.0.1") : h.toString();
+    move.toPort = m_host->port();
+    QList<qint32> demoRooms;
+    if (m_demo)
+        for (qint32 id : GameStore::kDemoRooms) demoRooms.append(id);
+    GameStore games(*m_database);
+    if (games.moveVideoServer(move, demoRooms) < 0 && error)
+        *error = QStringLiteral("video server: the rooms still name %1:%2")
+                     .arg(move.fromHost)
+                     .arg(move.fromPort);
+    return true;
 }
 
 }  // namespace velmora::server

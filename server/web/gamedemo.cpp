@@ -78,8 +78,8 @@ int GameStore::seedDemo(const QList<qint64>& demoPlayers) {
         room.roomgold = d.roomgold;
         room.mingold = d.roomgold;
         room.templates = QStringLiteral("table.htm");
-        room.videoserver = QStringLiteral("127.0.0.1");
-        room.videoport = 18200;
+        room.videoserver = QLatin1String(kDemoVideoHost);
+        room.videoport = kDemoVideoPort;
         room.helptext = room.title + QStringLiteral(" · 斗地主");
         room.rules = QStringLiteral("出牌时间=30;倒计时时间=20;可明牌=1");
         if (d.grab) room.rules += QStringLiteral(";抢地主=1");

@@ -407,6 +407,21 @@ int GameStore::moveRoomServers(const QList<ServerMove>& moves) {
     return int(rooms.size());
 }
 
+int GameStore::moveVideoServer(const ServerMove& move, const QList<qint32>& alsoRooms) {
+    if (move.toPort < 1 || move.toPort > 65535 || move.toHost.isEmpty()) return -1;
+    QString where = QStringLiteral("(videoserver = ? AND videoport = ?)");
+    for (qsizetype i = 0; i < alsoRooms.size(); ++i) where += QStringLiteral(" OR id = ?");
+    QSqlQuery q(m_database.db());
+    q.prepare(QStringLiteral("UPDATE rooms SET videoserver = ?, videoport = ? WHERE ") + where);
+    q.addBindValue(move.toHost);
+    q.addBindValue(move.toPort);
+    q.addBindValue(move.fromHost);
+    q.addBindValue(move.fromPort);
+    for (qint32 id : alsoRooms) q.addBindValue(id);
+    if (!exec(q, "move the rooms' video server")) return -1;
+    return q.numRowsAffected();
+}
+
 bool GameStore::recordPlayed(qint64 userId, qint32 gameId) {
     if (userId <= 0 || !gameExists(gameId)) return false;
     QSqlQuery q(m_database.db());

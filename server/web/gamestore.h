@@ -110,6 +110,10 @@ public:
         qint32 toPort = 0;
     };
     int moveRoomServers(const QList<ServerMove>& moves);
+    // The rooms whose video server is `move.from`, and the rooms `alsoRooms` wherever their
+    // video server was, name `move.to` from now on. The number of rooms changed, or -1 when
+    // nothing was changed.
+    int moveVideoServer(const ServerMove& move, const QList<qint32>& alsoRooms = {});
 
     // The player's recently played games, most recent first (at most kMaxUserGames),
     // games that no longer exist left out.
@@ -133,6 +137,9 @@ public:
     static constexpr qint32 kLandlordGame = 1;
     static constexpr qint32 kDemoRooms[3] = {101, 103, 105};
     static constexpr qint32 kGrabRoom = 105;
+    // The video server the demo rooms name (the video stand-in's default address).
+    static constexpr const char* kDemoVideoHost = "127.0.0.1";
+    static constexpr qint32 kDemoVideoPort = 18200;
 
 private:
     qint64 now() const;

@@ -32,6 +32,7 @@
 #include "plugin/framework/services/tablelists.h"
 #include "plugin/framework/services/tablerequests.h"
 #include "plugin/framework/services/windowrules.h"
+#include "plugin/framework/video/TableVideo.h"
 
 namespace velmora::plugin {
 
@@ -213,6 +214,12 @@ TFormPluginClient::TFormPluginClient(QWidget* parent)
         place->hide();
         m_videoPlaces[i] = place;
     }
+    TableVideo::Host video;
+    video.placeWidget = [this](int place) -> void* {
+        return place >= 0 && place < 3 ? m_videoPlaces[std::size_t(place)] : nullptr;
+    };
+    video.placesChanged = [this](const std::array<bool, 3>& shown) { moveVideoPlaces(shown); };
+    m_video = std::make_unique<TableVideo>(*m_share, std::move(video));
     m_share->onInitialize = [this] { sessionStarted(); };
     m_share->onDeleteUser = [this](const contract::STRU_PLUGIN_USERINFO& m) {
         hideVideoPlaceOf(m);
@@ -320,7 +327,7 @@ void TFormPluginClient::showHallWindows() {
 }
 
 void TFormPluginClient::sessionStarted() {
-    placeVideoPictures();
+    placeVideoPictures();  // video starts once the player's seat is known
     if (!m_pane && !m_paneLoadTried) loadMemberWebPane(m_share->identity().pluginDir);
     refreshMemberPane();
 }
@@ -388,26 +395,68 @@ void TFormPluginClient::refreshMemberPane(bool force) {
 }
 
 void TFormPluginClient::placeVideoPictures() {
-    const auto* own = m_share->ownUserInfo();
-    if (!own || own->IsPlayer == 0 || m_share->session().videoPort == 0) return;
-    // The video control does not show pictures yet (its panels are still being built): the
-    // three places stay empty and off-screen.
-    if (!m_videoNoticeLogged) {
-        m_videoNoticeLogged = true;
-        qInfo(
-            "plug-in window: the video control has no picture panels yet; the three video "
-            "places stay empty");
+    if (!m_video->running()) m_video->start();
+    m_video->place();
+}
+
+void TFormPluginClient::setVideoAnchor(std::function<QPoint(int seat)> anchor) {
+    m_videoAnchor = std::move(anchor);
+    moveVideoPlaces(m_video->shown());
+}
+
+QPoint TFormPluginClient::videoAnchor(int place) const {
+    const int ownSeat = m_share->ownSeat();
+    const int seat = (ownSeat + place) % 3;
+    QWidget* game = m_gameWidget;
+    if (game && m_videoAnchor) return game->mapTo(this, m_videoAnchor(seat));
+    // No anchor from the game: the player's picture at the bottom left of the game area, the
+    // next seat's at the top right, the one after at the top left.
+    const QRect area = game ? QRect(game->mapTo(this, QPoint(0, 0)), game->size()) : rect();
+    const int size = TableVideo::kPanelSize;
+    switch (place) {
+        case 0:
+            return {area.left() + 2, area.bottom() - size - 40};
+        case 1:
+            return {area.right() - size - 2, area.top() + 60};
+        default:
+            return {area.left() + 2, area.top() + 60};
     }
-    for (QWidget* place : m_videoPlaces) place->hide();
+}
+
+void TFormPluginClient::setVideoSeatsObserver(
+    std::function<void(const std::array<bool, 3>& bySeat)> observer) {
+    m_videoSeatsObserver = std::move(observer);
+    moveVideoPlaces(m_video->shown());
+}
+
+void TFormPluginClient::moveVideoPlaces(const std::array<bool, 3>& shown) {
+    if (m_videoSeatsObserver) {
+        std::array<bool, 3> bySeat{};
+        const int ownSeat = m_share->ownSeat();
+        if (ownSeat >= 0 && ownSeat < 3)
+            for (int place = 0; place < 3; ++place)
+                bySeat[std::size_t((ownSeat + place) % 3)] = shown[std::size_t(place)];
+        m_videoSeatsObserver(bySeat);
+    }
+    for (std::size_t i = 0; i < m_videoPlaces.size(); ++i) {
+        QWidget* place = m_videoPlaces[i];
+        if (!shown[i]) {
+            place->move(-1000, -1000);
+            place->hide();
+            continue;
+        }
+        place->move(videoAnchor(int(i)));
+        place->show();
+        place->raise();
+    }
 }
 
 void TFormPluginClient::hideVideoPlaceOf(const contract::STRU_PLUGIN_USERINFO& member) {
     if (member.IsPlayer == 0) return;
     const int place = videoPlaceForSeat(m_share->ownSeat(), member.SeatIndex);
     if (place != 1 && place != 2) return;
-    QWidget* w = m_videoPlaces[std::size_t(place)];
-    w->move(-1000, -1000);
-    w->hide();
+    m_video->placeLeft(place);
+    moveVideoPlaces(m_video->shown());
 }
 
 void TFormPluginClient::popupMemberMenu(std::int64_t memberId, const QPoint& globalPos) {
@@ -489,6 +538,10 @@ void TFormPluginClient::acceptOptions() {
     if (!writePluginOptions(*ini, options))
         qWarning("plug-in window: the options cannot be written to %s", qPrintable(ini->path()));
     m_share->ReadOptions();
+    // The game view may have moved its seats (play direction): the pictures follow.
+    m_video->layoutChanged();
+    placeVideoPictures();
+    moveVideoPlaces(m_video->shown());
 }
 
 void TFormPluginClient::applyResult(const contract::Scores& scores) {
@@ -508,6 +561,10 @@ void TFormPluginClient::applyResult(const contract::Scores& scores) {
 }
 
 TFormPluginClient::~TFormPluginClient() {
+    // The game view (a derived window's) is gone: nothing is told about the places any more.
+    m_videoSeatsObserver = nullptr;
+    m_videoAnchor = nullptr;
+    m_video.reset();  // leaves the video room before the share goes
     m_share->setChatPanel(nullptr);
     m_share->setUserPanel(nullptr);
     m_share->setDialogPanel(nullptr);
@@ -543,6 +600,8 @@ std::uint64_t TFormPluginClient::windowHandle() const {
 }
 
 void TFormPluginClient::setGameWidget(QWidget* widget) {
+    m_gameWidget = widget;
+    widget->installEventFilter(this);  // its size moves the video anchors
     m_split->insertWidget(0, widget);
     m_split->setStretchFactor(0, 1);
     m_split->setStretchFactor(1, 0);
@@ -624,6 +683,7 @@ void TFormPluginClient::closeEvent(QCloseEvent* event) {
 
 void TFormPluginClient::leaveTable() {
     hide();
+    m_video->stop();
     m_share->setWindowVisible(false);
     m_share->Finalize();
 }
@@ -631,6 +691,14 @@ void TFormPluginClient::leaveTable() {
 void TFormPluginClient::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applySizeClass();
+    if (!m_gameWidget) moveVideoPlaces(m_video->shown());
+}
+
+bool TFormPluginClient::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_gameWidget &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        moveVideoPlaces(m_video->shown());
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFormPluginClient::applySizeClass() {

@@ -30,6 +30,7 @@ class TPluginOption50;
 class TPluginDialog50;
 class MemberMenuView;
 class BossKey;
+class TableVideo;
 
 class TFormPluginClient : public QWidget, public IPluginClientForm {
     Q_OBJECT
@@ -69,8 +70,15 @@ public:
     BossKey& bossKey() { return *m_bossKey; }
 
     // The three places of the video pictures (the player's, the next seat's, the one after),
-    // 140 x 140, off-screen until a picture is placed.
+    // 140 x 140, off-screen until the video control puts a member's panel there.
     QWidget* videoPlace(int index) const { return m_videoPlaces.at(std::size_t(index)); }
+    TableVideo* tableVideo() const { return m_video.get(); }
+    // Where the game view shows seat `seat`'s picture: the top left of a 140 x 140 place, in
+    // the game widget's coordinates. Without one the places go to the game area's corners.
+    void setVideoAnchor(std::function<QPoint(int seat)> anchor);
+    // Told, by seat, which seats' places hold a picture whenever that changes (the game view
+    // keeps its marks off the covered picture frames).
+    void setVideoSeatsObserver(std::function<void(const std::array<bool, 3>& bySeat)> observer);
 
     // The options panel, filled from the player's ini file.
     void showOptions();
@@ -99,6 +107,7 @@ public:
     void sendChat(const QString& text);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -117,6 +126,9 @@ private:
     // The share's Initialize is done: video for a seated player when the room has it.
     void sessionStarted();
     void placeVideoPictures();
+    // The places that hold a picture at their seat's anchor, the others off-screen.
+    void moveVideoPlaces(const std::array<bool, 3>& shown);
+    QPoint videoAnchor(int place) const;
     void hideVideoPlaceOf(const contract::STRU_PLUGIN_USERINFO& member);
     void hideHallWindows();
     void showHallWindows();
@@ -140,7 +152,10 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     std::vector<QPointer<QWidget>> m_hiddenByBossKey;
     std::array<QWidget*, 3> m_videoPlaces{};
-    bool m_videoNoticeLogged = false;
+    std::unique_ptr<TableVideo> m_video;
+    std::function<QPoint(int seat)> m_videoAnchor;
+    std::function<void(const std::array<bool, 3>&)> m_videoSeatsObserver;
+    QPointer<QWidget> m_gameWidget;
     std::unique_ptr<ChatSink> m_chatSink;
     std::unique_ptr<MemberSink> m_memberSink;
     std::unique_ptr<IMemberWebPane> m_pane;

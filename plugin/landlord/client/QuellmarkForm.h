@@ -2,7 +2,10 @@
 // The Landlord plug-in's form until it has a window: the framework's headless form with the
 // Landlord game view on its share. With VELMORA_PLUGIN_AUTOPLAY=1 in the environment at
 // creation the view plays its own seat (headless players such as bots); with the framework's
-// test view switched on (VELMORA_PLUGIN_TESTVIEW=1) that view serves instead.
+// test view switched on (VELMORA_PLUGIN_TESTVIEW=1) that view serves instead. With
+// VELMORA_TEST_MEDIA=1 a seated player sends the test picture to the table's video room (the
+// demo's bots show moving pictures at their seats); otherwise a form without a window keeps
+// out of video, so that bots cost no encoder.
 
 #include <memory>
 
@@ -11,6 +14,7 @@
 namespace velmora::lord {
 
 class TQuellmark;
+class HeadlessVideo;
 
 class QuellmarkForm : public plugin::IPluginClientForm {
 public:
@@ -29,6 +33,7 @@ public:
 private:
     plugin::HeadlessPluginForm m_base;
     std::unique_ptr<TQuellmark> m_view;
+    std::unique_ptr<HeadlessVideo> m_video;
 };
 
 }  // namespace velmora::lord

@@ -27,6 +27,9 @@ QuellmarkWindow::QuellmarkWindow()
     m_table = new LordTableView(*m_pictures);
     m_table->setMinimumSize(640, 480);
     setGameWidget(m_table);
+    setVideoAnchor([this](int seat) { return m_table->videoAnchor(seat); });
+    setVideoSeatsObserver(
+        [this](const std::array<bool, 3>& covered) { m_table->setVideoSeats(covered); });
     share50()->setPluginClient(m_game.get());
     m_binding = std::make_unique<LordTableBinding>(*m_game, *m_table, m_sounds.get());
     connect(m_game.get(), &TQuellmark::optionsChanged, this, [this] { applyOptions(); });
@@ -49,6 +52,7 @@ void QuellmarkWindow::applyOptions() {
     view.noShowScores = o.noShowScores;
     view.noShowInfo = o.noShowInfo;
     m_table->setOptions(view);
+    setVideoAnchor([this](int seat) { return m_table->videoAnchor(seat); });  // seats may move
 }
 
 QByteArray QuellmarkWindow::gameStateText() const {

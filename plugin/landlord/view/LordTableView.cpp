@@ -677,6 +677,18 @@ QPoint LordTableView::avatarAt(int slot) const {
                        : QPoint(2, 60);
 }
 
+void LordTableView::setVideoSeats(const std::array<bool, 3>& covered) {
+    if (covered == m_videoSeats) return;
+    m_videoSeats = covered;
+    update();
+}
+
+QPoint LordTableView::markOrigin(int slot) const {
+    const QPoint avatar = avatarAt(slot);
+    if (!m_videoSeats[std::size_t(seatAt(slot))]) return avatar;
+    return slot == 0 ? avatar + QPoint(0, -84) : avatar + QPoint(0, 180);
+}
+
 void LordTableView::paintSeat(QPainter& p, int slot) {
     const int seat = seatAt(slot);
     const auto s = std::size_t(seat);
@@ -704,14 +716,33 @@ void LordTableView::paintSeat(QPainter& p, int slot) {
         p.drawText(QRect(avatar + QPoint(0, 142), QSize(140, 18)), Qt::AlignCenter,
                    QStringLiteral("掉线中..."));
     }
-    if (m_controls.landlordMark == seat)
-        p.drawImage(avatar + QPoint(96, -4), picture(QStringLiteral("LANDHOLD_LordImage")));
-    if (m_controls.shownMark && m_controls.landlordMark == seat)
-        p.drawImage(avatar + QPoint(0, -4), picture(QStringLiteral("LANDHOLD_LordShow")));
-    if (m_controls.doubleMark[s])
-        p.drawImage(avatar + QPoint(0, 110), picture(QStringLiteral("LANDHOLD_BITMAPTWODOUBLE")));
-    if (m_controls.offlineMark[s])
-        p.drawImage(avatar + QPoint(30, 50), picture(QStringLiteral("LANDHOLD_BITMAPOFFLINEING")));
+    if (m_videoSeats[s]) {
+        // The frame holds a video picture: the marks go in a strip beside it.
+        // The landlord's row (48 high) next to the frame, the other marks' row (34) beyond it.
+        const QPoint at = markOrigin(slot);
+        const int lordRow = slot == 0 ? 34 : 0, otherRow = slot == 0 ? 0 : 48;
+        if (m_controls.shownMark && m_controls.landlordMark == seat)
+            p.drawImage(at + QPoint(0, lordRow + 7), picture(QStringLiteral("LANDHOLD_LordShow")));
+        if (m_controls.landlordMark == seat)
+            p.drawImage(at + QPoint(92, lordRow), picture(QStringLiteral("LANDHOLD_LordImage")));
+        if (m_controls.doubleMark[s])
+            p.drawImage(at + QPoint(0, otherRow),
+                        picture(QStringLiteral("LANDHOLD_BITMAPTWODOUBLE")));
+        if (m_controls.offlineMark[s])
+            p.drawImage(at + QPoint(68, otherRow),
+                        picture(QStringLiteral("LANDHOLD_BITMAPOFFLINEING")));
+    } else {
+        if (m_controls.landlordMark == seat)
+            p.drawImage(avatar + QPoint(96, -4), picture(QStringLiteral("LANDHOLD_LordImage")));
+        if (m_controls.shownMark && m_controls.landlordMark == seat)
+            p.drawImage(avatar + QPoint(0, -4), picture(QStringLiteral("LANDHOLD_LordShow")));
+        if (m_controls.doubleMark[s])
+            p.drawImage(avatar + QPoint(0, 110),
+                        picture(QStringLiteral("LANDHOLD_BITMAPTWODOUBLE")));
+        if (m_controls.offlineMark[s])
+            p.drawImage(avatar + QPoint(30, 50),
+                        picture(QStringLiteral("LANDHOLD_BITMAPOFFLINEING")));
+    }
 
     auto& hand = m_hands[std::size_t(slot)];
     if (hand.count() > 0) p.drawImage(hand.position(), hand.image());

@@ -73,6 +73,16 @@ public:
     void setOptions(const TableViewOptions& options);
     const TableViewOptions& options() const { return m_options; }
     void setOwnSeat(int seat, bool isPlayer, bool watcherMayLook = false);
+    // The top left of seat `seat`'s 140 x 140 video place (where its picture is drawn), in this
+    // widget's coordinates.
+    QPoint videoAnchor(int seat) const { return avatarAt(viewSlot(seat)); }
+    // The seats whose picture frame a video picture covers: their marks (landlord, shown cards,
+    // doubling, offline) are drawn beside the frame instead of on it, where they would be hidden.
+    void setVideoSeats(const std::array<bool, 3>& covered);
+    // Where the marks of the seat at `slot` are drawn: the frame's top left, or with a video
+    // picture the top left of a 140 x 82 strip under the name (over the frame for the player's
+    // own seat, which sits at the bottom).
+    QPoint markOrigin(int slot) const;
     void setSeat(int seat, const SeatMember& member);
     // The one update operation: every state change ends with it.
     void setGame(const GameState& state, bool trustee, int clockDigits,
@@ -162,6 +172,7 @@ private:
     bool m_ownIsPlayer = false;
     bool m_watcherMayLook = false;
     std::array<SeatMember, 3> m_members;  // by seat
+    std::array<bool, 3> m_videoSeats{};   // by seat
     GameState m_state;
     bool m_trustee = false;
     int m_clockDigits = 0;

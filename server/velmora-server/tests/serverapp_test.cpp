@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <set>
 
 #include "protocol/publicfunc.h"
 #include "server/room/roomserverhost.h"
@@ -121,6 +122,50 @@ TEST_F(ServerAppTest, ARoomPortThatCannotBeBoundFailsTheStart) {
     EXPECT_TRUE(error.contains("--rooms")) << error.toStdString();
 }
 
+// The rooms name the video server where it listens: a demo started again on the same data with
+// another video port sends the halls there (not to where the last run listened), and rooms of
+// other video servers keep theirs.
+TEST_F(ServerAppTest, TheRoomsFollowTheVideoServerFromRunToRun) {
+    QTemporaryDir data;
+    const auto videoOf = [](ServerApp& server) {
+        std::map<qint32, QString> out;
+        for (const ListFields& room : server.web()->games().roomList(OnlineTotals{})) {
+            QHash<QString, QString> f;
+            for (const auto& [name, value] : room) f.insert(name, value);
+            out[f.value("id").toInt()] = f.value("videoserver") + ':' + f.value("videoport");
+        }
+        return out;
+    };
+    for (int run = 0; run < 2; ++run) {
+        ServerOptions options;
+        options.dataFolder = data.path();
+        options.webPort = 0;
+        options.demo = true;
+        options.rooms = false;
+        options.pbkdf2Iterations = 1000;
+        options.videoConfig.port = 0;
+        ServerApp server(options);
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+        ASSERT_TRUE(server.video());
+        if (run == 0) {
+            RoomRecord other;  // a room on a video server of its own
+            other.id = 107;
+            other.gid = GameStore::kLandlordGame;
+            other.title = QStringLiteral("外地房");
+            other.serverport = 39999;
+            other.templates = QStringLiteral("table.htm");
+            other.videoserver = QStringLiteral("192.0.2.5");
+            other.videoport = 18200;
+            ASSERT_TRUE(server.web()->games().putRoom(other));
+        }
+        const QString here = QStringLiteral("127.0.0.1:%1").arg(server.video()->host()->port());
+        const auto video = videoOf(server);
+        for (qint32 id : GameStore::kDemoRooms) EXPECT_EQ(video.at(id), here) << run;
+        if (run == 1) EXPECT_EQ(video.at(107), QStringLiteral("192.0.2.5:18200"));
+    }
+}
+
 TEST_F(ServerAppTest, TheLastPortsRunOutInsteadOfWrapping) {
     QTemporaryDir data;
     ServerOptions options;
@@ -203,12 +248,14 @@ TEST_F(ServerAppTest, TwoStandInsRunSideBySideAndTheirRoomListsNameTheirOwnPorts
     for (StandInThread* standIn : {&first, &second}) {
         ASSERT_EQ(standIn->roomPorts().size(), 3u);
         std::map<qint32, quint16> listed;
+        std::set<QString> videoServers;  // every room names its stand-in's video server
         SessionInfo session;
         standIn->call([&](ServerApp& server) {
             for (const ListFields& room : server.web()->games().roomList(OnlineTotals{})) {
                 QHash<QString, QString> f;
                 for (const auto& [name, value] : room) f.insert(name, value);
                 listed[f.value("id").toInt()] = quint16(f.value("serverport").toUInt());
+                videoServers.insert(f.value("videoserver") + ':' + f.value("videoport"));
             }
             session = *server.web()->sessions().create();
             server.web()->sessions().bindUser(session.token, 10001);
@@ -216,6 +263,9 @@ TEST_F(ServerAppTest, TwoStandInsRunSideBySideAndTheirRoomListsNameTheirOwnPorts
         EXPECT_EQ(listed[101], standIn->roomPorts()[0]);
         EXPECT_EQ(listed[103], standIn->roomPorts()[1]);
         EXPECT_EQ(listed[105], standIn->roomPorts()[2]);
+        ASSERT_NE(standIn->videoPort(), 0);
+        EXPECT_EQ(videoServers,
+                  std::set<QString>{QStringLiteral("127.0.0.1:%1").arg(standIn->videoPort())});
         RoomLineClient alice(listed[103], session.token, 10001, session.encodeKey);
         ASSERT_TRUE(alice.login());
         alice.request(11, QStringLiteral("roomid=103"));

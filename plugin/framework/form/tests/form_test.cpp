@@ -536,7 +536,7 @@ TEST_F(FormServicesTest, WithoutASystemTrayTheBossKeyHidesNothing) {
     EXPECT_FALSE(form->bossKey().hidden());
 }
 
-TEST_F(FormServicesTest, VideoPlacesStayEmptyWithoutTheControlsPanels) {
+TEST_F(FormServicesTest, VideoPlacesStayEmptyInARoomWithoutVideo) {
     for (int i = 0; i < 3; ++i) {
         ASSERT_NE(form->videoPlace(i), nullptr);
         EXPECT_EQ(form->videoPlace(i)->size(), QSize(140, 140));

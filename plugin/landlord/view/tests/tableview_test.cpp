@@ -316,6 +316,32 @@ TEST_F(TableViewTest, BubblesRedealMarkAndPictureReload) {
     QFile::remove(file);
 }
 
+// A video picture covers a seat's picture frame: the marks drawn on the frame (here the
+// landlord's hat) go into a strip beside it, inside the table, where they stay visible; a seat
+// without marks draws nothing there.
+TEST_F(TableViewTest, TheMarksOfASeatWithAVideoPictureGoBesideItsFrame) {
+    toPlayAsLandlord();  // seat 0, the player's own, is the landlord
+    ASSERT_EQ(view.controls().landlordMark, 0);
+    const QImage plain = view.grab().toImage();
+    view.setVideoSeats({true, true, true});
+    const QImage covered = view.grab().toImage();
+    const QRect table = view.rect();
+    for (int slot = 0; slot < 3; ++slot) {
+        const QRect frame(view.videoAnchor(slot), QSize(140, 140));  // seat = slot for seat 0
+        const QRect strip(view.markOrigin(slot), QSize(140, 82));
+        EXPECT_TRUE(table.contains(strip)) << slot;
+        EXPECT_FALSE(strip.intersects(frame)) << slot;
+    }
+    // The player's seat is at slot 0: its hat is now in the strip above the frame.
+    const QRect hat(view.markOrigin(0) + QPoint(92, 34), QSize(48, 48));  // on the frame's top
+    EXPECT_NE(covered.copy(hat), plain.copy(hat));
+    // The others carry no mark: their strips look as before.
+    for (int slot = 1; slot < 3; ++slot) {
+        const QRect strip(view.markOrigin(slot), QSize(140, 82));
+        EXPECT_EQ(covered.copy(strip), plain.copy(strip)) << slot;
+    }
+}
+
 // ---- rendered states against reference pictures
 
 // Pixels differing by more than 64 in a channel count; at most 1.5% of them may differ, so that
