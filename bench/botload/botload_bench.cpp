@@ -414,9 +414,14 @@ void BM_BotLoad(benchmark::State& state) {
         QElapsedTimer window;
         window.start();
         int heldMin = count;
+        // Sampled every 200 ms: each sample walks every bot on its own thread.
+        qint64 lastSample = -1000;
         spin(
             [&] {
-                heldMin = std::min(heldMin, world->state().held);
+                if (window.elapsed() - lastSample >= 200) {
+                    lastSample = window.elapsed();
+                    heldMin = std::min(heldMin, world->state().held);
+                }
                 return false;
             },
             windowSeconds * 1000);
