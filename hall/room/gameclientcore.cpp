@@ -232,7 +232,7 @@ void GameClientCore::onHousekeepingTimer() {
     }
     if (m_connectSeconds % 50 == 0) {
         m_services.writeLastRoomTime();
-        m_services.fetchShouts();
+        if (!headless()) m_services.fetchShouts();
     }
     if (m_connectSeconds % 2 == 0) m_view.refreshMemberStatus();
 }

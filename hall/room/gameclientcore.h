@@ -41,6 +41,10 @@ public:
                    RoomServices& services, PluginHost& plugins, HallContext* context = nullptr);
 
     HallContext& context() const { return m_context; }
+    // Window by default; a bot chooses Headless before LoadDesktop.
+    void setMode(RoomClientMode mode) { m_mode = mode; }
+    RoomClientMode mode() const { return m_mode; }
+    bool headless() const { return m_mode == RoomClientMode::Headless; }
 
     // --- entering, sending, leaving
     void LoadDesktop(const STRU_GAMEROOM& room);
@@ -142,6 +146,7 @@ private:
     RoomView& m_view;
     RoomServices& m_services;
     PluginHost& m_plugins;
+    RoomClientMode m_mode = RoomClientMode::Window;
 
     STRU_GAMEROOM m_room;
     STRU_GAMESETTING m_setting;

@@ -66,6 +66,10 @@ void GameState::changed() {
     m_view.refreshMemberList();
 }
 
+bool GameState::followed(int table) const {
+    return !m_core.headless() || (m_core.iDesk > 0 && table == m_core.iDesk);
+}
+
 void GameState::setTableStatus(int table, qint32 from, qint32 to) {
     RoomMembers& members = m_core.members();
     for (int i = 0; i < RoomMembers::kSearched; ++i) {
@@ -82,6 +86,7 @@ void GameState::onReply16(const STRU_DATA&) {
 
 void GameState::onBroadcast16(const STRU_DATA& p) {
     const TablePlace place = readTablePlace(p);
+    if (!followed(place.table)) return;
     const int index = m_core.members().find(place.playerId);
     if (index >= 0) m_core.members().at(index).status = kStatusReady;
     if (m_core.iDesk > 0 && place.table == m_core.iDesk)
@@ -97,6 +102,7 @@ void GameState::onGameStart(const STRU_DATA& p) {
         qWarning("room: game start at table %d, which is not in this room", start.table);
         return;
     }
+    if (!followed(start.table)) return;
     STRU_ROOMUSER& self = m_core.members().self();
     if (m_core.iDesk > 0 && start.table == m_core.iDesk) {
         m_plugins.sendFrame(BuildGameStartFrame(start.adminId));
@@ -124,6 +130,7 @@ void GameState::onBroadcast41(const STRU_DATA& p) {
         qWarning("room: game over at table %d, which is not in this room", place.table);
         return;
     }
+    if (!followed(place.table)) return;
     setTableStatus(place.table, kStatusPlaying, kStatusSeated);
     if (m_core.iDesk > 0 && place.table == m_core.iDesk)
         m_plugins.tellPlugin(kPluginMsgGameOver, 50, place.playerId);
@@ -132,6 +139,8 @@ void GameState::onBroadcast41(const STRU_DATA& p) {
 
 void GameState::onScores(const STRU_DATA& p, bool reply) {
     if (reply && !replySucceeded(p)) return;
+    const qint32 table = reply ? m_core.iDesk : readTablePlace(p).table;
+    if (!followed(table)) return;
     RoomMembers& members = m_core.members();
     QList<ScoreEntry> entries;
     QSet<qint64> seen;
@@ -154,12 +163,12 @@ void GameState::onScores(const STRU_DATA& p, bool reply) {
         qWarning("room: score list for %lld players, the plug-in hears of the first %d",
                  static_cast<long long>(entries.size()), kMaxScoreEntries);
     m_plugins.sendFrame(BuildScoresFrame(entries));
-    for (const ScoreEntry& e : entries) m_services.fetchProfile(e.userId, true);
+    if (!m_core.headless())
+        for (const ScoreEntry& e : entries) m_services.fetchProfile(e.userId, true);
     changed();
 
-    // Only scores of the player's own table can end the player's game.
-    const qint32 table = reply ? m_core.iDesk : readTablePlace(p).table;
     if (onScoresApplied) onScoresApplied(table, entries);
+    // Only scores of the player's own table can end the player's game.
     if (m_core.iDesk <= 0 || table != m_core.iDesk) return;
     const STRU_ROOMUSER& self = members.self();
     const qint64 gold = self.User.UserName.isEmpty() && !seen.contains(self.User.UserID)

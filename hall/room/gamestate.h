@@ -54,6 +54,9 @@ public:
 private:
     // Members at the table with status `from` get `to`.
     void setTableStatus(int table, qint32 from, qint32 to);
+    // Whether ready, play and points at `table` are followed: everywhere for a window (its tables
+    // and member list show them), only at the player's own table for a headless client.
+    bool followed(int table) const;
     void changed();
 
     GameClientCore& m_core;

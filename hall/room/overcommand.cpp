@@ -69,7 +69,9 @@ void GameClientCore::OverCommand(const STRU_DATA& p) {
                 break;
         }
     } else if (p.datatype == static_cast<qint32>(PacketKind::Broadcast)) {
-        if (p.command != cmd::kMemberEntered) {
+        // A member named by a broadcast whose profile is missing gets it fetched (for the
+        // member list); a headless client shows no list.
+        if (p.command != cmd::kMemberEntered && !headless()) {
             const qint64 playerId = broadcastPlayer(p);
             if (playerId > 0) {
                 const int index = m_members.find(playerId);
@@ -216,12 +218,12 @@ void GameClientCore::failRoomEntry(qint64 errcode) {
 
 void GameClientCore::onLoadingTimer() {
     stopTimer(RoomTimer::Loading);
-    m_services.fetchAllProfiles();
+    if (!headless()) m_services.fetchAllProfiles();
     m_view.setRoomEnabled(true);
     showSplash(false);
     startTimer(RoomTimer::Housekeeping, kHousekeepingMs);
     if (iDesk <= 0 || m_plugins.pluginOpen()) {
-        m_services.fetchShouts();
+        if (!headless()) m_services.fetchShouts();
         return;
     }
     if (m_plugins.openPlugin()) {
@@ -263,6 +265,7 @@ void GameClientCore::onBroadcast80(const STRU_DATA& p) {
     member.table = place.table;
     member.seat = place.seatIndex + 1;
     if (m_splashVisible) return;  // still loading: the loading timer fetches every profile
+    if (headless()) return;       // no profiles, no arrival lines
     m_services.fetchProfile(playerId, true);
     if (!m_setting.showuserinout || timerRunning(RoomTimer::Loading)) return;
     // The line names the member: until the profile has brought the name, it waits.

@@ -398,6 +398,7 @@ void GamePluginHost::sendTableListToPlugin() {
     if (!m_pictures)
         m_pictures = std::make_unique<MemberPictures>(PlayerFolder(c.DocumentsPath, ownId()),
                                                       c.AppPath, m_options.download);
+    m_pictures->setDefaultsInPlace(m_core->headless());
     const auto update =
         m_tableList.update(m_core->members(), m_core->iDesk, m_core->adminId,
                            m_core->thisGameSetting().sameip, *m_pictures, m_clock.elapsed());

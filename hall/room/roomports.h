@@ -33,6 +33,14 @@ public:
     virtual int randomKeyIndex() = 0;
 };
 
+// Who the room client works for. A hall window shows the whole room: every table with its
+// seats, every member with a profile, the pictures of the table's members in the plug-in. A
+// player without a window (a bot) needs only its member records (free seats, its own table's
+// members) and the plug-in relay, so the room-wide work that only a window shows is skipped:
+// the tables model's seat looks, profile and shout fetches, and copying member pictures (the
+// plug-in is given the program's default picture instead).
+enum class RoomClientMode { Window, Headless };
+
 // PluginRetry: the second attempt to create a game plug-in after its library was registered.
 enum class RoomTimer { Housekeeping, Countdown, Loading, Connect, PluginRetry };
 

@@ -27,7 +27,6 @@ bool RoomSocket::open(const QString& host, quint16 port, const NetSetting& proxy
     m_targetHost = host;
     m_targetPort = port;
     socket->setReadBufferSize(0);
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketBuffer);
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBuffer);
     connect(socket, &QTcpSocket::connected, this, &RoomSocket::onSocketConnected);
@@ -101,6 +100,10 @@ bool RoomSocket::writeLine(const QByteArray& lineWithEnd, QString* error) {
 }
 
 void RoomSocket::onSocketConnected() {
+    // Small lines go out at once (no Nagle wait for the peer's delayed acknowledgement, up to
+    // 40 ms a game frame). Qt 6.4 drops socket options set before the socket exists, so this
+    // is set here and not in open().
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (!m_socks4) {
         m_ready = true;
         if (m_events.connected) m_events.connected();

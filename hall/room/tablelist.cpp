@@ -13,6 +13,10 @@ MemberPictures::MemberPictures(QString playerFolder, QString appPath, Download d
 
 QString MemberPictures::prepare(const STRU_ROOMUSER& member, qint64 nowMs) {
     const qint64 id = member.User.UserID;
+    const QString fallback =
+        m_appPath + (member.User.sex == QStringLiteral("女") ? QStringLiteral("desktop/f.png")
+                                                             : QStringLiteral("desktop/m.png"));
+    if (m_defaultsInPlace) return fallback;
     const QString file = m_folder + QString::number(id) + QStringLiteral(".png");
     const QString url = member.User.Usershow;
     if (url.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
@@ -32,9 +36,6 @@ QString MemberPictures::prepare(const STRU_ROOMUSER& member, qint64 nowMs) {
         m_kept.remove(id);
     }
     QDir().mkpath(m_folder);
-    const QString fallback =
-        m_appPath + (member.User.sex == QStringLiteral("女") ? QStringLiteral("desktop/f.png")
-                                                             : QStringLiteral("desktop/m.png"));
     QFile::remove(file);
     if (!QFile::copy(fallback, file))
         qWarning("room: cannot copy %s to %s", qPrintable(fallback), qPrintable(file));

@@ -28,6 +28,9 @@ public:
     MemberPictures(QString playerFolder, QString appPath, Download download);
     // The local file for `member`; `nowMs` is a monotonic clock.
     QString prepare(const STRU_ROOMUSER& member, qint64 nowMs);
+    // A headless room client: prepare() names the program's own default picture and neither
+    // downloads nor copies anything (nobody looks at the plug-in's pictures).
+    void setDefaultsInPlace(bool on) { m_defaultsInPlace = on; }
     int downloads() const { return m_downloads; }
 
 private:
@@ -40,6 +43,7 @@ private:
     Download m_download;
     QHash<qint64, Kept> m_kept;
     int m_downloads = 0;
+    bool m_defaultsInPlace = false;
 };
 
 // The record of one member for the plug-in.

@@ -62,6 +62,9 @@ void TableSeating::ensureRoom() {
 
 void TableSeating::syncTables() {
     ensureRoom();
+    // The seat looks are for the tables page: a headless client keeps only the room's size and
+    // the password flags.
+    if (m_core.headless()) return;
     m_tables.sync(m_core.members());
 }
 
@@ -116,7 +119,7 @@ void TableSeating::seatClick(int table, int seat) {
         sendLeave(m_core.iDesk);
         m_plugins.closePlugin();
     }
-    m_services.fetchProfile(selfId, false);
+    if (!m_core.headless()) m_services.fetchProfile(selfId, false);
     if (ownGold(members, m_core.context()) < room.roomgold) {
         m_view.showMessage(
             QStringLiteral("您的游戏币不足，不能进行游戏，请您转账或是充值后游戏！"));
@@ -383,7 +386,8 @@ void TableSeating::onBroadcast83(const STRU_DATA& p) {
         sendLeave(m_core.iDesk);
         m_plugins.closePlugin();
     }
-    if (table > 0) {
+    // A headless client follows play at its own table only (GameState).
+    if (table > 0 && (!m_core.headless() || table == m_core.iDesk)) {
         for (int i = 0; i < RoomMembers::kSearched; ++i) {
             STRU_ROOMUSER& other = members.at(i);
             if (!other.isFree() && other.table == table && other.status == kStatusPlaying)

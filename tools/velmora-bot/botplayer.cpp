@@ -1,6 +1,5 @@
 #include "botplayer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFutureWatcher>
 #include <QPointer>
@@ -79,9 +78,9 @@ Login logIn(const BotSettings& s, const QString& user) {
 BotPlayer::BotPlayer(const BotSettings& settings, const QString& userName, QObject* parent)
     : QObject(parent), m_settings(settings), m_userName(userName) {
     PluginHostOptions o;
-    o.post = [](std::function<void()> task) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task),
-                                  Qt::QueuedConnection);
+    // To this bot's own event loop: bots may run on several threads, one loop each.
+    o.post = [this](std::function<void()> task) {
+        QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
     };
     o.download = [](const QString&, const QString&) { return false; };
     o.delivered = [this](const QByteArray& frame, com::HRESULT) {
@@ -98,6 +97,7 @@ BotPlayer::BotPlayer(const BotSettings& settings, const QString& userName, QObje
     PluginWindow& window = *this;
     SeatPrompts& prompts = *this;
     m_session = std::make_unique<RoomSession>(view, services, *m_host, nullptr, &m_context);
+    m_session->core().setMode(RoomClientMode::Headless);
     m_tables =
         std::make_unique<RoomTablesClient>(m_session->core(), view, services, *m_host, prompts);
     m_host->attach(m_session->core(), view, window);

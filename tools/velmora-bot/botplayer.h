@@ -3,7 +3,12 @@
 // session, logs in, reads the game tree, enters the room with the room client, sits down with
 // the seating rules, and the real game plug-in, created by class id, plays its seat
 // (VELMORA_PLUGIN_AUTOPLAY=1). Every bot has its own session context, so many live in one
-// process on one thread; web requests run on the thread pool and never hold the others up.
+// process; web requests run on the thread pool and never hold the others up. The room client
+// runs headless (RoomClientMode::Headless): no tables model, profiles or member pictures.
+//
+// A bot lives on the thread that created it and uses only that thread's event loop; bots of
+// one process may be spread over several threads (botload_bench does), each bot touched only
+// from its own.
 
 #include <QObject>
 #include <QString>

@@ -2,6 +2,9 @@
 // connection arrives from the proxy's own source address, lines travel both ways, and a close
 // by the server is seen on the proxied connection too.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,6 +102,26 @@ TEST(RoomSocketTest, ProxyWithoutAddressDoesNotStart) {
     net.ProxyType = 2;
     EXPECT_FALSE(socket.open(QStringLiteral("127.0.0.1"), 18101, net));
     EXPECT_FALSE(socket.open(QString(), 18101, NetSetting{}));
+}
+
+// A game frame is a short line; with Nagle's wait it could sit in the sender until the room
+// server's delayed acknowledgement (up to 40 ms on Linux).
+TEST(RoomSocketTest, ADirectConnectionSendsSmallLinesAtOnce) {
+    app();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    RoomSocket socket;
+    bool connected = false;
+    socket.setEvents({[&] { connected = true; }, {}, {}, {}});
+    ASSERT_TRUE(socket.open(QStringLiteral("127.0.0.1"), server.serverPort(), NetSetting{}));
+    ASSERT_TRUE(waitFor([&] { return connected; }));
+    const auto* tcp = socket.findChild<QTcpSocket*>();
+    ASSERT_NE(tcp, nullptr);
+    int noDelay = 0;
+    socklen_t size = sizeof noDelay;
+    ASSERT_EQ(::getsockopt(int(tcp->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &noDelay, &size),
+              0);
+    EXPECT_NE(noDelay, 0);
 }
 
 }  // namespace
