@@ -1,6 +1,7 @@
 // Many bots in one process against one room server process: velmora-bot's BotPlayer (the
 // hall's room client and plug-in host, the real libquellmark created by class id and playing
-// its seat headless) at full tables of rooms of 300 members, 100 tables each. The room server
+// its seat headless) at full tables of rooms of 300 members, 100 tables each (or smaller rooms:
+// VELMORA_BOTLOAD_ROOM_MEMBERS). The room server
 // (RoomTcpServer and its core, the same code velmora-server runs for each room server address)
 // runs on its own thread with its own event loop; the bots are spread over threads of their
 // own (VELMORA_BOTLOAD_THREADS, by default one per core), whole tables to a thread, each bot
@@ -48,8 +49,16 @@ namespace {
 
 using namespace velmora;
 
-constexpr int kPerRoom = 300;
-constexpr int kTablesPerRoom = kPerRoom / 3;
+// Members per room: 300 (100 full tables) unless VELMORA_BOTLOAD_ROOM_MEMBERS names another
+// multiple of 3 from 3 to 300. A room's seat changes go to all its members, so this sets how
+// much room-wide traffic each game causes.
+int membersPerRoom() {
+    static const int n = [] {
+        const int asked = qEnvironmentVariableIntValue("VELMORA_BOTLOAD_ROOM_MEMBERS");
+        return asked >= 3 && asked <= 300 && asked % 3 == 0 ? asked : 300;
+    }();
+    return n;
+}
 constexpr qint64 kFirstUser = 300001;
 constexpr qint64 kGold = 1'000'000'000;  // coins enough for every game of a run
 constexpr int kEntriesInFlight = 100;    // room logins at once (the listen backlog)
@@ -132,7 +141,7 @@ public:
         s.appPath = m_appPath;
         auto b = std::make_unique<bot::BotPlayer>(s, QStringLiteral("bot%1").arg(i));
         bot::BotPlayer* p = b.get();
-        const int table = 1 + (i % kPerRoom) / 3;
+        const int table = 1 + (i % membersPerRoom()) / 3;
         const int seat = 1 + i % 3;
         QObject::connect(p, &bot::BotPlayer::enteredRoom, p, [this, p, table, seat] {
             ++m_counts.entered;
@@ -161,7 +170,7 @@ public:
         c.CurrentUser.UserID = user;
         c.CurrentUser.UserName = QStringLiteral("bot%1").arg(i);
         c.CurrentUser.Gold = kGold;  // as the login would have reported it
-        m_bots.at(i)->startWithSession(c, roomRecord(1 + i / kPerRoom, m_ports.value(i)));
+        m_bots.at(i)->startWithSession(c, roomRecord(1 + i / membersPerRoom(), m_ports.value(i)));
     }
 
     struct State {
@@ -192,7 +201,7 @@ private:
         r.id = room;
         r.serverip = QStringLiteral("127.0.0.1");
         r.serverport = port;
-        r.tablenum = kTablesPerRoom;
+        r.tablenum = membersPerRoom() / 3;
         r.seatnum = 3;
         r.showdesk = true;
         r.parent.GUID = kGuid;
@@ -263,13 +272,13 @@ struct World {
             *why = QStringLiteral("cannot register ") + library;
             return false;
         }
-        const int rooms = (n + kPerRoom - 1) / kPerRoom;
+        const int rooms = (n + membersPerRoom() - 1) / membersPerRoom();
         std::vector<server::RoomInfo> roomList;
         for (int r = 1; r <= rooms; ++r) {
             server::RoomInfo info;
             info.id = r;
-            info.tableCount = kTablesPerRoom;
-            info.maxMembers = kPerRoom;
+            info.tableCount = membersPerRoom() / 3;
+            info.maxMembers = membersPerRoom();
             roomList.push_back(info);
         }
         for (int i = 0; i < n; ++i) {
