@@ -486,6 +486,10 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("VELMORA_PLUGIN_AUTOPLAY", "1");
+    // VELMORA_BOTLOAD_THINK_MS: how long each bot thinks before a move (default 0: at once, the
+    // machine's pace; a person takes seconds).
+    if (const QByteArray think = qgetenv("VELMORA_BOTLOAD_THINK_MS"); !think.isEmpty())
+        qputenv("VELMORA_PLUGIN_THINK_MS", think);
     qputenv("QT_LOGGING_RULES", "*.info=false");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -41,7 +41,9 @@ QuellmarkForm::QuellmarkForm() {
     if (m_base.testView()) return;
     m_view =
         std::make_unique<TQuellmark>(std::make_unique<SeededRandom>(SeededRandom::fromEntropy()));
-    m_view->setAutoPlay(qEnvironmentVariable("VELMORA_PLUGIN_AUTOPLAY") == QLatin1String("1"));
+    const int think = qEnvironmentVariableIntValue("VELMORA_PLUGIN_THINK_MS");
+    m_view->setAutoPlay(qEnvironmentVariable("VELMORA_PLUGIN_AUTOPLAY") == QLatin1String("1"),
+                        think > 0 && think <= 60000 ? think : 0);
     m_base.share50()->setPluginClient(m_view.get());
 #ifdef VELMORA_PLUGIN_VIDEO
     if (qEnvironmentVariable("VELMORA_TEST_MEDIA") == QLatin1String("1"))

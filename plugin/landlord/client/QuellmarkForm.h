@@ -1,7 +1,8 @@
 #pragma once
 // The Landlord plug-in's form until it has a window: the framework's headless form with the
 // Landlord game view on its share. With VELMORA_PLUGIN_AUTOPLAY=1 in the environment at
-// creation the view plays its own seat (headless players such as bots); with the framework's
+// creation the view plays its own seat (headless players such as bots), each move after
+// VELMORA_PLUGIN_THINK_MS milliseconds (0 to 60000, default 0: at once); with the framework's
 // test view switched on (VELMORA_PLUGIN_TESTVIEW=1) that view serves instead. With
 // VELMORA_TEST_MEDIA=1 a seated player sends the test picture to the table's video room (the
 // demo's bots show moving pictures at their seats); otherwise a form without a window keeps

@@ -148,7 +148,9 @@ void TQuellmark::afterEvent() {
     // its last move is on its way: it decides on the state its echo leaves behind.
     if (m_autoPlay && !m_actQueued) {
         m_actQueued = true;
-        QTimer::singleShot(m_thinkMs, this, &TQuellmark::autoAct);
+        // Precise: Qt gathers coarse timers into the same moments, and many auto-players at
+        // one pace would then move together.
+        QTimer::singleShot(m_thinkMs, Qt::PreciseTimer, this, &TQuellmark::autoAct);
     }
 }
 
