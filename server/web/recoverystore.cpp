@@ -98,7 +98,10 @@ void RecoveryStore::RecoveryCheck::run(const QString& question, const QString& c
 
 RecoveryStore::Outcome RecoveryStore::finish(const RecoveryCheck& check,
                                              const QHostAddress& remote) {
-    if (check.throttled) return {Result::Throttled, {}};
+    // Asked again now: answers sent side by side all passed the first look in begin() before
+    // any of their failures was counted.
+    if (check.throttled || m_throttle.throttled(check.userId, remote))
+        return {Result::Throttled, {}};
     if (!check.ok) {
         m_throttle.recordFailure(check.userId, remote);
         return {Result::Wrong, {}};

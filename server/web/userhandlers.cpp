@@ -83,6 +83,10 @@ void WebService::login(const WebRequest& request, const Offload& offload, ReplyF
     const QString tokenText = QString::fromLatin1(*token);
     auto finish = [this, check, user, userId, remote, tokenText, done](bool ok) {
         if (!ok) return done(WebReply::error(500, "the password could not be checked"));
+        // Asked again now: guesses sent side by side all passed the first look before any of
+        // their failures was counted.
+        if (m_loginThrottle->waitSeconds(userId, remote) > 0)
+            return done(WebReply::xml(loginReply("401")));
         if (!user || !check->ok()) {
             m_loginThrottle->recordFailure(userId, remote);
             return done(WebReply::xml(loginReply("401")));

@@ -206,6 +206,30 @@ TEST_F(AsyncHashingTest, RegistrationsAnswered503DoNotUseUpTheAddresssAllowance)
         EXPECT_TRUE(reply.startsWith("HTTP/1.1 503")) << reply.constData();
 }
 
+// Wrong guesses sent side by side each pass the throttle's first look before any hash is done;
+// their failures are counted as their hashes finish, so the right password sent last, behind
+// more failures than are free, is answered like a wrong one.
+TEST_F(AsyncHashingTest, GuessesSentSideBySideAreThrottledAsTheyFinish) {
+    startWith(300000, {1, 1, 64, 16});  // one worker: the hashes finish in the order sent
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < 6; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, m_web->port());
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write(loginRequest(i < 5 ? "wrong" : "velmora"));
+        ASSERT_TRUE(socket->waitForBytesWritten(5000));
+        sockets.push_back(std::move(socket));
+    }
+    QByteArray last;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            last += sockets.back()->readAll();
+            return last.contains("</errid>");
+        },
+        60000));
+    EXPECT_TRUE(last.contains("<errid>401</errid>")) << last.constData();
+}
+
 TEST_F(AsyncHashingTest, RequestsSentAheadOnOneConnectionAreAnsweredInTheirOrder) {
     startWith(20000, {});
     // The login waits for its hash on a worker; the online count behind it could be answered
