@@ -5,7 +5,9 @@
 
 #include "platform/codepage/codepage.h"
 #include "video/control/controlmedia.h"
+#include "video/media/mediaobjects.h"
 #include "video/media/mediaparams.h"
+#include "video/panels/RecordingPlayer.h"
 #include "video/panels/SettingPanel.h"
 #include "video/panels/VideoQualityDialog.h"
 #include "video/panels/mediasettingsmodel.h"
@@ -23,7 +25,33 @@ QStringList names(const std::vector<std::string>& list) {
     return out;
 }
 
+// The recording player's decoder: the remote-video decoder fed one recorded frame at a time;
+// the picture shown is the newest it has decoded (one frame late at most, the decoder being
+// far quicker than the player's frame period).
+class RecordedFrameDecoder final : public video::IFrameDecoder {
+public:
+    bool open() {
+        std::string error;
+        if (m_video.open(&error)) return true;
+        qWarning("video control: recordings cannot be played: %s", error.c_str());
+        return false;
+    }
+    QImage decode(video::ByteSpan accessUnit, bool keyFrame) override {
+        m_video.push(accessUnit.data(), accessUnit.size(), keyFrame);
+        return m_video.snapshot();
+    }
+
+private:
+    video::RemoteVideo m_video;
+};
+
 }  // namespace
+
+std::unique_ptr<video::IFrameDecoder> ControlPanels::recordingDecoder() {
+    auto decoder = std::make_unique<RecordedFrameDecoder>();
+    if (!decoder->open()) return nullptr;
+    return decoder;
+}
 
 ControlPanels::ControlPanels(video::MediaSession& session, ControlMedia& media, Hooks hooks)
     : m_session(session),
@@ -88,6 +116,7 @@ void ControlPanels::show(int32_t user, bool visible, int left, int top, int righ
         p->setTitle(title);
         p->setMediaFolders(&m_folders);
         p->setFortuneImages(fortunePixmaps());
+        p->setFrameDecoderFactory(&ControlPanels::recordingDecoder);
         p->setRecordingFrameRate(video::videoParams(m_session.settings().values).frameRate);
         p->setRecordingSound(recordingSound());
         connect(p, &video::VideoPanel::videoRequested, this, [this](int u, bool open) {

@@ -47,6 +47,8 @@ public:
     ~ControlPanels() override;
 
     static bool widgetsAvailable();
+    // A decoder for the recording player (null, logged, where the decoder cannot start).
+    static std::unique_ptr<video::IFrameDecoder> recordingDecoder();
 
     // After the session's showPanel: creates the widget when the session holds the panel.
     void show(int32_t user, bool visible, int left, int top, int right, int bottom, QWidget* parent,

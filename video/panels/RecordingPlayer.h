@@ -29,6 +29,9 @@ public:
 
 class RecordingPlayer : public QDialog {
     Q_OBJECT
+    // For hosts and tests that see the player only as a QObject (the control's own copy).
+    Q_PROPERTY(QString file READ file WRITE setFile)
+    Q_PROPERTY(int framesShown READ framesShown)
 public:
     explicit RecordingPlayer(std::function<std::unique_ptr<IFrameDecoder>()> decoders,
                              QWidget* parent = nullptr);
@@ -37,7 +40,7 @@ public:
     void setFile(const QString& path);
     QString file() const { return m_path; }
     // "播放": false (with the reason shown) when the file cannot be read or nothing decodes.
-    bool play();
+    Q_INVOKABLE bool play();
     void stop();
     bool isPlaying() const { return m_timer.isActive(); }
     int framesShown() const { return m_shown; }

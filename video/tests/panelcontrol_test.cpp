@@ -254,6 +254,21 @@ TEST_F(PanelControl, TestPictureReachesTheOtherUsersPanelAndBothPanelsRecord) {
         EXPECT_EQ(r.info().streams.size(), 1u) << "by default a recording is one video stream";
     }
 
+    // A's recording player plays B's recording of her camera through the control's decoder.
+    QMetaObject::invokeMethod(local, "runCommand", Q_ARG(int, 6));
+    QWidget* player = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (QByteArray(w->metaObject()->className()) == "velmora::video::RecordingPlayer")
+            player = w;
+    ASSERT_NE(player, nullptr);
+    player->setProperty("file", remotePath);
+    bool playing = false;
+    QMetaObject::invokeMethod(player, "play", Q_RETURN_ARG(bool, playing));
+    ASSERT_TRUE(playing);
+    EXPECT_TRUE(waitFor([&] { return player->property("framesShown").toInt() >= 10; }))
+        << player->property("framesShown").toInt();
+    player->close();
+
     // The video button of B's panel closes A's video there, and opens it again.
     QMetaObject::invokeMethod(remote, "runCommand", Q_ARG(int, 1));
     EXPECT_FALSE(remote->property("videoRunning").toBool());
