@@ -35,6 +35,7 @@ bool ControlMedia::openLocalVideo() {
         QMetaObject::invokeMethod(
             this,
             [this, shared] {
+                if (!m_localVideo) return;  // the camera closed while this frame was queued
                 ++m_localFrames;
                 if (m_sentProbe && m_session.inRoom())
                     m_sentProbe(m_session.frameCounter(), shared->captureNs);
