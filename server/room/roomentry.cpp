@@ -198,6 +198,7 @@ std::vector<SeatPlace> RoomServerCore::seatPlaces() const {
 
 int RoomServerCore::restorePlaces(const std::vector<SeatPlace>& places, qint64 holdMs) {
     int held = 0;
+    std::set<Table*> touched;
     const qint64 until = m_clock.nowMs() + std::max<qint64>(holdMs, 0);
     for (const SeatPlace& p : places) {
         Room* room = p.userId > 0 ? roomFor(p.roomId) : nullptr;
@@ -226,9 +227,16 @@ int RoomServerCore::restorePlaces(const std::vector<SeatPlace>& places, qint64 h
         table->playing = table->playing || p.playing;
         if (p.adminId != 0) table->adminId = p.adminId;
         table->scoresRecorded = table->scoresRecorded || p.scored;
+        touched.insert(table);
         m_countChanged.insert(p.roomId);
         ++held;
     }
+    // A stored host whose own place was not restored is nobody at this table: without a host
+    // the table's host-only requests would be refused for everyone.
+    for (Table* table : touched)
+        if (table->adminId != 0 && std::find(table->seats.begin(), table->seats.end(),
+                                             table->adminId) == table->seats.end())
+            table->adminId = 0;
     return held;
 }
 

@@ -559,14 +559,16 @@ TEST_F(TableTest, PlacesOfAnEarlierRunAreHeldAndRestoredAtLogin) {
     makeCore();  // the process was killed: nothing survives but what was stored
     sink.sent.clear();
     std::vector<SeatPlace> stored = places;
-    stored.push_back({1006, 9, 1, 0, kSeated, false, 0, false});    // another server's room
-    stored.push_back({1007, 1, 5, 0, kSeated, false, 0, false});    // no such table
-    stored.push_back({1008, 1, 2, 3, kSeated, false, 0, false});    // no such seat
-    stored.push_back({1009, 1, 1, 0, kSeated, false, 0, false});    // the seat is 1001's
-    stored.push_back({1010, 1, 2, 0, kWatching, false, 0, false});  // not a seated status
-    stored.push_back({1011, 1, 3, 1, kSeated, false, 0, false});    // seated, never comes back
-    EXPECT_EQ(core->restorePlaces(stored, 60000), 4);
-    EXPECT_EQ(core->memberCount(1), 4);
+    stored.push_back({1006, 9, 1, 0, kSeated, false, 0, false});     // another server's room
+    stored.push_back({1007, 1, 5, 0, kSeated, false, 0, false});     // no such table
+    stored.push_back({1008, 1, 2, 3, kSeated, false, 0, false});     // no such seat
+    stored.push_back({1009, 1, 1, 0, kSeated, false, 0, false});     // the seat is 1001's
+    stored.push_back({1010, 1, 2, 0, kWatching, false, 0, false});   // not a seated status
+    stored.push_back({1011, 1, 3, 1, kSeated, false, 0, false});     // seated, never comes back
+    stored.push_back({1012, 1, 4, 0, kSeated, false, 1099, false});  // a host not stored there
+    EXPECT_EQ(core->restorePlaces(stored, 60000), 5);
+    EXPECT_EQ(core->tableAdmin(1, 4), 0);
+    EXPECT_EQ(core->memberCount(1), 5);
     EXPECT_TRUE(core->tablePlaying(1, 1));
     EXPECT_EQ(core->tableAdmin(1, 1), 1001);
 
@@ -594,6 +596,7 @@ TEST_F(TableTest, PlacesOfAnEarlierRunAreHeldAndRestoredAtLogin) {
     clock.now += 60001;
     core->tick();
     EXPECT_FALSE(core->member(1011).has_value());
+    EXPECT_FALSE(core->member(1012).has_value());
     EXPECT_EQ(core->memberCount(1), 3);
     EXPECT_EQ(core->seatPlaces().size(), 3u);
 }
