@@ -47,12 +47,9 @@ public:
         m_panel.showBroadcast(platform::fromGbk(text));
     }
     void setChatState(bool off, bool disabled) override {
-        chatOff = off;
         m_panel.setChatOff(off);
         m_panel.setEnabled(!disabled);
     }
-
-    bool chatOff = false;  // as the last match-settings message said
 
 private:
     TPluginChat50& m_panel;
@@ -467,7 +464,7 @@ void TFormPluginClient::popupMemberMenu(std::int64_t memberId, const QPoint& glo
     c.ownId = m_share->ownUserId();
     c.ownRights = m_share->ownRights();
     c.namesHidden = m_share->namesHidden();
-    c.chatEnabled = !m_chatSink->chatOff;
+    c.chatEnabled = !m_chat->chatOff();
     c.displayName = platform::fromGbk(m_share->displayName(memberId));
     c.gold = m->Gold;
     c.score = m->Score;
